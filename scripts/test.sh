@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds everything with the address and undefined-behaviour sanitizers and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+build=${DBU_BUILD_DIR:-build/asan}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDBU_SANITIZE=ON -DDBU_BUILD_BENCH=ON
+cmake --build "$build" --parallel "$(nproc)"
+mkdir -p "$build/test-artifacts"
+# One X server for the tests that need a real display; the rest run offscreen.
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
