@@ -1,0 +1,84 @@
+#pragma once
+
+#include <memory>
+
+#include "interfaces/apputil/apputil.h"
+#include "platform/afx/CString.h"
+
+namespace sqlstore {
+struct DatabaseAccess;
+}
+
+// The data-access library: one server connection per Database; failures are raised as
+// _com_error whose Description() is the server's message.
+namespace DB {
+
+class Database {
+public:
+    // bOpen true connects at once (every caller passes true); false gives a closed object.
+    Database(const apputil::CConnectionDetails& details, bool bOpen);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Ends the connection (and exclusive use); destruction does the same.
+    void Close();
+
+    // Table Version must hold exactly one row.
+    unsigned GetBuild();
+    CString GetVersion();
+    // Raise when no row of Version changed.
+    void SetVersion(const CString& strVersion);
+    void SetBuild(unsigned nBuild);
+
+    // Runs one batch on this object's connection.
+    void Execute(const CString& strSQL);
+
+    // (true, false): single-user use for this connection until it ends, failing at once
+    // while others use the database. bForce true ends the other users' connections,
+    // rolling back their open work. (false, ...): multi-user use again.
+    void SetExclusive(bool bExclusive, bool bForce);
+
+    void AddEntryToUpgradeLog(const CString& strUserName, const CString& strVersion, unsigned nBuild);
+    void AddFailedEntryToUpgradeLog(const CString& strUserName, const CString& strVersion, unsigned nBuild,
+                                    const CString& strErrorMessage, const CString& strSQLStatement);
+
+    struct Impl;
+
+private:
+    friend class Recordset;
+    friend struct sqlstore::DatabaseAccess;
+    explicit Database(std::unique_ptr<Impl> pImpl);
+
+    std::unique_ptr<Impl> m_pImpl;
+};
+
+// A query on a Database's connection, standing on its first row. A plain SELECT of
+// columns from one table is updatable: SetFieldAs... writes the current row's column
+// in the table. Any other query is read whole when it opens.
+class Recordset {
+public:
+    Recordset(Database& database, const CString& strSQL);
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    bool IsEOF() const;
+    void MoveNext();
+
+    long GetNumFields() const;
+    CString GetName(long nIndex) const;
+    bool IsNull(long nIndex) const;
+    long GetFieldAsLong(long nIndex) const;      // 32-bit, as atol reads the text; NULL gives 0
+    CString GetFieldAsString(long nIndex) const;  // NULL gives the empty text
+
+    void SetFieldAsLong(long nIndex, long nValue);
+    void SetFieldAsString(long nIndex, const CString& strValue);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_pImpl;
+};
+
+}  // namespace DB

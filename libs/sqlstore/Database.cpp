@@ -1,0 +1,142 @@
+#include "libs/sqlstore/DatabaseImpl.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "libs/sqlstore/EngineCall.h"
+#include "libs/sqlstore/FieldValue.h"
+#include "libs/sqlstore/TsqlText.h"
+
+namespace DB {
+
+using sqlstore::engine::Value;
+
+namespace {
+
+// Builds compare as unsigned 32-bit numbers but live in an int column: the column keeps
+// the same 32 bits, so every build reads back as it was written.
+std::string BuildParameter(unsigned nBuild)
+{
+    return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(nBuild)));
+}
+
+// The one row of [Version]; raises unless there is exactly one.
+std::vector<Value> VersionRow(sqlstore::engine::Connection& connection)
+{
+    const sqlstore::engine::BatchResult result = sqlstore::RunBatch(connection, sqlstore::tsql::SelectVersion);
+    const std::size_t rows = result.resultSets.empty() ? 0 : result.resultSets.front().rows.size();
+    if (rows != 1) {
+        sqlstore::RaiseComError("Table Version must hold exactly one row; it holds " + std::to_string(rows) + ".");
+    }
+    const std::vector<Value>& row = result.resultSets.front().rows.front();
+    if (row.size() < 2)
+        sqlstore::RaiseComError("Table Version lacks the columns Version and nBuild.");
+    return row;
+}
+
+void UpdateVersionRow(sqlstore::engine::Connection& connection, std::string_view update, const std::string& value,
+                      const char* column)
+{
+    const Value params[] = {value};
+    const sqlstore::engine::BatchResult result = sqlstore::RunBatch(connection, update, params);
+    if (result.rowsAffected <= 0)
+        sqlstore::RaiseComError(std::string("Version.") + column + " was not set: table Version holds no row.");
+}
+
+}  // namespace
+
+sqlstore::engine::Connection& Database::Impl::Open()
+{
+    if (!connection)
+        sqlstore::RaiseComError("The database connection is closed.");
+    return *connection;
+}
+
+std::string Database::Impl::NewCursorName()
+{
+    return "dbu_recordset_" + std::to_string(++nextCursor);
+}
+
+void Database::Impl::End() noexcept
+{
+    if (connection && exclusive) {
+        try {
+            connection->execute(sqlstore::tsql::SetMultiUser(connection->databaseName()));
+        } catch (...) {
+            // Ending the connection below ends single-user use on the server too.
+        }
+    }
+    exclusive = false;
+    connection.reset();
+}
+
+Database::Database(std::unique_ptr<Impl> pImpl) : m_pImpl(std::move(pImpl)) {}
+
+Database::~Database()
+{
+    m_pImpl->End();
+}
+
+void Database::Close()
+{
+    m_pImpl->End();
+}
+
+unsigned Database::GetBuild()
+{
+    return static_cast<unsigned>(sqlstore::FieldAsLong(VersionRow(m_pImpl->Open())[1]));
+}
+
+CString Database::GetVersion()
+{
+    return sqlstore::FieldAsString(VersionRow(m_pImpl->Open())[0]);
+}
+
+void Database::SetVersion(const CString& strVersion)
+{
+    UpdateVersionRow(m_pImpl->Open(), sqlstore::tsql::UpdateVersion, strVersion.str(), "Version");
+}
+
+void Database::SetBuild(unsigned nBuild)
+{
+    UpdateVersionRow(m_pImpl->Open(), sqlstore::tsql::UpdateBuild, BuildParameter(nBuild), "nBuild");
+}
+
+void Database::Execute(const CString& strSQL)
+{
+    // A statement whose macros were all cut out may be blank: there is nothing to send.
+    if (strSQL.str().find_first_not_of(" \t\r\n\v\f") == std::string::npos)
+        return;
+    sqlstore::RunBatch(m_pImpl->Open(), strSQL.str());
+}
+
+void Database::SetExclusive(bool bExclusive, bool bForce)
+{
+    sqlstore::engine::Connection& connection = m_pImpl->Open();
+    if (bExclusive) {
+        const std::string database = connection.databaseName();
+        sqlstore::RunBatch(connection, bForce ? sqlstore::tsql::SetSingleUserForced(database)
+                                              : sqlstore::tsql::SetSingleUser(database));
+        m_pImpl->exclusive = true;
+    } else if (m_pImpl->exclusive) {
+        sqlstore::RunBatch(connection, sqlstore::tsql::SetMultiUser(connection.databaseName()));
+        m_pImpl->exclusive = false;
+    }
+}
+
+void Database::AddEntryToUpgradeLog(const CString& strUserName, const CString& strVersion, unsigned nBuild)
+{
+    const Value params[] = {strUserName.str(), strVersion.str(), BuildParameter(nBuild)};
+    sqlstore::RunBatch(m_pImpl->Open(), sqlstore::tsql::InsertUpgradeLogEntry, params);
+}
+
+void Database::AddFailedEntryToUpgradeLog(const CString& strUserName, const CString& strVersion, unsigned nBuild,
+                                          const CString& strErrorMessage, const CString& strSQLStatement)
+{
+    const Value params[] = {strUserName.str(), strVersion.str(), BuildParameter(nBuild), strErrorMessage.str(),
+                            strSQLStatement.str()};
+    sqlstore::RunBatch(m_pImpl->Open(), sqlstore::tsql::InsertFailedUpgradeLogEntry, params);
+}
+
+}  // namespace DB

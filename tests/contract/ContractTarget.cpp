@@ -1,0 +1,7 @@
+#include "tests/contract/ContractTarget.h"
+
+std::vector<ContractTarget>& ContractTargets()
+{
+    static std::vector<ContractTarget> targets;
+    return targets;
+}

@@ -1,0 +1,144 @@
+#include <cctype>
+
+#include "interfaces/rowreader/rowreader.h"
+#include "libs/sqlstore/DatabaseAccess.h"
+#include "platform/afx/CException.h"
+#include "platform/com/ComError.h"
+#include "tests/contract/ContractFixture.h"
+
+namespace {
+
+void CreateClients(DB::Database& db, int count)
+{
+    db.Execute("CREATE TABLE Client (nId int NOT NULL PRIMARY KEY, strNotes varchar(100) NULL)");
+    for (int i = 1; i <= count; ++i) {
+        CString insert;
+        insert.Format("INSERT INTO Client (nId, strNotes) VALUES (%d, 'note %d')", i * 10, i);
+        db.Execute(insert);
+    }
+}
+
+TEST_P(EngineContract, UpdatableRecordsetNumbersEveryRowOnce)
+{
+    DBU_REQUIRE_TSQL();
+    auto db = OpenDatabase();
+    CreateClients(*db, 5);
+    {
+        DB::Recordset start(*db, "select max( nId ) + 1 from Client");
+        ASSERT_FALSE(start.IsNull(0));
+        long value = start.GetFieldAsLong(0);
+        EXPECT_EQ(value, 51);
+        db->Execute("alter table Client add nSeq int");
+        DB::Recordset rows(*db, "select nSeq from Client");
+        for (; !rows.IsEOF(); rows.MoveNext())
+            rows.SetFieldAsLong(0, value++);
+        EXPECT_EQ(value, 56);  // five rows, each visited once
+    }
+    const auto rows = Rows("SELECT MIN(nSeq), MAX(nSeq), COUNT(DISTINCT nSeq), COUNT(*) FROM Client");
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"51", "55", "5", "5"}}));
+}
+
+TEST_P(EngineContract, UpdatableRecordsetRewritesATextColumnInEveryRow)
+{
+    DBU_REQUIRE_TSQL();
+    auto db = OpenDatabase();
+    CreateClients(*db, 4);
+    {
+        DB::Recordset rows(*db, "SELECT [strNotes] FROM [Client]");
+        int visited = 0;
+        for (; !rows.IsEOF(); rows.MoveNext(), ++visited) {
+            CString text = rows.GetFieldAsString(0);
+            text.Replace("note", "memo: it's");
+            rows.SetFieldAsString(0, text);
+        }
+        EXPECT_EQ(visited, 4);
+    }
+    const auto rows = Rows("SELECT strNotes FROM Client ORDER BY nId");
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{
+                        {"memo: it's 1"}, {"memo: it's 2"}, {"memo: it's 3"}, {"memo: it's 4"}}));
+}
+
+TEST_P(EngineContract, ExclusiveUseRefusesASecondConnectionAndEndsWithTheObject)
+{
+    DBU_REQUIRE_TSQL();
+    {
+        auto db = OpenDatabase();
+        db->SetExclusive(true, false);
+        db->Execute("CREATE TABLE t (n int)");  // the holder goes on working
+        EXPECT_THROW(Connect(), sqlstore::engine::ConnectError);
+        try {
+            rowreader::CConnection::Destroy(rowreader::CConnection::Create(Text().c_str()));
+            ADD_FAILURE() << "rowreader connected to a database in single-user use";
+        } catch (CException* e) {
+            e->Delete();
+        }
+    }
+    EXPECT_NO_THROW(Connect());
+}
+
+std::string Lower(std::string text)
+{
+    for (char& ch : text)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+TEST_P(EngineContract, ErrorOfTheSecondStatementFailsTheBatchWithTheServersMessage)
+{
+    DBU_REQUIRE_TSQL();
+    auto db = OpenDatabase();
+    db->Execute("CREATE TABLE t (n int)");
+    try {
+        db->Execute("INSERT INTO t (n) VALUES (1)\r\nINSERT INTO NoSuchTable (n) VALUES (2)");
+        FAIL() << "the failing second statement was reported as success";
+    } catch (const _com_error& e) {
+        EXPECT_NE(Lower(e.Description().str()).find("nosuchtable"), std::string::npos) << e.Description().str();
+    }
+    try {
+        db->Execute("SELECT n FROM t\r\nSELECT n FROM NoSuchTable");
+        FAIL() << "an error in the second result was reported as success";
+    } catch (const _com_error& e) {
+        EXPECT_NE(Lower(e.Description().str()).find("nosuchtable"), std::string::npos) << e.Description().str();
+    }
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM t"), (std::vector<std::vector<std::string>>{{"1"}}));  // no transaction
+}
+
+TEST_P(EngineContract, ErrorRaisedWhileLaterResultsAreReadFailsTheBatch)
+{
+    DBU_REQUIRE_TSQL();
+    auto db = OpenDatabase();
+    try {
+        db->Execute("SELECT 1 AS n\r\nPRINT 'halfway'\r\nRAISERROR('The step failed: 100%% done.', 16, 1)");
+        FAIL() << "the late error was reported as success";
+    } catch (const _com_error& e) {
+        EXPECT_EQ(e.Description(), "The step failed: 100% done.");
+    }
+    // A PRINT alone is a message, not an error.
+    const sqlstore::engine::BatchResult printed = Connect()->execute("PRINT 'Security found'");
+    EXPECT_EQ(printed.messages, std::vector<std::string>{"Security found"});
+}
+
+TEST_P(EngineContract, ProductSchemaTakesLogEntriesBeforeAndAfterTheRunnersColumns)
+{
+    DBU_REQUIRE_TSQL();
+    auto db = OpenDatabase();
+    for (const std::string& batch : SplitAtGo(ReadFile(DBU_PRODUCT_SCHEMA)))
+        db->Execute(batch.c_str());
+    EXPECT_EQ(db->GetBuild(), 2300u);
+    db->Execute("UPDATE [USER] SET bViewWhatsNew=1");
+
+    db->AddEntryToUpgradeLog("", "24.0", 2400);  // the runner has not added its columns yet
+    db->Execute("IF NOT EXISTS(SELECT * FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'UpgradeLog' AND "
+                "COLUMN_NAME = 'strSQLStatement') ALTER TABLE [UpgradeLog] ADD strSQLStatement TEXT");
+    db->Execute("IF NOT EXISTS(SELECT * FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'UpgradeLog' AND "
+                "COLUMN_NAME = 'strErrorMessage') ALTER TABLE [UpgradeLog] ADD strErrorMessage TEXT");
+    db->AddFailedEntryToUpgradeLog("ann", "24.0", 2401, "Invalid object name 'X'.", "SELECT * FROM X");
+
+    const auto failed = Rows("SELECT strSQLStatement, strErrorMessage FROM UpgradeLog WHERE  "
+                             "DATALENGTH(strErrorMessage) > 0 and strErrorMessage IS NOT NULL");
+    EXPECT_EQ(failed, (std::vector<std::vector<std::string>>{{"SELECT * FROM X", "Invalid object name 'X'."}}));
+    const auto logged = Rows("SELECT COUNT(*) FROM UpgradeLog WHERE dtUpgraded IS NOT NULL AND nUpgradeLogID > 0");
+    EXPECT_EQ(logged, (std::vector<std::vector<std::string>>{{"2"}}));
+}
+
+}  // namespace
