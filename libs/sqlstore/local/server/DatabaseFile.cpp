@@ -1,0 +1,176 @@
+#include "libs/sqlstore/local/server/DatabaseFile.h"
+
+#include <system_error>
+
+#include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/CatalogTime.h"
+
+namespace sqlstore::local::server {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kDatabaseFormat = "dbu-local-database-1";
+
+constexpr const char* kDatabaseSchema = R"sql(
+CREATE TABLE "$dbu_info" (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE "$dbu_principals" (
+    principal_id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL COLLATE NOCASE UNIQUE,
+    type TEXT NOT NULL CHECK (type IN ('S', 'U', 'R')),
+    sid TEXT,
+    default_schema TEXT NOT NULL DEFAULT '',
+    owning_principal_id INTEGER,
+    is_fixed_role INTEGER NOT NULL DEFAULT 0,
+    create_date TEXT NOT NULL,
+    modify_date TEXT NOT NULL);
+CREATE UNIQUE INDEX "$dbu_principals_sid" ON "$dbu_principals" (sid) WHERE sid IS NOT NULL;
+CREATE TABLE "$dbu_role_members" (
+    role_principal_id INTEGER NOT NULL,
+    member_principal_id INTEGER NOT NULL,
+    PRIMARY KEY (role_principal_id, member_principal_id));
+CREATE TABLE "$dbu_schemas" (
+    schema_id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL COLLATE NOCASE UNIQUE,
+    principal_id INTEGER NOT NULL);
+CREATE TABLE "$dbu_permissions" (
+    class TEXT NOT NULL CHECK (class IN ('DATABASE', 'SCHEMA', 'OBJECT')),
+    schema_name TEXT NOT NULL COLLATE NOCASE,
+    object_name TEXT NOT NULL COLLATE NOCASE,
+    permission TEXT NOT NULL COLLATE NOCASE,
+    grantee_principal_id INTEGER NOT NULL,
+    grantor_principal_id INTEGER NOT NULL,
+    state TEXT NOT NULL CHECK (state IN ('G', 'W', 'D')),
+    PRIMARY KEY (class, schema_name, object_name, permission, grantee_principal_id));
+CREATE TABLE "$dbu_objects" (
+    object_id INTEGER PRIMARY KEY,
+    schema_id INTEGER NOT NULL,
+    name TEXT NOT NULL COLLATE NOCASE,
+    type TEXT NOT NULL,
+    definition TEXT NOT NULL,
+    is_encrypted INTEGER NOT NULL DEFAULT 0,
+    parent_object TEXT NOT NULL DEFAULT '',
+    create_date TEXT NOT NULL,
+    modify_date TEXT NOT NULL,
+    UNIQUE (schema_id, name));
+CREATE TABLE "$dbu_executions" (
+    id INTEGER PRIMARY KEY,
+    object_id INTEGER NOT NULL,
+    call_text TEXT NOT NULL,
+    executed_at TEXT NOT NULL);
+)sql";
+
+struct FixedPrincipal {
+    std::int64_t id;
+    const char* name;
+    char type;
+};
+constexpr FixedPrincipal kFixedPrincipals[] = {
+    {0, dbprincipal::Public, 'R'},
+    {1, dbprincipal::Dbo, 'S'},
+    {2, dbprincipal::Guest, 'S'},
+    {3, dbprincipal::InformationSchema, 'S'},
+    {4, dbprincipal::Sys, 'S'},
+    {16384, dbprincipal::DbOwner, 'R'},
+    {16385, dbprincipal::DbAccessadmin, 'R'},
+    {16386, dbprincipal::DbSecurityadmin, 'R'},
+    {16387, dbprincipal::DbDdladmin, 'R'},
+    {16389, dbprincipal::DbBackupoperator, 'R'},
+    {16390, dbprincipal::DbDatareader, 'R'},
+    {16391, dbprincipal::DbDatawriter, 'R'},
+    {16392, dbprincipal::DbDenydatareader, 'R'},
+    {16393, dbprincipal::DbDenydatawriter, 'R'},
+};
+
+bool IsValidCompatibilityLevel(int level) { return level >= 100 && level <= 160 && level % 10 == 0; }
+
+}  // namespace
+
+fs::path DatabaseFile::LockFileFor(const fs::path& file) { return fs::path(file.string() + ".lock"); }
+
+void DatabaseFile::Initialise(const fs::path& file, std::string_view name, int compatibilityLevel, const std::string& ownerSid) {
+    {
+        SqliteFile sqlite(file, SqliteFile::Mode::CreateNew);
+        try {
+            SqliteTransaction transaction(sqlite);
+            sqlite.exec(kDatabaseSchema);
+            auto info = [&](std::string_view key, std::string_view value) {
+                SqliteStatement(sqlite, R"(INSERT INTO "$dbu_info" (key, value) VALUES (?, ?))").bind(1, key).bind(2, value).run();
+            };
+            info("format", kDatabaseFormat);
+            info("name", name);
+            info("compatibility_level", std::to_string(compatibilityLevel));
+            for (const auto& fixed : kFixedPrincipals) {
+                const bool role = fixed.type == 'R';
+                SqliteStatement insert(sqlite, std::string(R"(INSERT INTO "$dbu_principals" (principal_id, name, type, sid, )"
+                                                           R"(default_schema, owning_principal_id, is_fixed_role, create_date, modify_date) )"
+                                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ") +
+                                                   kNowSql + ", " + kNowSql + ")");
+                insert.bind(1, fixed.id).bind(2, std::string_view(fixed.name)).bind(3, std::string(1, fixed.type));
+                if (fixed.id == 1)
+                    insert.bind(4, ownerSid);
+                else
+                    insert.bindNull(4);
+                insert.bind(5, std::string_view(role ? "" : "dbo"));
+                if (role)
+                    insert.bind(6, std::int64_t{1});
+                else
+                    insert.bindNull(6);
+                insert.bind(7, std::int64_t{role && fixed.id != 0});
+                insert.run();
+                // Every fixed principal but public has a schema of its name and id.
+                if (fixed.id != 0)
+                    SqliteStatement(sqlite, R"(INSERT INTO "$dbu_schemas" (schema_id, name, principal_id) VALUES (?, ?, ?))")
+                        .bind(1, fixed.id)
+                        .bind(2, std::string_view(fixed.name))
+                        .bind(3, fixed.id)
+                        .run();
+            }
+            transaction.commit();
+        } catch (...) {
+            std::error_code ec;
+            fs::remove(file, ec);
+            throw;
+        }
+    }
+}
+
+DatabaseFile::DatabaseFile(const fs::path& file, std::string name)
+    : m_lock(LockFileFor(file), name),
+      m_name(std::move(name)),
+      m_sqlite(file, SqliteFile::Mode::OpenExisting),
+      m_principals(m_sqlite),
+      m_schemas(m_sqlite),
+      m_permissions(m_sqlite),
+      m_objects(m_sqlite) {
+    std::string format;
+    try {
+        SqliteStatement query(m_sqlite, R"(SELECT value FROM "$dbu_info" WHERE key = 'format')");
+        if (query.step()) format = query.text(0);
+    } catch (const engine::EngineError& error) {
+        throw engine::EngineError("The file of database '" + m_name + "' is corrupt or not a database of this server (" +
+                                  error.what() + ").");
+    }
+    if (format != kDatabaseFormat)
+        throw engine::EngineError("The file of database '" + m_name + "' is not a database of this server.");
+}
+
+DatabaseFile::~DatabaseFile() = default;
+
+int DatabaseFile::CompatibilityLevel() const {
+    SqliteStatement query(m_sqlite, R"(SELECT value FROM "$dbu_info" WHERE key = 'compatibility_level')");
+    if (!query.step()) return 160;
+    return static_cast<int>(query.number(0));
+}
+
+void DatabaseFile::SetCompatibilityLevel(int level) {
+    if (!IsValidCompatibilityLevel(level))
+        throw engine::EngineError("Valid values of the database compatibility level are 100, 110, 120, 130, 140, 150, or 160.",
+                                  "42000", 15048);
+    SqliteTransaction transaction(m_sqlite);
+    SqliteStatement(m_sqlite, R"(INSERT OR REPLACE INTO "$dbu_info" (key, value) VALUES ('compatibility_level', ?))")
+        .bind(1, std::to_string(level))
+        .run();
+    transaction.commit();
+}
+
+}  // namespace sqlstore::local::server

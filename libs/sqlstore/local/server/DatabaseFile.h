@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "libs/sqlstore/local/server/DatabasePrincipals.h"
+#include "libs/sqlstore/local/server/ExclusiveLock.h"
+#include "libs/sqlstore/local/server/Permissions.h"
+#include "libs/sqlstore/local/server/ProgrammableObjects.h"
+#include "libs/sqlstore/local/server/Schemas.h"
+#include "libs/sqlstore/local/server/SqliteFile.h"
+
+namespace sqlstore::local::server {
+
+// One database of a server, open for one connection: its SQLite file (user tables live
+// there under their own names; our catalog tables carry kReservedPrefix) and the shared
+// use lock, held until this object is destroyed. Made by ServerFolder::OpenDatabase.
+class DatabaseFile {
+public:
+    // Opens and checks the file; takes the lock first. Throws engine::EngineError for a
+    // missing or corrupt file and for a database in single-user use by someone else.
+    DatabaseFile(const std::filesystem::path& file, std::string name);
+    ~DatabaseFile();
+    DatabaseFile(const DatabaseFile&) = delete;
+    DatabaseFile& operator=(const DatabaseFile&) = delete;
+
+    // Makes a new, empty database file with its catalog; refuses an existing file.
+    static void Initialise(const std::filesystem::path& file, std::string_view name, int compatibilityLevel,
+                           const std::string& ownerSid);
+
+    const std::string& Name() const { return m_name; }
+    SqliteFile& Sqlite() { return m_sqlite; }
+    sqlite3* Handle() const { return m_sqlite.handle(); }
+
+    DatabasePrincipals& Principals() { return m_principals; }
+    Schemas& SchemaCatalog() { return m_schemas; }
+    Permissions& PermissionCatalog() { return m_permissions; }
+    ProgrammableObjects& Objects() { return m_objects; }
+
+    // ALTER DATABASE ... SET SINGLE_USER / MULTI_USER: the lock, not a stored state.
+    void SetSingleUser() { m_lock.MakeExclusive(); }
+    void SetMultiUser() { m_lock.MakeShared(); }
+    bool IsSingleUser() const { return m_lock.IsExclusive(); }
+
+    // ALTER DATABASE ... SET COMPATIBILITY_LEVEL = n (kept in the file). Valid: 100..160 by tens.
+    int CompatibilityLevel() const;
+    void SetCompatibilityLevel(int level);
+
+    static std::filesystem::path LockFileFor(const std::filesystem::path& file);
+
+private:
+    ExclusiveLock m_lock;       // first: the lock is taken before the file is opened
+    std::string m_name;
+    SqliteFile m_sqlite;
+    DatabasePrincipals m_principals;
+    Schemas m_schemas;
+    Permissions m_permissions;
+    ProgrammableObjects m_objects;
+};
+
+}  // namespace sqlstore::local::server

@@ -1,0 +1,88 @@
+#include "libs/sqlstore/local/server/ExclusiveLock.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "libs/sqlstore/engine/Engine.h"
+
+namespace sqlstore::local::server {
+namespace {
+
+// Open-file-description locks: owned by the descriptor, not the process, so two
+// connections of one process exclude each other, and a conversion is atomic.
+bool TrySetLock(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    lock.l_pid = 0;
+    while (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EACCES) return false;
+        throw engine::EngineError(std::string("Cannot lock a database: ") + std::strerror(errno));
+    }
+    return true;
+}
+
+int OpenLockFile(const std::filesystem::path& lockFile) {
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw engine::EngineError("Cannot open the lock file '" + lockFile.string() + "': " + std::strerror(errno));
+    return fd;
+}
+
+}  // namespace
+
+ExclusiveLock::ExclusiveLock(const std::filesystem::path& lockFile, std::string databaseName)
+    : m_fd(OpenLockFile(lockFile)), m_databaseName(std::move(databaseName)) {
+    bool locked = false;
+    try {
+        locked = TrySetLock(m_fd, F_RDLCK);
+    } catch (...) {
+        ::close(m_fd);
+        throw;
+    }
+    if (!locked) {
+        ::close(m_fd);
+        throw engine::EngineError("Database '" + m_databaseName + "' is already open and can only have one user at a time.",
+                                  "42000", 924);
+    }
+}
+
+ExclusiveLock::~ExclusiveLock() {
+    if (m_fd >= 0) ::close(m_fd);   // closing the description drops the lock
+}
+
+void ExclusiveLock::MakeExclusive() {
+    if (m_exclusive) return;
+    if (!TrySetLock(m_fd, F_WRLCK))
+        throw engine::EngineError("ALTER DATABASE failed because a lock could not be placed on database '" +
+                                      m_databaseName + "'. Try again later.",
+                                  "42000", 5061);
+    m_exclusive = true;
+}
+
+void ExclusiveLock::MakeShared() {
+    if (!m_exclusive) return;
+    if (!TrySetLock(m_fd, F_RDLCK)) throw engine::EngineError("Cannot return database '" + m_databaseName + "' to multi-user use.");
+    m_exclusive = false;
+}
+
+bool ExclusiveLock::IsInUse(const std::filesystem::path& lockFile) {
+    const int fd = OpenLockFile(lockFile);
+    bool free = false;
+    try {
+        free = TrySetLock(fd, F_WRLCK);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return !free;
+}
+
+}  // namespace sqlstore::local::server

@@ -1,0 +1,189 @@
+#include "libs/sqlstore/local/server/ProgrammableObjects.h"
+
+#include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/CatalogTime.h"
+#include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/server/SqliteFile.h"
+
+namespace sqlstore::local::server {
+namespace {
+
+struct TypeInfo {
+    ObjectType type;
+    const char* code;
+    const char* description;
+    const char* kind;       // for "Cannot ALTER 'X' because it is not a ..."
+};
+constexpr TypeInfo kTypes[] = {
+    {ObjectType::Procedure, "P ", "SQL_STORED_PROCEDURE", "stored procedure"},
+    {ObjectType::ScalarFunction, "FN", "SQL_SCALAR_FUNCTION", "function"},
+    {ObjectType::InlineTableFunction, "IF", "SQL_INLINE_TABLE_VALUED_FUNCTION", "function"},
+    {ObjectType::TableFunction, "TF", "SQL_TABLE_VALUED_FUNCTION", "function"},
+    {ObjectType::View, "V ", "VIEW", "view"},
+    {ObjectType::Trigger, "TR", "SQL_TRIGGER", "trigger"},
+    {ObjectType::UserTable, "U ", "USER_TABLE", "table"},
+};
+
+const TypeInfo& InfoOf(ObjectType type) {
+    for (const auto& info : kTypes)
+        if (info.type == type) return info;
+    return kTypes[0];
+}
+
+bool IsFunction(ObjectType type) {
+    return type == ObjectType::ScalarFunction || type == ObjectType::InlineTableFunction || type == ObjectType::TableFunction;
+}
+
+constexpr const char* kSelect =
+    R"(SELECT o.object_id, s.name, o.name, o.type, o.definition, o.is_encrypted, o.parent_object, o.create_date, o.modify_date )"
+    R"(FROM "$dbu_objects" o JOIN "$dbu_schemas" s ON s.schema_id = o.schema_id )";
+
+ProgrammableObject Read(const SqliteStatement& row) {
+    ProgrammableObject object;
+    object.objectId = row.number(0);
+    object.schema = row.text(1);
+    object.name = row.text(2);
+    object.type = ObjectTypeFromCode(row.text(3)).value_or(ObjectType::Procedure);
+    object.definition = row.text(4);
+    object.isEncrypted = row.number(5) != 0;
+    object.parentObject = row.text(6);
+    object.createDate = row.text(7);
+    object.modifyDate = row.text(8);
+    return object;
+}
+
+std::int64_t SchemaId(const SqliteFile& file, std::string_view schema) {
+    const std::string_view name = schema.empty() ? std::string_view("dbo") : schema;
+    SqliteStatement query(file, R"(SELECT schema_id FROM "$dbu_schemas" WHERE name = ? COLLATE NOCASE)");
+    query.bind(1, name);
+    if (!query.step())
+        throw engine::EngineError("The specified schema name \"" + std::string(name) +
+                                      "\" either does not exist or you do not have permission to use it.",
+                                  "42000", 2760);
+    return query.number(0);
+}
+
+std::string_view SchemaOrDbo(std::string_view schema) { return schema.empty() ? std::string_view("dbo") : schema; }
+
+}  // namespace
+
+std::string ObjectTypeCode(ObjectType type) { return InfoOf(type).code; }
+std::string ObjectTypeDescription(ObjectType type) { return InfoOf(type).description; }
+
+std::optional<ObjectType> ObjectTypeFromCode(std::string_view code) {
+    std::string trimmed;
+    for (char c : code)
+        if (c != ' ') trimmed += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    for (const auto& info : kTypes) {
+        std::string infoCode(info.code);
+        if (infoCode.back() == ' ') infoCode.pop_back();
+        if (infoCode == trimmed) return info.type;
+    }
+    return std::nullopt;
+}
+
+std::optional<ProgrammableObject> ProgrammableObjects::Find(std::string_view schema, std::string_view name) const {
+    SqliteStatement query(m_file, std::string(kSelect) + "WHERE s.name = ? COLLATE NOCASE AND o.name = ? COLLATE NOCASE");
+    query.bind(1, SchemaOrDbo(schema)).bind(2, name);
+    if (!query.step()) return std::nullopt;
+    return Read(query);
+}
+
+std::optional<ProgrammableObject> ProgrammableObjects::FindById(std::int64_t objectId) const {
+    SqliteStatement query(m_file, std::string(kSelect) + "WHERE o.object_id = ?");
+    query.bind(1, objectId);
+    if (!query.step()) return std::nullopt;
+    return Read(query);
+}
+
+std::vector<ProgrammableObject> ProgrammableObjects::List(std::optional<ObjectType> type) const {
+    SqliteStatement query(m_file, std::string(kSelect) + (type ? "WHERE o.type = ? " : "") + "ORDER BY o.object_id");
+    if (type) query.bind(1, ObjectTypeCode(*type));
+    std::vector<ProgrammableObject> all;
+    while (query.step()) all.push_back(Read(query));
+    return all;
+}
+
+ProgrammableObject ProgrammableObjects::Create(const ProgrammableObject& object) {
+    CheckName(object.name, "object");
+    SqliteTransaction transaction(m_file);
+    const std::int64_t schemaId = SchemaId(m_file, object.schema);
+    if (Find(object.schema, object.name))
+        throw engine::EngineError("There is already an object named '" + object.name + "' in the database.", "42S01", 2714);
+    SqliteStatement(m_file, std::string(R"(INSERT INTO "$dbu_objects" (object_id, schema_id, name, type, definition, is_encrypted, )"
+                                        R"(parent_object, create_date, modify_date) VALUES ()"
+                                        R"((SELECT max(coalesce(max(object_id) + 1, 1000000), 1000000) FROM "$dbu_objects"), )"
+                                        "?, ?, ?, ?, ?, ?, ") +
+                                kNowSql + ", " + kNowSql + ")")
+        .bind(1, schemaId)
+        .bind(2, object.name)
+        .bind(3, ObjectTypeCode(object.type))
+        .bind(4, object.definition)
+        .bind(5, std::int64_t{object.isEncrypted})
+        .bind(6, object.parentObject)
+        .run();
+    transaction.commit();
+    return *Find(object.schema, object.name);
+}
+
+ProgrammableObject ProgrammableObjects::Alter(const ProgrammableObject& object) {
+    SqliteTransaction transaction(m_file);
+    const auto existing = Find(object.schema, object.name);
+    if (!existing) throw engine::EngineError("Invalid object name '" + object.name + "'.", "42S02", 208);
+    const bool sameKind = existing->type == object.type || (IsFunction(existing->type) && IsFunction(object.type));
+    if (!sameKind)
+        throw engine::EngineError("Cannot ALTER '" + existing->name + "' because it is not a " + InfoOf(object.type).kind + ".",
+                                  "42000", 2010);
+    SqliteStatement(m_file, std::string(R"(UPDATE "$dbu_objects" SET type = ?, definition = ?, is_encrypted = ?, parent_object = ?, )"
+                                        "modify_date = ") +
+                                kNowSql + " WHERE object_id = ?")
+        .bind(1, ObjectTypeCode(object.type))
+        .bind(2, object.definition)
+        .bind(3, std::int64_t{object.isEncrypted})
+        .bind(4, object.parentObject)
+        .bind(5, existing->objectId)
+        .run();
+    transaction.commit();
+    return *FindById(existing->objectId);
+}
+
+ProgrammableObject ProgrammableObjects::CreateOrAlter(const ProgrammableObject& object) {
+    SqliteTransaction transaction(m_file);
+    ProgrammableObject result = Find(object.schema, object.name) ? Alter(object) : Create(object);
+    transaction.commit();
+    return result;
+}
+
+bool ProgrammableObjects::Drop(std::string_view schema, std::string_view name) {
+    SqliteTransaction transaction(m_file);
+    const auto existing = Find(schema, name);
+    if (!existing) return false;
+    SqliteStatement(m_file, R"(DELETE FROM "$dbu_permissions" WHERE class = 'OBJECT' AND schema_name = ? COLLATE NOCASE )"
+                            "AND object_name = ? COLLATE NOCASE")
+        .bind(1, existing->schema)
+        .bind(2, existing->name)
+        .run();
+    SqliteStatement(m_file, R"(DELETE FROM "$dbu_executions" WHERE object_id = ?)").bind(1, existing->objectId).run();
+    SqliteStatement(m_file, R"(DELETE FROM "$dbu_objects" WHERE object_id = ?)").bind(1, existing->objectId).run();
+    transaction.commit();
+    return true;
+}
+
+void ProgrammableObjects::RecordExecution(std::int64_t objectId, std::string_view callText) {
+    SqliteTransaction transaction(m_file);
+    SqliteStatement(m_file, std::string(R"(INSERT INTO "$dbu_executions" (object_id, call_text, executed_at) VALUES (?, ?, )") +
+                                kNowSql + ")")
+        .bind(1, objectId)
+        .bind(2, callText)
+        .run();
+    transaction.commit();
+}
+
+std::vector<ProgrammableObjects::Execution> ProgrammableObjects::Executions() const {
+    SqliteStatement query(m_file, R"(SELECT object_id, call_text, executed_at FROM "$dbu_executions" ORDER BY id)");
+    std::vector<Execution> all;
+    while (query.step()) all.push_back({query.number(0), query.text(1), query.text(2)});
+    return all;
+}
+
+}  // namespace sqlstore::local::server

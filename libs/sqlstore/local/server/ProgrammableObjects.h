@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sqlstore::local::server {
+
+class SqliteFile;
+
+// sys.objects.type of what the catalog keeps. Tables live in SQLite itself; they may be
+// registered here too (UserTable) so that they get a stable object_id.
+enum class ObjectType { Procedure, ScalarFunction, InlineTableFunction, TableFunction, View, Trigger, UserTable };
+
+// "P ", "FN", "IF", "TF", "V ", "TR", "U " as sys.objects.type has them (two characters).
+std::string ObjectTypeCode(ObjectType type);
+// sys.objects.type_desc: "SQL_STORED_PROCEDURE", "SQL_SCALAR_FUNCTION", ...
+std::string ObjectTypeDescription(ObjectType type);
+// From a code, blanks ignored, case ignored; nullopt when unknown.
+std::optional<ObjectType> ObjectTypeFromCode(std::string_view code);
+
+struct ProgrammableObject {
+    std::int64_t objectId = 0;
+    std::string schema;
+    std::string name;
+    ObjectType type = ObjectType::Procedure;
+    std::string definition;         // the CREATE text as sent
+    bool isEncrypted = false;       // WITH ENCRYPTION: sys.sql_modules shows no definition
+    std::string parentObject;       // triggers: the table (schema-qualified as given)
+    std::string createDate;         // "YYYY-MM-DD HH:MM:SS.mmm", local time
+    std::string modifyDate;
+};
+
+// Procedures, functions, views and triggers of one database, with their text. Names
+// ignore case; one name per schema across all types, as in SQL Server. Errors throw
+// engine::EngineError in SQL Server's words.
+class ProgrammableObjects {
+public:
+    explicit ProgrammableObjects(SqliteFile& file) : m_file(file) {}
+
+    // CREATE: refused when the name is taken ("There is already an object named 'X' in the database.").
+    ProgrammableObject Create(const ProgrammableObject& object);
+    // ALTER: the object must exist with the same type; keeps object_id and create_date.
+    ProgrammableObject Alter(const ProgrammableObject& object);
+    // CREATE OR ALTER.
+    ProgrammableObject CreateOrAlter(const ProgrammableObject& object);
+    // DROP: false when it did not exist (the caller words the error for its statement).
+    bool Drop(std::string_view schema, std::string_view name);
+
+    std::optional<ProgrammableObject> Find(std::string_view schema, std::string_view name) const;
+    std::optional<ProgrammableObject> FindById(std::int64_t objectId) const;
+    // All, or of one type, by object_id.
+    std::vector<ProgrammableObject> List(std::optional<ObjectType> type = std::nullopt) const;
+
+    // EXEC of a procedure is recorded, not run: one row per call with the time.
+    void RecordExecution(std::int64_t objectId, std::string_view callText);
+    struct Execution {
+        std::int64_t objectId = 0;
+        std::string callText;
+        std::string executedAt;
+    };
+    std::vector<Execution> Executions() const;
+
+private:
+    SqliteFile& m_file;
+};
+
+}  // namespace sqlstore::local::server

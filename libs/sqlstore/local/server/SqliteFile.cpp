@@ -1,0 +1,124 @@
+#include "libs/sqlstore/local/server/SqliteFile.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <system_error>
+
+#include "libs/sqlstore/engine/Engine.h"
+
+namespace sqlstore::local::server {
+namespace {
+
+[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
+    throw engine::EngineError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+}  // namespace
+
+SqliteFile::SqliteFile(const std::filesystem::path& path, Mode mode) : m_path(path) {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    if (mode == Mode::OpenExisting && !exists)
+        throw engine::EngineError("The file '" + path.string() + "' does not exist.");
+    if (mode == Mode::CreateNew && exists)
+        throw engine::EngineError("The file '" + path.string() + "' already exists.");
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == Mode::CreateNew ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw engine::EngineError("Cannot open '" + path.string() + "': " + message);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    // Other connections of this server (other processes too) may hold a write briefly.
+    sqlite3_busy_timeout(m_db, 10000);
+}
+
+SqliteFile::~SqliteFile() { sqlite3_close_v2(m_db); }
+
+void SqliteFile::exec(std::string_view sql) {
+    const std::string text(sql);
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errmsg(m_db);
+        sqlite3_free(error);
+        throw engine::EngineError("SQLite error in '" + m_path.filename().string() + "': " + message);
+    }
+}
+
+bool SqliteFile::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+
+SqliteStatement::SqliteStatement(const SqliteFile& file, std::string_view sql) : m_db(file.handle()) {
+    if (sql.size() > INT_MAX) throw engine::EngineError("Statement too long.");
+    if (sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+        Fail(m_db, "SQLite error in '" + file.path().filename().string() + "'");
+}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_stmt); }
+
+SqliteStatement& SqliteStatement::bind(int index, std::string_view text) {
+    if (sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+        Fail(m_db, "SQLite bind");
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, std::int64_t number) {
+    if (sqlite3_bind_int64(m_stmt, index, number) != SQLITE_OK) Fail(m_db, "SQLite bind");
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, const std::optional<std::string>& text) {
+    return text ? bind(index, std::string_view(*text)) : bindNull(index);
+}
+
+SqliteStatement& SqliteStatement::bindNull(int index) {
+    if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK) Fail(m_db, "SQLite bind");
+    return *this;
+}
+
+bool SqliteStatement::step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Fail(m_db, "SQLite error");
+}
+
+void SqliteStatement::run() {
+    while (step()) {
+    }
+}
+
+bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+
+std::string SqliteStatement::text(int column) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    if (!data) return {};
+    return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
+}
+
+std::optional<std::string> SqliteStatement::optionalText(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return text(column);
+}
+
+std::int64_t SqliteStatement::number(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+SqliteTransaction::SqliteTransaction(SqliteFile& file) : m_file(file), m_nested(file.inTransaction()) {
+    m_file.exec(m_nested ? "SAVEPOINT dbu_catalog" : "BEGIN IMMEDIATE");
+}
+
+SqliteTransaction::~SqliteTransaction() {
+    if (m_done) return;
+    // Destructors never throw: a failed rollback leaves SQLite to roll back on close.
+    const char* sql = m_nested ? "ROLLBACK TO dbu_catalog; RELEASE dbu_catalog" : "ROLLBACK";
+    sqlite3_exec(m_file.handle(), sql, nullptr, nullptr, nullptr);
+}
+
+void SqliteTransaction::commit() {
+    m_file.exec(m_nested ? "RELEASE dbu_catalog" : "COMMIT");
+    m_done = true;
+}
+
+}  // namespace sqlstore::local::server

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sqlstore::local::server {
+
+// One open SQLite file. Every failure throws engine::EngineError with SQLite's message
+// prefixed by what we were doing.
+class SqliteFile {
+public:
+    enum class Mode { OpenExisting, CreateNew };
+
+    // OpenExisting never creates the file; CreateNew refuses one that exists.
+    SqliteFile(const std::filesystem::path& path, Mode mode);
+    ~SqliteFile();
+    SqliteFile(const SqliteFile&) = delete;
+    SqliteFile& operator=(const SqliteFile&) = delete;
+
+    sqlite3* handle() const { return m_db; }
+    const std::filesystem::path& path() const { return m_path; }
+
+    // Runs statements without parameters or results (DDL, PRAGMA).
+    void exec(std::string_view sql);
+    bool inTransaction() const;
+
+private:
+    sqlite3* m_db = nullptr;
+    std::filesystem::path m_path;
+};
+
+// A prepared statement with positional parameters (1-based bind, 0-based columns).
+class SqliteStatement {
+public:
+    SqliteStatement(const SqliteFile& file, std::string_view sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    SqliteStatement& bind(int index, std::string_view text);
+    SqliteStatement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    SqliteStatement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+    SqliteStatement& bind(int index, std::int64_t number);
+    SqliteStatement& bind(int index, const std::optional<std::string>& text);
+    SqliteStatement& bindNull(int index);
+
+    // Steps once: true while a row is available.
+    bool step();
+    // Steps to completion; for statements without rows.
+    void run();
+
+    bool isNull(int column) const;
+    std::string text(int column) const;
+    std::optional<std::string> optionalText(int column) const;
+    std::int64_t number(int column) const;
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// BEGIN IMMEDIATE ... COMMIT; rolls back when destroyed uncommitted. Inside a transaction
+// the caller already holds, a savepoint of its own.
+class SqliteTransaction {
+public:
+    explicit SqliteTransaction(SqliteFile& file);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+    void commit();
+
+private:
+    SqliteFile& m_file;
+    bool m_nested = false;
+    bool m_done = false;
+};
+
+}  // namespace sqlstore::local::server

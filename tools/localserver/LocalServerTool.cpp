@@ -1,0 +1,185 @@
+#include "tools/localserver/LocalServerTool.h"
+
+#include <functional>
+#include <map>
+
+#include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/OsAccount.h"
+#include "libs/sqlstore/local/server/ServerFolder.h"
+#include "tools/localserver/PasswordInput.h"
+#include "tools/localserver/SqlCommands.h"
+
+namespace dbu::localserver {
+namespace {
+
+using sqlstore::local::server::CurrentOsAccountName;
+using sqlstore::local::server::ServerFolder;
+namespace serverrole = sqlstore::local::server::serverrole;
+
+struct Command {
+    std::string usage;        // the arguments, for the usage text
+    std::size_t argumentCount;
+    std::function<int(const std::vector<std::string>&, ToolStreams)> run;
+    bool needsSql = false;
+};
+
+int CreateServer(const std::vector<std::string>& a, ToolStreams io, bool integrated) {
+    auto server = ServerFolder::Create(a[0], integrated);
+    io.out << "Created a local server in " << server->Folder().string();
+    if (integrated) io.out << " with the integrated sysadmin login '" << CurrentOsAccountName().value_or("") << "'";
+    io.out << ".\n";
+    return kExitOk;
+}
+
+int AddLogin(const std::vector<std::string>& a, ToolStreams io) {
+    auto server = ServerFolder::Open(a[0]);
+    if (server->LoginCatalog().FindPrincipal(a[1]))
+        throw sqlstore::engine::EngineError("The server principal '" + a[1] + "' already exists.");
+    const auto password = ReadPassword(io.in, io.err, "Password for login '" + a[1] + "': ");
+    if (!password) {
+        io.err << "dbu-localserver: no password was given for login '" << a[1] << "'.\n";
+        return kExitFailed;
+    }
+    if (password->empty()) {
+        io.err << "dbu-localserver: the password must not be empty.\n";
+        return kExitFailed;
+    }
+    server->LoginCatalog().CreateSqlLogin(a[1], *password);
+    io.out << "Added the login '" << a[1] << "'.\n";
+    return kExitOk;
+}
+
+int AddIntegratedLogin(const std::vector<std::string>& a, ToolStreams io) {
+    ServerFolder::Open(a[0])->LoginCatalog().CreateOsLogin(a[1]);
+    io.out << "Added the integrated login '" << a[1] << "'.\n";
+    return kExitOk;
+}
+
+int RequireLogin(ServerFolder& server, const std::string& name, ToolStreams io) {
+    if (server.LoginCatalog().LoginExists(name)) return kExitOk;
+    io.err << "dbu-localserver: there is no login '" << name << "' in " << server.Folder().string() << ".\n";
+    return kExitFailed;
+}
+
+int GrantSysadmin(const std::vector<std::string>& a, ToolStreams io) {
+    auto server = ServerFolder::Open(a[0]);
+    if (RequireLogin(*server, a[1], io) != kExitOk) return kExitFailed;
+    server->LoginCatalog().AddRoleMember(serverrole::Sysadmin, a[1]);
+    io.out << "The login '" << server->LoginCatalog().FindPrincipal(a[1])->name << "' is sysadmin.\n";
+    return kExitOk;
+}
+
+int RevokeSysadmin(const std::vector<std::string>& a, ToolStreams io) {
+    auto server = ServerFolder::Open(a[0]);
+    if (RequireLogin(*server, a[1], io) != kExitOk) return kExitFailed;
+    server->LoginCatalog().DropRoleMember(serverrole::Sysadmin, a[1]);
+    io.out << "The login '" << server->LoginCatalog().FindPrincipal(a[1])->name << "' is no longer sysadmin.\n";
+    return kExitOk;
+}
+
+int RemoveLogin(const std::vector<std::string>& a, ToolStreams io) {
+    ServerFolder::Open(a[0])->LoginCatalog().DropLogin(a[1]);
+    io.out << "Removed the login '" << a[1] << "'.\n";
+    return kExitOk;
+}
+
+int CreateDatabase(const std::vector<std::string>& a, ToolStreams io) {
+    ServerFolder::Open(a[0])->CreateDatabase(a[1]);
+    io.out << "Created the database '" << a[1] << "'.\n";
+    return kExitOk;
+}
+
+int SetProductVersion(const std::vector<std::string>& a, ToolStreams io) {
+    ServerFolder::Open(a[0])->Properties().SetProductVersion(a[1]);
+    io.out << "The product version is " << a[1] << ".\n";
+    return kExitOk;
+}
+
+int ListLogins(const std::vector<std::string>& a, ToolStreams io) {
+    auto server = ServerFolder::Open(a[0]);
+    io.out << "name\ttype\tdisabled\tsysadmin\n";
+    for (const auto& p : server->LoginCatalog().ListPrincipals()) {
+        if (!p.isLogin()) continue;
+        io.out << p.name << '\t' << p.typeCode() << '\t' << (p.isDisabled ? "yes" : "no") << '\t'
+               << (server->LoginCatalog().IsSysadmin(p.name) ? "yes" : "no") << '\n';
+    }
+    return kExitOk;
+}
+
+int ListDatabases(const std::vector<std::string>& a, ToolStreams io) {
+    for (const auto& name : ServerFolder::Open(a[0])->ListDatabases()) io.out << name << '\n';
+    return kExitOk;
+}
+
+const std::map<std::string, Command>& Commands() {
+    static const std::map<std::string, Command> commands{
+        {"create-server", {"FOLDER [--no-integrated-login]", 1, nullptr}},
+        {"add-login", {"FOLDER NAME        (password from standard input or a prompt)", 2, AddLogin}},
+        {"add-integrated-login", {"FOLDER OSUSER", 2, AddIntegratedLogin}},
+        {"grant-sysadmin", {"FOLDER LOGIN", 2, GrantSysadmin}},
+        {"revoke-sysadmin", {"FOLDER LOGIN", 2, RevokeSysadmin}},
+        {"remove-login", {"FOLDER LOGIN", 2, RemoveLogin}},
+        {"list-logins", {"FOLDER", 1, ListLogins}},
+        {"create-database", {"FOLDER NAME", 2, CreateDatabase}},
+        {"list-databases", {"FOLDER", 1, ListDatabases}},
+        {"set-product-version", {"FOLDER VERSION     (such as 15.0.2000.5)", 2, SetProductVersion}},
+        {"run-script", {"FOLDER DATABASE FILE   (batches separated by GO lines)", 3,
+                        [](const std::vector<std::string>& a, ToolStreams io) { return RunScript(a[0], a[1], a[2], io); }, true}},
+        {"query", {"FOLDER DATABASE \"SQL\"", 3,
+                   [](const std::vector<std::string>& a, ToolStreams io) { return RunQuery(a[0], a[1], a[2], io); }, true}},
+    };
+    return commands;
+}
+
+int Usage(ToolStreams io, const std::string& problem) {
+    io.err << "dbu-localserver: " << problem << "\n\n" << UsageText();
+    return kExitUsage;
+}
+
+}  // namespace
+
+std::string UsageText() {
+    std::string text = "Usage: dbu-localserver COMMAND ARGUMENTS\n\nCommands:\n";
+    for (const auto& [name, command] : Commands()) {
+        if (command.needsSql && !CanRunSql()) continue;
+        text += "  " + name + std::string(name.size() < 22 ? 22 - name.size() : 1, ' ') + command.usage + "\n";
+    }
+    text +=
+        "\nrun-script and query log in with the integrated login of the OS account running them.\n"
+        "Exit codes: 0 done, 1 the operation failed, 2 wrong usage.\n";
+    return text;
+}
+
+int RunLocalServerTool(const std::vector<std::string>& args, ToolStreams io) {
+    if (args.empty()) return Usage(io, "no command given.");
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        io.out << UsageText();
+        return kExitOk;
+    }
+    const auto found = Commands().find(args[0]);
+    if (found == Commands().end() || (found->second.needsSql && !CanRunSql()))
+        return Usage(io, "unknown command '" + args[0] + "'.");
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+
+    bool integrated = true;
+    if (args[0] == "create-server" && rest.size() == 2 && rest[1] == "--no-integrated-login") {
+        integrated = false;
+        rest.pop_back();
+    }
+    if (rest.size() != found->second.argumentCount)
+        return Usage(io, args[0] + " takes " + found->second.usage.substr(0, found->second.usage.find("  ")) + ".");
+    for (const auto& argument : rest)
+        if (argument.empty()) return Usage(io, args[0] + ": an argument is empty.");
+    try {
+        if (args[0] == "create-server") return CreateServer(rest, io, integrated);
+        return found->second.run(rest, io);
+    } catch (const sqlstore::engine::EngineError& error) {
+        io.err << "dbu-localserver: " << error.what() << "\n";
+        return kExitFailed;
+    } catch (const std::exception& error) {
+        io.err << "dbu-localserver: " << error.what() << "\n";
+        return kExitFailed;
+    }
+}
+
+}  // namespace dbu::localserver
