@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libgl-dev
   libpugixml-dev libsqlite3-dev libsodium-dev
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
-  xvfb xauth xclip xdotool x11-utils imagemagick
+  libxcb1-dev xvfb xauth xclip xdotool x11-utils imagemagick
   fonts-dejavu-core python3 tmux
 )
 missing=()

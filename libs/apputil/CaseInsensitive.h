@@ -1,15 +1,11 @@
 #pragma once
 
-#include <string_view>
+#include "platform/afx/NoCase.h"
 
 namespace apputil {
 
-// ASCII case-insensitive ordering and equality, for keys and names.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
-struct CaseInsensitiveLess {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
-};
+// Keys and names ignore case as the platform's texts do.
+using dbu::EqualsNoCase;
+using CaseInsensitiveLess = dbu::NoCaseLess;
 
 }  // namespace apputil

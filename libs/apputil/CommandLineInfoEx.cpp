@@ -1,10 +1,10 @@
 #include "interfaces/apputil/apputil.h"
-#include "libs/apputil/CommandLineKeys.h"
+#include "platform/afx/CommandLineKeys.h"
 
 namespace apputil {
 
 struct CCommandLineInfoEx::Keys {
-    CommandLineKeys keys;
+    dbu::CommandLineKeys keys;
 };
 
 CCommandLineInfoEx::CCommandLineInfoEx() : m_pKeys(std::make_unique<Keys>()) {}
@@ -22,7 +22,7 @@ CString CCommandLineInfoEx::GetKeyValue(const char* key) const {
 }
 
 bool GetCommandLineArg(const char* key, CString& value) {
-    std::optional<std::string> found = CommandLineKeys::FromProcess().Find(key ? key : "");
+    std::optional<std::string> found = dbu::CommandLineKeys::FromProcess().Find(key ? key : "");
     if (!found) return false;
     value = CString(*found);
     return true;

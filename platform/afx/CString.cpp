@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/afx/NoCase.h"
 #include "platform/win32/Resources.h"
 
 namespace {
@@ -28,16 +29,7 @@ int CString::Compare(const char* other) const {
     return (result > 0) - (result < 0);
 }
 
-int CString::CompareNoCase(const char* other) const {
-    const char* a = m_str.c_str();
-    const char* b = other ? other : "";
-    for (;; ++a, ++b) {
-        unsigned char ca = static_cast<unsigned char>(AsciiLower(*a));
-        unsigned char cb = static_cast<unsigned char>(AsciiLower(*b));
-        if (ca != cb) return ca < cb ? -1 : 1;
-        if (ca == 0) return 0;
-    }
-}
+int CString::CompareNoCase(const char* other) const { return dbu::CompareNoCase(m_str, other ? other : ""); }
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/win32/Folders.h"
-#include "platform/win32/NoCase.h"
+#include "platform/afx/NoCase.h"
 #include "platform/win32/Path.h"
 #include "platform/win32/SettingsFile.h"
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/win32/NoCase.h"
+#include "platform/afx/NoCase.h"
 #include "platform/win32/UniqueFd.h"
 
 namespace dbu {
@@ -21,10 +21,6 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 }  // namespace
-
-bool SettingsFile::NoCaseLess::operator()(std::string_view a, std::string_view b) const {
-    return CompareNoCase(a, b) < 0;
-}
 
 SettingsFile SettingsFile::Load(const std::string& path) {
     SettingsFile file;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/afx/NoCase.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -28,10 +30,6 @@ public:
     std::optional<std::string> GetValue(std::string_view name) const;
 
 private:
-    struct NoCaseLess {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const;
-    };
     Status m_status = Status::Missing;
     std::map<std::string, std::string, NoCaseLess> m_values;
 };

@@ -1,4 +1,4 @@
-#include "platform/win32/NoCase.h"
+#include "platform/afx/NoCase.h"
 
 namespace dbu {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "libs/apputil/CaseInsensitive.h"
+#include "platform/afx/NoCase.h"
 
-namespace apputil {
+namespace dbu {
 
 // The keys of one command line. Each argument is given as the framework hands it over:
 // without its leading '/' or '-', and flagged when it had one. A flagged argument is a key:
@@ -25,7 +25,7 @@ public:
     std::optional<std::string> Find(std::string_view key) const;
 
 private:
-    std::map<std::string, std::string, CaseInsensitiveLess> m_keys;
+    std::map<std::string, std::string, NoCaseLess> m_keys;
 };
 
-}  // namespace apputil
+}  // namespace dbu

@@ -1,8 +1,8 @@
-#include "libs/apputil/CommandLineKeys.h"
+#include "platform/afx/CommandLineKeys.h"
 
 #include "platform/afx/CommandLine.h"
 
-namespace apputil {
+namespace dbu {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::optional<std::string> CommandLineKeys::Find(std::string_view key) const {
     return found->second;
 }
 
-}  // namespace apputil
+}  // namespace dbu

@@ -1,0 +1,143 @@
+#include "platform/win32/clipboard/ClipboardHelper.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/win32/UniqueFd.h"
+
+extern char** environ;
+
+namespace dbu::clipboard {
+
+namespace {
+
+constexpr const char* kHelperName = "dbu-clipboard-helper";
+
+// Next to the running program first, else where the build put it.
+std::string HelperPath() {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string path(self, static_cast<std::size_t>(n));
+        path = path.substr(0, path.rfind('/') + 1) + kHelperName;
+        if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return DBU_CLIPBOARD_HELPER_PATH;
+}
+
+// Writes everything; a helper that went away gives false, not SIGPIPE.
+bool WriteAll(int fd, std::string_view text) {
+    sigset_t pipeSignal, saved;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &saved);
+    bool ok = true;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (!ok) {
+        timespec zero{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &zero) == SIGPIPE) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return ok;
+}
+
+class SpawnActions {
+public:
+    SpawnActions() { posix_spawn_file_actions_init(&m_actions); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&m_actions); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    posix_spawn_file_actions_t* Get() { return &m_actions; }
+
+private:
+    posix_spawn_file_actions_t m_actions;
+};
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() { posix_spawnattr_init(&m_attributes); }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&m_attributes); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t* Get() { return &m_attributes; }
+
+private:
+    posix_spawnattr_t m_attributes;
+};
+
+}  // namespace
+
+bool DisplayReachable() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return false;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reachable;
+}
+
+std::optional<pid_t> HandTextToHelper(std::string_view text) {
+    int toHelper[2], fromHelper[2];
+    if (pipe2(toHelper, O_CLOEXEC) != 0) return std::nullopt;
+    UniqueFd toRead(toHelper[0]), toWrite(toHelper[1]);
+    if (pipe2(fromHelper, O_CLOEXEC) != 0) return std::nullopt;
+    UniqueFd fromRead(fromHelper[0]), fromWrite(fromHelper[1]);
+
+    SpawnActions actions;
+    posix_spawn_file_actions_adddup2(actions.Get(), toRead.Get(), 0);
+    posix_spawn_file_actions_adddup2(actions.Get(), fromWrite.Get(), 1);
+    posix_spawn_file_actions_addopen(actions.Get(), 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
+    SpawnAttributes attributes;
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigmask(attributes.Get(), &none);
+    posix_spawnattr_setsigdefault(attributes.Get(), &defaults);
+    posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+
+    std::string path = HelperPath();
+    char* argv[] = {const_cast<char*>(kHelperName), nullptr};
+    pid_t starter = 0;
+    if (posix_spawn(&starter, path.c_str(), actions.Get(), attributes.Get(), argv, environ) != 0) return std::nullopt;
+    toRead.Reset();
+    fromWrite.Reset();
+    bool written = WriteAll(toWrite.Get(), text);
+    toWrite.Reset();
+    // The helper detaches: the process started here ends at once, the owner goes on alone.
+    std::string answer;
+    ReadAll(fromRead.Get(), answer);
+    int status = 0;
+    while (waitpid(starter, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!written || answer.rfind("owner ", 0) != 0) return std::nullopt;
+    long pid = std::strtol(answer.c_str() + 6, nullptr, 10);
+    if (pid <= 0) return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
+}  // namespace dbu::clipboard
