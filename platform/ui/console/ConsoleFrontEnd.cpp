@@ -1,0 +1,238 @@
+#include "platform/ui/console/ConsoleFrontEnd.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <future>
+
+#include "platform/afx/MessageBox.h"
+#include "platform/ui/console/ConsoleDialogView.h"
+
+namespace dbu::ui {
+
+namespace {
+
+// Typed characters stay hidden for the object's life.
+class EchoOff {
+public:
+    explicit EchoOff(int fd) : m_fd(fd) {
+        if (tcgetattr(fd, &m_saved) != 0) return;
+        termios quiet = m_saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        m_bActive = tcsetattr(fd, TCSANOW, &quiet) == 0;
+    }
+    ~EchoOff() {
+        if (m_bActive) tcsetattr(m_fd, TCSANOW, &m_saved);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    int m_fd;
+    termios m_saved{};
+    bool m_bActive = false;
+};
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Trimmed(const std::string& text) {
+    std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return std::string();
+    std::size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+ConsoleFrontEnd::ConsoleFrontEnd(ConsoleStreams streams)
+    : m_streams(streams),
+      m_bInputTerminal(isatty(streams.input) == 1),
+      m_bOutputTerminal(isatty(streams.output) == 1),
+      m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+ConsoleFrontEnd::~ConsoleFrontEnd() {
+    if (m_wakeFd >= 0) close(m_wakeFd);
+}
+
+std::unique_ptr<DialogView> ConsoleFrontEnd::CreateDialogView(DialogCore& core) {
+    return std::make_unique<ConsoleDialogView>(core, *this);
+}
+
+void ConsoleFrontEnd::Post(std::function<void()> task) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(m_wakeFd, &one, sizeof one);
+}
+
+void ConsoleFrontEnd::Send(std::function<void()> task) {
+    if (IsUiThread()) {
+        task();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    Post([task = std::move(task), done] {
+        task();
+        done->set_value();
+    });
+    finished.wait();
+}
+
+void ConsoleFrontEnd::RunQueuedTasks() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_tasks.empty()) return;
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+    }
+}
+
+void ConsoleFrontEnd::WaitForWork(bool withInput) {
+    pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_streams.input, POLLIN, 0}};
+    int count = withInput ? 2 : 1;
+    while (poll(fds, static_cast<nfds_t>(count), -1) < 0 && errno == EINTR) {
+    }
+    std::uint64_t value = 0;
+    [[maybe_unused]] ssize_t got = read(m_wakeFd, &value, sizeof value);
+}
+
+void ConsoleFrontEnd::WaitUntil(const std::function<bool()>& done) {
+    RunQueuedTasks();
+    while (!done()) {
+        WaitForWork(false);
+        RunQueuedTasks();
+    }
+}
+
+void ConsoleFrontEnd::Write(std::string_view text) {
+    std::string out;
+    if (m_bLineOpen) {
+        out += m_strPendingPrompt.empty() || !m_bOutputTerminal ? "\n" : "\r\033[K";
+        m_bLineOpen = false;
+    }
+    out.append(text);
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = write(m_streams.output, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void ConsoleFrontEnd::RestorePrompt() {
+    if (m_strPendingPrompt.empty() || m_bLineOpen) return;
+    Write(m_strPendingPrompt);
+    m_bLineOpen = true;
+}
+
+ConsoleFrontEnd::ReadStatus ConsoleFrontEnd::ReadLine(const std::string& prompt, bool echo, std::string& line,
+                                                      const std::function<bool()>& abandon) {
+    line.clear();
+    if (!CanAsk()) return ReadStatus::EndOfInput;
+    // Echo goes off before the prompt shows, so that nothing typed after it is echoed.
+    std::unique_ptr<EchoOff> hidden;
+    if (!echo) hidden = std::make_unique<EchoOff>(m_streams.input);
+    Write(prompt);
+    m_strPendingPrompt = prompt;
+    m_bLineOpen = true;
+    ReadStatus status = ReadStatus::Line;
+    for (;;) {
+        std::size_t end = m_strInput.find('\n');
+        if (end != std::string::npos) {
+            line = m_strInput.substr(0, end);
+            m_strInput.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            break;
+        }
+        RunQueuedTasks();
+        RestorePrompt();
+        if (abandon && abandon()) {
+            status = ReadStatus::Abandoned;
+            break;
+        }
+        WaitForWork(true);
+        pollfd input = {m_streams.input, POLLIN, 0};
+        if (poll(&input, 1, 0) <= 0) continue;
+        char buffer[512];
+        ssize_t n = read(m_streams.input, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            m_bInputEnded = true;
+            status = ReadStatus::EndOfInput;
+            break;
+        }
+        m_strInput.append(buffer, static_cast<std::size_t>(n));
+    }
+    m_strPendingPrompt.clear();
+    if (m_bLineOpen) {
+        // The line end the user typed was not echoed when echo was off.
+        if (!echo || status != ReadStatus::Line) Write("\n");
+        m_bLineOpen = false;
+    }
+    return status;
+}
+
+void ConsoleFrontEnd::DrawProgress(int pos, int lower, int upper, int& lastTenth) {
+    int span = std::max(1, upper - lower);
+    int percent = std::clamp((pos - lower) * 100 / span, 0, 100);
+    if (m_bOutputTerminal) {
+        constexpr int kWidth = 30;
+        int filled = percent * kWidth / 100;
+        std::string bar = "\r\033[K[" + std::string(static_cast<std::size_t>(filled), '#') +
+                          std::string(static_cast<std::size_t>(kWidth - filled), '-') + "] " + std::to_string(percent) + "%";
+        if (!m_strPendingPrompt.empty()) bar += "  " + m_strPendingPrompt;
+        m_bLineOpen = false;
+        Write(bar);
+        m_bLineOpen = true;
+        return;
+    }
+    int tenth = percent / 10;
+    if (tenth <= lastTenth) return;
+    lastTenth = tenth;
+    Write("Progress: " + std::to_string(tenth * 10) + "%\n");
+}
+
+int ConsoleFrontEnd::ShowMessageBox(const char* text, const char* caption, UINT type) {
+    Write(std::string(caption ? caption : "") + ": " + (text ? text : "") + "\n");
+    int fallback = AfxDefaultMessageBoxAnswer(type);
+    if (!CanAsk()) return fallback;
+    UINT buttons = type & MB_TYPEMASK;
+    for (;;) {
+        std::string line;
+        std::string prompt;
+        if (buttons == MB_YESNO) prompt = std::string("Yes or No? [y/n] (Enter = ") + (fallback == IDYES ? "Yes" : "No") + "): ";
+        else if (buttons == MB_OKCANCEL) prompt = std::string("OK or Cancel? [o/c] (Enter = ") + (fallback == IDOK ? "OK" : "Cancel") + "): ";
+        else prompt = "Press Enter to continue. ";
+        if (ReadLine(prompt, true, line) != ReadStatus::Line) return fallback;
+        std::string answer = Lower(Trimmed(line));
+        if (answer.empty()) return fallback;
+        if (buttons == MB_YESNO) {
+            if (answer == "y" || answer == "yes") return IDYES;
+            if (answer == "n" || answer == "no") return IDNO;
+        } else if (buttons == MB_OKCANCEL) {
+            if (answer == "o" || answer == "ok") return IDOK;
+            if (answer == "c" || answer == "cancel") return IDCANCEL;
+        } else {
+            return IDOK;
+        }
+        Write("Please answer with one of the letters shown.\n");
+    }
+}
+
+}  // namespace dbu::ui

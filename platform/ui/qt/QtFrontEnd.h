@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/FrontEnd.h"
+
+class QApplication;
+class QObject;
+
+namespace dbu::ui {
+
+// Dialogs and message boxes as Qt widgets. Makes the QApplication when none exists yet.
+class QtFrontEnd : public FrontEnd {
+public:
+    QtFrontEnd();
+    ~QtFrontEnd() override;
+
+    std::unique_ptr<DialogView> CreateDialogView(DialogCore& core) override;
+    int ShowMessageBox(const char* text, const char* caption, UINT type) override;
+    void Post(std::function<void()> task) override;
+    void Send(std::function<void()> task) override;
+
+private:
+    std::unique_ptr<QApplication> m_pApplication;
+    std::unique_ptr<QObject> m_pContext;
+};
+
+}  // namespace dbu::ui

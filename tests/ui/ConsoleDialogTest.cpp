@@ -1,0 +1,290 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/AboutDlg.h"
+#include "platform/afx/MessageBox.h"
+#include "platform/ui/DialogCore.h"
+#include "platform/ui/MessageBoxHook.h"
+#include "platform/ui/console/ConsoleDialogText.h"
+#include "platform/ui/console/ConsoleFrontEnd.h"
+#include "tests/ui/UiTestDialogs.h"
+
+namespace {
+
+using dbu::ui::ConsoleFrontEnd;
+using dbu::ui::ConsoleStreams;
+using dbu::ui::FrontEndScope;
+
+std::string ReadFile(int fd) {
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+}
+
+void SaveArtifact(const std::string& name, const std::string& text) {
+    const char* folder = std::getenv("DBU_TEST_ARTIFACTS");
+    if (folder == nullptr) return;
+    std::ofstream(std::string(folder) + "/" + name) << text;
+}
+
+// No terminal: input from a pipe nobody writes to, output to a file.
+class ConsoleWithoutTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(pipe(m_input), 0);
+        char path[] = "/tmp/dbu-console-XXXXXX";
+        m_output = mkstemp(path);
+        ASSERT_GE(m_output, 0);
+        unlink(path);
+        m_frontEnd = std::make_unique<ConsoleFrontEnd>(ConsoleStreams{m_input[0], m_output});
+        m_scope = std::make_unique<FrontEndScope>(*m_frontEnd);
+        AfxSetAppName("Database Upgrader");
+        dbu::ui::ClearMessageBoxAnswers();
+    }
+    void TearDown() override {
+        m_scope.reset();
+        m_frontEnd.reset();
+        close(m_input[0]);
+        close(m_input[1]);
+        close(m_output);
+    }
+    std::string Output() { return ReadFile(m_output); }
+
+    int m_input[2] = {-1, -1};
+    int m_output = -1;
+    std::unique_ptr<ConsoleFrontEnd> m_frontEnd;
+    std::unique_ptr<FrontEndScope> m_scope;
+};
+
+TEST_F(ConsoleWithoutTerminal, ADialogPrintsItsTextsOnceAndReceivesCancel) {
+    PasswordDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    std::string out = Output();
+    EXPECT_NE(out.find("== Generate Build Script ==\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Password: []\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Build to upgrade from: []\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[ ] Script For Hosting\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("<OK>  [Cancel]\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Generate Build Script"), out.rfind("Generate Build Script"));
+}
+
+TEST_F(ConsoleWithoutTerminal, MessageBoxesPrintAndTakeTheirDefaultButton) {
+    struct Case {
+        UINT type;
+        int answer;
+    };
+    const Case cases[] = {{MB_OK, IDOK}, {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO}, {MB_YESNO, IDYES}, {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL}};
+    for (const Case& c : cases) EXPECT_EQ(AfxMessageBox("Are you sure you wish to cancel the database upgrading?", c.type), c.answer) << c.type;
+    std::string out = Output();
+    EXPECT_NE(out.find("Database Upgrader: Are you sure you wish to cancel the database upgrading?\n"), std::string::npos) << out;
+}
+
+TEST_F(ConsoleWithoutTerminal, WorkerMessagesAreCarriedOutUntilTheDialogEnds) {
+    WorkerDialog dialog;  // ignores Cancel while its worker runs
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_nCancels, 1);
+    EXPECT_EQ(dialog.m_seen.size(), static_cast<std::size_t>(WorkerDialog::kSteps));
+    EXPECT_TRUE(std::is_sorted(dialog.m_seen.begin(), dialog.m_seen.end()));
+    for (std::thread::id id : dialog.m_threads) EXPECT_EQ(id, std::this_thread::get_id());
+    EXPECT_EQ(dialog.m_nAnswer, IDNO);  // the question's default button
+    EXPECT_EQ(dialog.m_strFinalAdvice, "Step 10");
+    std::string out = Output();
+    std::size_t at = 0;
+    for (int tenth = 1; tenth <= 10; ++tenth) {
+        std::string line = "Progress: " + std::to_string(tenth * 10) + "%\n";
+        std::size_t found = out.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << out;
+        EXPECT_EQ(out.find(line, found + 1), std::string::npos) << "printed twice: " << line;
+        at = found == std::string::npos ? at : found;
+    }
+    EXPECT_NE(out.find("Step 10\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Database Upgrader: Carry on?\n"), std::string::npos) << out;
+}
+
+TEST_F(ConsoleWithoutTerminal, TemplatesAsTextAreSavedAndTheAboutBoxShowsTheAmpersand) {
+    AboutDlg about;
+    about.DoModal();
+    std::string out = Output();
+    EXPECT_NE(out.find("Database Upgrader Version 24.0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Software & Services"), std::string::npos) << out;
+    SaveArtifact("console-dialog-100.txt", out);
+    for (int id : {102, 147, 148}) {
+        ASSERT_EQ(ftruncate(m_output, 0), 0);
+        lseek(m_output, 0, SEEK_SET);
+        CDialog dialog(static_cast<UINT>(id));
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        SaveArtifact("console-dialog-" + std::to_string(id) + ".txt", Output());
+    }
+}
+
+// A scripted user at a pseudo-terminal: waits for each prompt and types the answer.
+class ScriptedTerminal {
+public:
+    ScriptedTerminal() {
+        if (openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0) m_master = m_slave = -1;
+    }
+    ~ScriptedTerminal() {
+        if (m_user.joinable()) m_user.join();
+        if (m_master >= 0) close(m_master);
+        if (m_slave >= 0) close(m_slave);
+    }
+    bool IsOpen() const { return m_master >= 0; }
+    int Slave() const { return m_slave; }
+
+    // Each step: wait until the screen shows `expect` (past what earlier steps saw), then type.
+    void Play(std::vector<std::pair<std::string, std::string>> steps) {
+        m_user = std::thread([this, steps = std::move(steps)] {
+            std::size_t seen = 0;
+            for (const auto& [expect, type] : steps) {
+                std::size_t found;
+                while ((found = Screen().find(expect, seen)) == std::string::npos) {
+                    if (!ReadSome()) {
+                        m_failed = "the screen never showed \"" + expect + "\"";
+                        return;
+                    }
+                }
+                seen = found + expect.size();
+                if (type == "<EOF>") {
+                    char eof = 4;  // Ctrl-D
+                    [[maybe_unused]] ssize_t n = write(m_master, &eof, 1);
+                } else {
+                    [[maybe_unused]] ssize_t n = write(m_master, type.data(), type.size());
+                }
+            }
+        });
+    }
+    void Finish() {
+        if (m_user.joinable()) m_user.join();
+        while (ReadSome(50)) {
+        }
+    }
+    std::string Screen() {
+        std::lock_guard lock(m_mutex);
+        return m_screen;
+    }
+    std::string Failure() const { return m_failed; }
+
+private:
+    bool ReadSome(int timeoutMs = 20000) {
+        pollfd fd = {m_master, POLLIN, 0};
+        if (poll(&fd, 1, timeoutMs) <= 0) return false;
+        char buffer[4096];
+        ssize_t n = read(m_master, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        std::lock_guard lock(m_mutex);
+        m_screen.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int m_master = -1;
+    int m_slave = -1;
+    std::thread m_user;
+    std::mutex m_mutex;
+    std::string m_screen;
+    std::string m_failed;
+};
+
+class ConsoleOnTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_terminal.IsOpen());
+        m_frontEnd = std::make_unique<ConsoleFrontEnd>(ConsoleStreams{m_terminal.Slave(), m_terminal.Slave()});
+        m_scope = std::make_unique<FrontEndScope>(*m_frontEnd);
+        AfxSetAppName("Database Upgrader");
+        dbu::ui::ClearMessageBoxAnswers();
+    }
+    void TearDown() override {
+        m_scope.reset();
+        m_frontEnd.reset();
+    }
+    ScriptedTerminal m_terminal;
+    std::unique_ptr<ConsoleFrontEnd> m_frontEnd;
+    std::unique_ptr<FrontEndScope> m_scope;
+};
+
+TEST_F(ConsoleOnTerminal, AUserCorrectsAFailedInputAndTheHiddenPasswordIsNeverEchoed) {
+    m_terminal.Play({
+        {"Password: ", "hunter2\n"},
+        {"Build to upgrade from: ", "2300\n"},
+        {"Script For Hosting? [y/n] (Enter = n): ", "y\n"},
+        {"(Enter = OK): ", "\n"},
+        {"Press Enter to continue. ", "\n"},
+        {"Password [unchanged]: ", "secret\n"},
+        {"Build to upgrade from [2300]: ", "\n"},
+        {"Script For Hosting? [y/n] (Enter = y): ", "\n"},
+        {"(Enter = OK): ", "1\n"},
+    });
+    PasswordDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    m_terminal.Finish();
+    EXPECT_EQ(m_terminal.Failure(), "");
+    std::string screen = m_terminal.Screen();
+    EXPECT_NE(screen.find("Database Upgrader: Incorrect Password!"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("hunter2"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("secret"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("2300"), std::string::npos);  // an ordinary edit echoes
+    EXPECT_EQ(dialog.m_nBuild, 2300);
+    EXPECT_EQ(dialog.m_bHosting, 1);
+}
+
+TEST_F(ConsoleOnTerminal, QuestionsTakeTypedAnswersAndEnterGivesTheDefault) {
+    m_terminal.Play({{"(Enter = No): ", "y\n"}, {"(Enter = No): ", "\n"}, {"(Enter = Yes): ", "maybe\n"}, {"Please answer", "n\n"}});
+    EXPECT_EQ(AfxMessageBox("Cancel?", MB_YESNO | MB_DEFBUTTON2), IDYES);
+    EXPECT_EQ(AfxMessageBox("Cancel?", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(AfxMessageBox("Cancel?", MB_YESNO), IDNO);
+    m_terminal.Finish();
+    EXPECT_EQ(m_terminal.Failure(), "");
+}
+
+TEST_F(ConsoleOnTerminal, EndOfInputAnswersCancel) {
+    m_terminal.Play({{"Password: ", "<EOF>"}});
+    PasswordDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    m_terminal.Finish();
+    EXPECT_NE(m_terminal.Screen().find("(End of input: the dialog answers Cancel.)"), std::string::npos);
+    // Nothing more is asked once the input has ended.
+    EXPECT_EQ(AfxMessageBox("Sure?", MB_YESNO | MB_DEFBUTTON2), IDNO);
+}
+
+TEST_F(ConsoleOnTerminal, ButtonsAreChosenByNumberOrMnemonicAndSystemMenuEntriesAreOffered) {
+    class Upgrade : public CDialog {
+    public:
+        Upgrade() : CDialog(102) { MapCommand(1001, [this] { EndDialog(1001); }); }
+        std::vector<UINT> m_commands;
+
+    protected:
+        BOOL OnInitDialog() override {
+            CDialog::OnInitDialog();
+            GetSystemMenu(FALSE)->AppendMenu(MF_SEPARATOR);
+            GetSystemMenu(FALSE)->AppendMenu(MF_STRING, 16, "&About Database Upgrader");
+            return TRUE;
+        }
+        void OnSysCommand(UINT nID, LPARAM lParam) override {
+            m_commands.push_back(nID);
+            CDialog::OnSysCommand(nID, lParam);
+        }
+    };
+    m_terminal.Play({{"3) About Database Upgrader", "a\n"}, {"3) About Database Upgrader", "u\n"}});
+    Upgrade dialog;
+    EXPECT_EQ(dialog.DoModal(), 1001);
+    m_terminal.Finish();
+    EXPECT_EQ(m_terminal.Failure(), "");
+    EXPECT_EQ(dialog.m_commands, (std::vector<UINT>{16u}));
+    EXPECT_NE(m_terminal.Screen().find("1) Upgrade  2) Cancel"), std::string::npos) << m_terminal.Screen();
+}
+
+}  // namespace
