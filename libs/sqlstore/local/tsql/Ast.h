@@ -1,0 +1,439 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The small tree the parser builds and the executor walks.
+namespace sqlstore::local::tsql {
+
+// A possibly qualified name: server.database.schema.object, last part last.
+struct Name {
+    std::vector<std::string> parts;
+    const std::string& object() const { return parts.back(); }
+    std::string schema() const { return parts.size() >= 2 ? parts[parts.size() - 2] : std::string(); }
+    std::string database() const { return parts.size() >= 3 ? parts[parts.size() - 3] : std::string(); }
+    std::string text() const;    // parts joined by '.', as a message shows them
+};
+
+// A T-SQL data type as written: name in lower case, length (-1 for max), precision, scale.
+struct DataType {
+    std::string name;
+    std::optional<long long> length;
+    std::optional<int> scale;
+    bool isMax() const { return length && *length == -1; }
+};
+
+struct Select;
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+
+enum class ExprKind {
+    Null,
+    Integer,        // text: the digits
+    Decimal,        // text: as written
+    String,         // text: the value
+    Binary,         // text: 0x...
+    Column,         // name: the parts
+    Variable,       // text: @name as written
+    SystemVariable, // text: @@name as written
+    Parameter,      // index: 0-based position of the '?' in the batch
+    Unary,          // text: "-", "+", "~", "NOT"; args[0]
+    Binary_,        // text: operator; args[0], args[1]
+    IsNull,         // args[0]; negated: IS NOT NULL
+    InList,         // args[0] IN (args[1..])
+    InSelect,       // args[0] IN (select)
+    Between,        // args[0] BETWEEN args[1] AND args[2]
+    Like,           // args[0] LIKE args[1] [ESCAPE args[2]]
+    Exists,         // EXISTS (select)
+    Subquery,       // (select) as a value
+    Function,       // name; args; star: COUNT(*); distinct
+    Cast,           // CAST(args[0] AS type) / CONVERT(type, args[0] [, args[1] style])
+    Case,           // args: [operand] then pairs when/then, then [else]; hasOperand, hasElse
+    Star,           // * or qualifier.* in a select list; name: the qualifier parts
+};
+
+struct Expr {
+    ExprKind kind = ExprKind::Null;
+    std::string text;
+    Name name;
+    std::vector<ExprPtr> args;
+    std::unique_ptr<Select> select;
+    DataType type;
+    int index = 0;
+    bool negated = false;
+    bool star = false;
+    bool distinct = false;
+    bool hasOperand = false;
+    bool hasElse = false;
+    bool national = false;
+    std::size_t offset = 0;     // where it starts in the batch
+};
+
+// ---- SELECT ----
+
+struct TableFactor;
+using TableFactorPtr = std::unique_ptr<TableFactor>;
+
+struct JoinClause {
+    std::string type;           // "INNER", "LEFT", "RIGHT", "FULL", "CROSS"
+    TableFactorPtr factor;
+    ExprPtr on;
+};
+
+struct TableFactor {
+    enum class Kind { Table, Derived, Joined };
+    Kind kind = Kind::Table;
+    Name name;                              // Table
+    std::unique_ptr<Select> select;         // Derived
+    std::string alias;
+    TableFactorPtr left;                    // Joined: left, then joins
+    std::vector<JoinClause> joins;
+};
+
+struct SelectItem {
+    ExprPtr expr;
+    std::string alias;
+    bool hasAlias = false;
+    std::string assignTo;       // SELECT @v = expr
+};
+
+struct OrderItem {
+    ExprPtr expr;
+    bool descending = false;
+};
+
+struct SelectCore {
+    bool distinct = false;
+    ExprPtr top;
+    bool topPercent = false;
+    std::vector<SelectItem> items;
+    std::optional<Name> into;               // SELECT ... INTO table
+    std::vector<TableFactorPtr> from;
+    ExprPtr where;
+    std::vector<ExprPtr> groupBy;
+    ExprPtr having;
+};
+
+struct Select {
+    std::vector<SelectCore> cores;
+    std::vector<std::string> operators;     // between cores: "UNION", "UNION ALL", "EXCEPT", "INTERSECT"
+    std::vector<OrderItem> orderBy;
+};
+
+// ---- statements ----
+
+enum class StmtKind {
+    Select, Insert, Update, Delete, Truncate,
+    CreateTable, AlterTable, DropObjects, CreateIndex, CreateModule,
+    Declare, DeclareCursor, SetVariable, SetOption,
+    If, While, Block, Break, Continue, Return,
+    Print, Raiserror, Exec, ExecString, Use, AlterDatabase,
+    OpenCursor, FetchCursor, CloseCursor, DeallocateCursor,
+    CreateLogin, AlterLogin, CreateUser, CreateRole, CreateSchema, AlterRole, AlterServerRole,
+    Permission, AlterAuthorization, Transaction, Empty,
+};
+
+struct Stmt {
+    explicit Stmt(StmtKind k) : kind(k) {}
+    virtual ~Stmt() = default;
+    StmtKind kind;
+    std::size_t offset = 0;
+    std::string leadWord;       // the statement's first word as written, for messages
+};
+using StmtPtr = std::unique_ptr<Stmt>;
+
+struct SelectStmt : Stmt {
+    SelectStmt() : Stmt(StmtKind::Select) {}
+    std::unique_ptr<Select> select;
+};
+
+struct InsertStmt : Stmt {
+    InsertStmt() : Stmt(StmtKind::Insert) {}
+    Name table;
+    std::vector<std::string> columns;
+    std::vector<std::vector<ExprPtr>> rows;     // VALUES
+    std::unique_ptr<Select> select;             // INSERT ... SELECT
+    bool defaultValues = false;
+};
+
+struct Assignment {
+    Name column;            // a column, or empty with variable set
+    std::string variable;   // SET @v = expr (in UPDATE)
+    std::string op = "=";
+    ExprPtr value;
+};
+
+struct UpdateStmt : Stmt {
+    UpdateStmt() : Stmt(StmtKind::Update) {}
+    ExprPtr top;
+    Name table;
+    std::vector<Assignment> sets;
+    std::vector<TableFactorPtr> from;
+    ExprPtr where;
+    std::string currentOf;
+};
+
+struct DeleteStmt : Stmt {
+    DeleteStmt() : Stmt(StmtKind::Delete) {}
+    ExprPtr top;
+    Name table;
+    std::vector<TableFactorPtr> from;
+    ExprPtr where;
+    std::string currentOf;
+};
+
+struct TruncateStmt : Stmt {
+    TruncateStmt() : Stmt(StmtKind::Truncate) {}
+    Name table;
+};
+
+struct ColumnDef {
+    std::string name;
+    DataType type;
+    bool identity = false;
+    long long identitySeed = 1;
+    long long identityStep = 1;
+    std::optional<bool> nullable;
+    bool primaryKey = false;
+    bool unique = false;
+    ExprPtr defaultValue;
+    std::optional<Name> references;
+    std::vector<std::string> referencesColumns;
+};
+
+struct TableConstraint {
+    std::string name;
+    enum class Kind { PrimaryKey, Unique, ForeignKey, Check } kind = Kind::PrimaryKey;
+    std::vector<std::string> columns;
+    Name references;
+    std::vector<std::string> referencesColumns;
+    ExprPtr check;
+};
+
+struct CreateTableStmt : Stmt {
+    CreateTableStmt() : Stmt(StmtKind::CreateTable) {}
+    Name table;
+    std::vector<ColumnDef> columns;
+    std::vector<TableConstraint> constraints;
+};
+
+struct AlterTableStmt : Stmt {
+    AlterTableStmt() : Stmt(StmtKind::AlterTable) {}
+    Name table;
+    std::vector<ColumnDef> addColumns;
+    std::vector<std::string> dropColumns;
+};
+
+// DROP TABLE / PROCEDURE / FUNCTION / VIEW / TRIGGER / LOGIN / USER / ROLE / SCHEMA / INDEX.
+struct DropStmt : Stmt {
+    DropStmt() : Stmt(StmtKind::DropObjects) {}
+    std::string objectKind;     // upper case: "TABLE", "PROCEDURE", ...
+    bool ifExists = false;
+    std::vector<Name> names;
+    std::vector<Name> onTables; // DROP INDEX i ON t
+};
+
+struct CreateIndexStmt : Stmt {
+    CreateIndexStmt() : Stmt(StmtKind::CreateIndex) {}
+    bool unique = false;
+    std::string name;
+    Name table;
+    std::vector<std::string> columns;
+    std::vector<bool> descending;
+};
+
+// CREATE / ALTER / CREATE OR ALTER of PROCEDURE, FUNCTION, VIEW, TRIGGER: kept with its text.
+struct CreateModuleStmt : Stmt {
+    CreateModuleStmt() : Stmt(StmtKind::CreateModule) {}
+    std::string objectKind;     // "PROCEDURE", "FUNCTION", "VIEW", "TRIGGER"
+    bool isAlter = false;
+    bool orAlter = false;
+    Name name;
+    std::string functionKind;   // FUNCTION: "FN" scalar, "IF" inline table, "TF" table
+    bool encrypted = false;
+    Name parentTable;           // TRIGGER
+    std::string definition;     // the batch text from CREATE on
+};
+
+struct VariableDecl {
+    std::string name;
+    DataType type;
+    ExprPtr init;
+};
+
+struct DeclareStmt : Stmt {
+    DeclareStmt() : Stmt(StmtKind::Declare) {}
+    std::vector<VariableDecl> variables;
+};
+
+struct DeclareCursorStmt : Stmt {
+    DeclareCursorStmt() : Stmt(StmtKind::DeclareCursor) {}
+    std::string name;
+    bool local = false;
+    bool keyset = false;
+    bool forUpdate = false;
+    bool readOnly = false;
+    std::unique_ptr<Select> select;
+    std::string selectText;
+};
+
+struct SetVariableStmt : Stmt {
+    SetVariableStmt() : Stmt(StmtKind::SetVariable) {}
+    std::string name;
+    std::string op = "=";
+    ExprPtr value;
+    std::string cursorName;     // SET @c = CURSOR ... is not supported; kept for the message
+};
+
+struct SetOptionStmt : Stmt {
+    SetOptionStmt() : Stmt(StmtKind::SetOption) {}
+    std::vector<std::string> options;   // upper case
+    std::string value;                  // "ON", "OFF", or the value (DATEFORMAT dmy ...)
+    Name table;                         // IDENTITY_INSERT
+};
+
+struct IfStmt : Stmt {
+    IfStmt() : Stmt(StmtKind::If) {}
+    ExprPtr condition;
+    StmtPtr then;
+    StmtPtr otherwise;
+};
+
+struct WhileStmt : Stmt {
+    WhileStmt() : Stmt(StmtKind::While) {}
+    ExprPtr condition;
+    StmtPtr body;
+};
+
+struct BlockStmt : Stmt {
+    BlockStmt() : Stmt(StmtKind::Block) {}
+    std::vector<StmtPtr> statements;
+};
+
+struct SimpleStmt : Stmt {  // BREAK, CONTINUE, RETURN, Empty
+    using Stmt::Stmt;
+    ExprPtr value;          // RETURN n
+};
+
+struct PrintStmt : Stmt {
+    PrintStmt() : Stmt(StmtKind::Print) {}
+    ExprPtr value;
+};
+
+struct RaiserrorStmt : Stmt {
+    RaiserrorStmt() : Stmt(StmtKind::Raiserror) {}
+    std::vector<ExprPtr> args;      // message, severity, state, arguments...
+};
+
+struct ExecArgument {
+    std::string parameter;      // @name = value, or empty
+    ExprPtr value;              // null: DEFAULT
+    bool output = false;
+};
+
+struct ExecStmt : Stmt {
+    ExecStmt() : Stmt(StmtKind::Exec) {}
+    Name procedure;
+    std::string returnVariable;
+    std::vector<ExecArgument> args;
+    std::string callText;       // as written
+    bool callEscape = false;    // {CALL name}
+};
+
+struct ExecStringStmt : Stmt {
+    ExecStringStmt() : Stmt(StmtKind::ExecString) {}
+    std::vector<ExprPtr> parts;     // EXEC (@a + 'b' + ...)
+};
+
+struct UseStmt : Stmt {
+    UseStmt() : Stmt(StmtKind::Use) {}
+    std::string database;
+};
+
+struct AlterDatabaseStmt : Stmt {
+    AlterDatabaseStmt() : Stmt(StmtKind::AlterDatabase) {}
+    std::string database;       // empty: CURRENT
+    std::string option;         // "SINGLE_USER", "MULTI_USER", "COMPATIBILITY_LEVEL"
+    std::string termination;    // "ROLLBACK IMMEDIATE", "NO_WAIT", ...
+    long long level = 0;
+};
+
+struct CursorStmt : Stmt {      // OPEN, CLOSE, DEALLOCATE, FETCH
+    using Stmt::Stmt;
+    std::string cursor;
+    std::string direction = "NEXT";
+    std::vector<std::string> into;
+};
+
+struct LoginOption {
+    std::string name;           // upper case: PASSWORD, DEFAULT_DATABASE, DEFAULT_LANGUAGE, CHECK_POLICY, ...
+    std::string value;
+    bool hashed = false;
+};
+
+struct CreateLoginStmt : Stmt {
+    CreateLoginStmt() : Stmt(StmtKind::CreateLogin) {}
+    std::string name;
+    bool fromWindows = false;
+    std::vector<LoginOption> options;
+};
+
+struct AlterLoginStmt : Stmt {
+    AlterLoginStmt() : Stmt(StmtKind::AlterLogin) {}
+    std::string name;
+    std::string action;         // "ENABLE", "DISABLE", "WITH"
+    std::vector<LoginOption> options;
+};
+
+struct CreateUserStmt : Stmt {
+    CreateUserStmt() : Stmt(StmtKind::CreateUser) {}
+    std::string name;
+    std::string login;          // FOR/FROM LOGIN; empty: the user's own name
+    bool withoutLogin = false;
+    std::string defaultSchema;
+};
+
+struct CreateRoleStmt : Stmt {
+    CreateRoleStmt() : Stmt(StmtKind::CreateRole) {}
+    std::string name;
+    std::string owner;
+};
+
+struct CreateSchemaStmt : Stmt {
+    CreateSchemaStmt() : Stmt(StmtKind::CreateSchema) {}
+    std::string name;
+    std::string owner;
+};
+
+struct AlterRoleStmt : Stmt {   // ALTER ROLE / ALTER SERVER ROLE r ADD|DROP MEMBER m
+    using Stmt::Stmt;
+    std::string role;
+    bool add = true;
+    std::string member;
+};
+
+struct PermissionStmt : Stmt {
+    PermissionStmt() : Stmt(StmtKind::Permission) {}
+    std::string action;                 // "GRANT", "DENY", "REVOKE"
+    std::vector<std::string> permissions;   // upper case, single blanks
+    std::string securableClass;         // "", "OBJECT", "SCHEMA", "DATABASE", "LOGIN", "SERVER"
+    std::optional<Name> on;
+    std::vector<std::string> principals;
+    bool withGrantOption = false;
+};
+
+struct AlterAuthorizationStmt : Stmt {
+    AlterAuthorizationStmt() : Stmt(StmtKind::AlterAuthorization) {}
+    std::string securableClass;     // "DATABASE", "SCHEMA", "OBJECT"
+    Name on;
+    std::string principal;
+};
+
+struct TransactionStmt : Stmt {
+    TransactionStmt() : Stmt(StmtKind::Transaction) {}
+    std::string action;         // "BEGIN", "COMMIT", "ROLLBACK"
+};
+
+}  // namespace sqlstore::local::tsql

@@ -1,0 +1,229 @@
+#include "libs/sqlstore/local/tsql/CatalogViews.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+
+#include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/tsql/Query.h"
+#include "libs/sqlstore/local/tsql/Session.h"
+#include "libs/sqlstore/local/tsql/SqliteTranslator.h"
+
+namespace sqlstore::local::tsql {
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    for (char& ch : text)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+struct ViewShape {
+    const char* key;
+    const char* columns;    // SQLite column definitions
+};
+
+constexpr ViewShape kShapes[] = {
+    {"information_schema.tables",
+     "TABLE_CATALOG TEXT COLLATE NOCASE, TABLE_SCHEMA TEXT COLLATE NOCASE, TABLE_NAME TEXT COLLATE NOCASE, "
+     "TABLE_TYPE TEXT COLLATE NOCASE"},
+    {"information_schema.columns",
+     "TABLE_CATALOG TEXT COLLATE NOCASE, TABLE_SCHEMA TEXT COLLATE NOCASE, TABLE_NAME TEXT COLLATE NOCASE, "
+     "COLUMN_NAME TEXT COLLATE NOCASE, ORDINAL_POSITION INTEGER, COLUMN_DEFAULT TEXT COLLATE NOCASE, "
+     "IS_NULLABLE TEXT COLLATE NOCASE, DATA_TYPE TEXT COLLATE NOCASE, CHARACTER_MAXIMUM_LENGTH INTEGER"},
+    {"sys.objects",
+     "name TEXT COLLATE NOCASE, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
+     "type TEXT COLLATE NOCASE, type_desc TEXT COLLATE NOCASE, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
+    {"sys.procedures",
+     "name TEXT COLLATE NOCASE, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
+     "type TEXT COLLATE NOCASE, type_desc TEXT COLLATE NOCASE, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
+    {"sys.tables",
+     "name TEXT COLLATE NOCASE, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
+     "type TEXT COLLATE NOCASE, type_desc TEXT COLLATE NOCASE, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
+    {"sys.views",
+     "name TEXT COLLATE NOCASE, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
+     "type TEXT COLLATE NOCASE, type_desc TEXT COLLATE NOCASE, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
+    {"sys.schemas", "name TEXT COLLATE NOCASE, schema_id INTEGER, principal_id INTEGER"},
+    {"sys.server_principals",
+     "name TEXT COLLATE NOCASE, principal_id INTEGER, sid TEXT, type TEXT COLLATE NOCASE, type_desc TEXT COLLATE NOCASE, "
+     "is_disabled INTEGER, create_date TEXT, modify_date TEXT, default_database_name TEXT COLLATE NOCASE, "
+     "default_language_name TEXT COLLATE NOCASE, is_fixed_role INTEGER"},
+    {"sys.database_principals",
+     "name TEXT COLLATE NOCASE, principal_id INTEGER, type TEXT COLLATE NOCASE, type_desc TEXT COLLATE NOCASE, "
+     "default_schema_name TEXT COLLATE NOCASE, create_date TEXT, modify_date TEXT, owning_principal_id INTEGER, "
+     "sid TEXT, is_fixed_role INTEGER"},
+    {"sys.databases", "name TEXT COLLATE NOCASE, database_id INTEGER"},
+};
+
+void Insert(sqlite3* db, const std::string& table, const std::vector<SqlValue>& row)
+{
+    std::string sql = "INSERT INTO " + table + " VALUES (";
+    for (std::size_t i = 0; i < row.size(); ++i)
+        sql += i ? ", ?" : "?";
+    Query(db, sql + ")", row).Run();
+}
+
+SqlValue OptionalInt(const std::optional<std::int64_t>& v)
+{
+    return v ? SqlValue::Int(*v) : SqlValue::Null();
+}
+
+void FillObjects(Session& session, const std::string& table, std::optional<server::ObjectType> only)
+{
+    auto& database = session.Database();
+    for (const auto& object : database.Objects().List(only)) {
+        const auto schema = database.SchemaCatalog().Find(object.schema);
+        std::int64_t parent = 0;
+        if (!object.parentObject.empty())
+            parent = session.ObjectId(object.parentObject, "").value_or(0);
+        std::string code = server::ObjectTypeCode(object.type);
+        Insert(session.Db(), table,
+               {SqlValue::Text(object.name), SqlValue::Int(object.objectId), SqlValue::Null(),
+                SqlValue::Int(schema ? schema->schemaId : 1), SqlValue::Int(parent), SqlValue::Text(code),
+                SqlValue::Text(server::ObjectTypeDescription(object.type)), SqlValue::Text(object.createDate),
+                SqlValue::Text(object.modifyDate), SqlValue::Int(0)});
+    }
+}
+
+std::string ServerTypeDescription(char type)
+{
+    switch (type) {
+    case 'S':
+        return "SQL_LOGIN";
+    case 'U':
+        return "WINDOWS_LOGIN";
+    default:
+        return "SERVER_ROLE";
+    }
+}
+
+std::string DatabaseTypeDescription(char type)
+{
+    switch (type) {
+    case 'S':
+        return "SQL_USER";
+    case 'U':
+        return "WINDOWS_USER";
+    default:
+        return "DATABASE_ROLE";
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> UserTables(Session& session)
+{
+    std::vector<std::string> tables;
+    Query query(session.Db(), "SELECT name FROM main.sqlite_schema WHERE type = 'table' ORDER BY rowid");
+    while (query.Step()) {
+        const std::string name = *query.Column(0).ToText();
+        if (server::IsReservedName(name) || Lower(name).rfind("sqlite_", 0) == 0)
+            continue;
+        tables.push_back(name);
+    }
+    return tables;
+}
+
+std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table)
+{
+    std::vector<ColumnInfo> columns;
+    bool autoincrement = false;
+    {
+        Query sql(session.Db(), "SELECT sql FROM main.sqlite_schema WHERE type = 'table' AND name = ?",
+                  {SqlValue::Text(table)});
+        if (sql.Step())
+            autoincrement = sql.Column(0).ToText().value_or("").find("AUTOINCREMENT") != std::string::npos;
+    }
+    Query query(session.Db(), "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)",
+                {SqlValue::Text(table)});
+    while (query.Step()) {
+        ColumnInfo column;
+        column.name = *query.Column(0).ToText();
+        const std::string declared = Lower(query.Column(1).ToText().value_or(""));
+        const auto paren = declared.find('(');
+        column.dataType = declared.substr(0, paren);
+        if (paren != std::string::npos) {
+            const std::string length = declared.substr(paren + 1, declared.find_first_of(",)", paren) - paren - 1);
+            column.maxLength = length == "max" ? -1 : ParseInteger(length).value_or(0);
+        }
+        if (column.dataType == "integer")
+            column.dataType = "int";
+        if (column.dataType == "text" || column.dataType == "ntext")
+            column.maxLength = 2147483647;
+        column.nullable = query.Column(2).integer == 0;
+        column.defaultText = query.Column(3).ToText().value_or("");
+        column.identity = autoincrement && query.Column(4).integer == 1 && declared == "integer";
+        if (column.identity)
+            column.nullable = false;
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}
+
+void RefreshCatalogView(Session& session, const std::string& key)
+{
+    const ViewShape* shape = nullptr;
+    for (const ViewShape& candidate : kShapes)
+        if (key == candidate.key)
+            shape = &candidate;
+    if (!shape)
+        return;
+    sqlite3* db = session.Db();
+    const std::string table = CatalogViewTable(key);
+    ExecSql(db, "CREATE TABLE IF NOT EXISTS " + table + " (" + shape->columns + "); DELETE FROM " + table + ";");
+    auto& database = session.Database();
+    const std::string catalog = database.Name();
+    if (key == "information_schema.tables") {
+        for (const auto& name : UserTables(session))
+            Insert(db, table, {SqlValue::Text(catalog), SqlValue::Text("dbo"), SqlValue::Text(name), SqlValue::Text("BASE TABLE")});
+        for (const auto& view : database.Objects().List(server::ObjectType::View))
+            Insert(db, table, {SqlValue::Text(catalog), SqlValue::Text(view.schema), SqlValue::Text(view.name), SqlValue::Text("VIEW")});
+    } else if (key == "information_schema.columns") {
+        for (const auto& name : UserTables(session)) {
+            long long ordinal = 0;
+            for (const auto& column : TableColumns(session, name)) {
+                Insert(db, table,
+                       {SqlValue::Text(catalog), SqlValue::Text("dbo"), SqlValue::Text(name), SqlValue::Text(column.name),
+                        SqlValue::Int(++ordinal),
+                        column.defaultText.empty() ? SqlValue::Null() : SqlValue::Text("(" + column.defaultText + ")"),
+                        SqlValue::Text(column.nullable ? "YES" : "NO"), SqlValue::Text(column.dataType),
+                        column.maxLength ? SqlValue::Int(column.maxLength) : SqlValue::Null()});
+            }
+        }
+    } else if (key == "sys.objects") {
+        FillObjects(session, table, std::nullopt);
+    } else if (key == "sys.procedures") {
+        FillObjects(session, table, server::ObjectType::Procedure);
+    } else if (key == "sys.tables") {
+        FillObjects(session, table, server::ObjectType::UserTable);
+    } else if (key == "sys.views") {
+        FillObjects(session, table, server::ObjectType::View);
+    } else if (key == "sys.schemas") {
+        for (const auto& schema : database.SchemaCatalog().List())
+            Insert(db, table, {SqlValue::Text(schema.name), SqlValue::Int(schema.schemaId), SqlValue::Int(schema.principalId)});
+    } else if (key == "sys.server_principals") {
+        for (const auto& p : session.Server().LoginCatalog().ListPrincipals())
+            Insert(db, table,
+                   {SqlValue::Text(p.name), SqlValue::Int(p.principalId), SqlValue::Text(p.sid),
+                    SqlValue::Text(std::string(1, p.typeCode())), SqlValue::Text(ServerTypeDescription(p.typeCode())),
+                    SqlValue::Int(p.isDisabled ? 1 : 0), SqlValue::Text(p.createDate), SqlValue::Text(p.modifyDate),
+                    p.isLogin() ? SqlValue::Text(p.defaultDatabase) : SqlValue::Null(),
+                    p.isLogin() ? SqlValue::Text(p.defaultLanguage) : SqlValue::Null(),
+                    SqlValue::Int(p.isFixedRole ? 1 : 0)});
+    } else if (key == "sys.database_principals") {
+        for (const auto& p : database.Principals().List())
+            Insert(db, table,
+                   {SqlValue::Text(p.name), SqlValue::Int(p.principalId), SqlValue::Text(std::string(1, p.typeCode())),
+                    SqlValue::Text(DatabaseTypeDescription(p.typeCode())),
+                    p.type == server::DatabasePrincipalType::DatabaseRole ? SqlValue::Null() : SqlValue::Text(p.defaultSchema),
+                    SqlValue::Text(p.createDate), SqlValue::Text(p.modifyDate), OptionalInt(p.owningPrincipalId),
+                    SqlValue::FromOptional(p.sid), SqlValue::Int(p.isFixedRole ? 1 : 0)});
+    } else if (key == "sys.databases") {
+        for (const auto& name : session.Server().ListDatabases())
+            Insert(db, table, {SqlValue::Text(name), SqlValue::Int(session.Server().DatabaseId(name))});
+    }
+}
+
+}  // namespace sqlstore::local::tsql

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sqlstore::local::tsql {
+
+class Session;
+
+// Fills the temporary table of a catalog view (INFORMATION_SCHEMA.COLUMNS, sys.objects, ...)
+// from SQLite's schema and the server's catalog, just before a statement reads it.
+void RefreshCatalogView(Session& session, const std::string& key);
+
+// The user tables of the current database (SQLite tables that are not ours), by name.
+std::vector<std::string> UserTables(Session& session);
+
+// A user table's column as T-SQL shows it.
+struct ColumnInfo {
+    std::string name;
+    std::string dataType;           // "int", "nvarchar", ...
+    long long maxLength = 0;        // characters; -1 for max; 0 when not text
+    bool nullable = true;
+    bool identity = false;
+    std::string defaultText;
+};
+std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table);
+
+}  // namespace sqlstore::local::tsql

@@ -1,0 +1,563 @@
+#include "libs/sqlstore/local/tsql/Executor.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+
+#include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/tsql/CatalogViews.h"
+#include "libs/sqlstore/local/tsql/Parser.h"
+#include "libs/sqlstore/local/tsql/Query.h"
+
+namespace sqlstore::local::tsql {
+
+namespace {
+
+constexpr std::size_t kMaxNesting = 32;
+
+std::string Lower(std::string_view text)
+{
+    std::string result(text);
+    for (char& ch : result)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return result;
+}
+
+std::string Upper(std::string_view text)
+{
+    std::string result(text);
+    for (char& ch : result)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return result;
+}
+
+[[noreturn]] void Undeclared(const std::string& name)
+{
+    throw engine::EngineError("Must declare the scalar variable \"" + name + "\".");
+}
+
+// RAISERROR's message: printf-style %s %d %i %u %x %o %c and %%, flags and width ignored.
+std::string FormatRaiserror(const std::string& format, const std::vector<SqlValue>& args)
+{
+    std::string result;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            result += format[i];
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            result += '%';
+            ++i;
+            continue;
+        }
+        std::size_t k = i + 1;
+        while (k < format.size() && (std::string_view("-+ #0123456789.*hlI64").find(format[k]) != std::string_view::npos))
+            ++k;
+        if (k >= format.size()) {
+            result += format.substr(i);
+            break;
+        }
+        const char kind = format[k];
+        if (std::string_view("sdiuxXoc").find(kind) == std::string_view::npos) {
+            result += format.substr(i, k - i + 1);
+            i = k;
+            continue;
+        }
+        const SqlValue value = next < args.size() ? args[next++] : SqlValue::Null();
+        result += value.isNull() ? "(null)" : *value.ToText();
+        i = k;
+    }
+    return result;
+}
+
+}  // namespace
+
+engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine::Value> params)
+{
+    engine::BatchResult result;
+    m_result = &result;
+    m_frames.clear();
+    std::vector<SqlValue> values;
+    values.reserve(params.size());
+    for (const auto& param : params)
+        values.push_back(SqlValue::FromOptional(param));
+    try {
+        RunText(batch, std::move(values));
+    } catch (...) {
+        m_frames.clear();
+        m_result = nullptr;
+        throw;
+    }
+    m_frames.clear();
+    m_result = nullptr;
+    return result;
+}
+
+void Executor::RunText(std::string_view batch, std::vector<SqlValue> params)
+{
+    if (m_frames.size() >= kMaxNesting)
+        throw engine::EngineError("Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).");
+    Parser parser(batch, ParseOptions{m_session.options.quotedIdentifier});
+    const std::vector<StmtPtr> statements = parser.ParseBatch();
+    if (m_frames.empty() && static_cast<std::size_t>(parser.ParameterCount()) != params.size())
+        throw engine::EngineError("The batch has " + std::to_string(parser.ParameterCount()) +
+                                  " parameter markers but " + std::to_string(params.size()) + " values were given.");
+    Frame frame;
+    frame.params = std::move(params);
+    m_frames.push_back(std::move(frame));
+    try {
+        RunList(statements);
+    } catch (...) {
+        m_frames.pop_back();
+        throw;
+    }
+    m_frames.pop_back();
+}
+
+Executor::Flow Executor::RunList(const std::vector<StmtPtr>& statements)
+{
+    for (const auto& stmt : statements) {
+        const Flow flow = RunStatement(*stmt);
+        if (flow != Flow::Next)
+            return flow;
+    }
+    return Flow::Next;
+}
+
+Executor::Flow Executor::RunStatement(const Stmt& stmt)
+{
+    switch (stmt.kind) {
+    case StmtKind::Select:
+        RunSelect(static_cast<const SelectStmt&>(stmt));
+        break;
+    case StmtKind::Insert:
+        RunInsert(static_cast<const InsertStmt&>(stmt));
+        break;
+    case StmtKind::Update:
+        RunUpdate(static_cast<const UpdateStmt&>(stmt));
+        break;
+    case StmtKind::Delete:
+        RunDelete(static_cast<const DeleteStmt&>(stmt));
+        break;
+    case StmtKind::Truncate:
+        RunTruncate(static_cast<const TruncateStmt&>(stmt));
+        break;
+    case StmtKind::CreateTable:
+        CreateTable(static_cast<const CreateTableStmt&>(stmt));
+        break;
+    case StmtKind::AlterTable:
+        AlterTable(static_cast<const AlterTableStmt&>(stmt));
+        break;
+    case StmtKind::DropObjects:
+        Drop(static_cast<const DropStmt&>(stmt));
+        break;
+    case StmtKind::CreateIndex:
+        CreateIndex(static_cast<const CreateIndexStmt&>(stmt));
+        break;
+    case StmtKind::CreateModule:
+        CreateModule(static_cast<const CreateModuleStmt&>(stmt));
+        break;
+    case StmtKind::Declare:
+        Declare(static_cast<const DeclareStmt&>(stmt));
+        break;
+    case StmtKind::DeclareCursor:
+        DeclareCursor(static_cast<const DeclareCursorStmt&>(stmt));
+        break;
+    case StmtKind::SetVariable:
+        SetVariable(static_cast<const SetVariableStmt&>(stmt));
+        break;
+    case StmtKind::SetOption:
+        SetOption(static_cast<const SetOptionStmt&>(stmt));
+        break;
+    case StmtKind::If: {
+        const auto& ifStmt = static_cast<const IfStmt&>(stmt);
+        if (Condition(*ifStmt.condition))
+            return RunStatement(*ifStmt.then);
+        if (ifStmt.otherwise)
+            return RunStatement(*ifStmt.otherwise);
+        break;
+    }
+    case StmtKind::While: {
+        const auto& loop = static_cast<const WhileStmt&>(stmt);
+        while (Condition(*loop.condition)) {
+            const Flow flow = RunStatement(*loop.body);
+            if (flow == Flow::Break)
+                break;
+            if (flow == Flow::Return)
+                return flow;
+        }
+        break;
+    }
+    case StmtKind::Block:
+        return RunList(static_cast<const BlockStmt&>(stmt).statements);
+    case StmtKind::Break:
+        return Flow::Break;
+    case StmtKind::Continue:
+        return Flow::Continue;
+    case StmtKind::Return: {
+        const auto& ret = static_cast<const SimpleStmt&>(stmt);
+        if (ret.value)
+            Evaluate(*ret.value);
+        return Flow::Return;
+    }
+    case StmtKind::Print:
+        Print(static_cast<const PrintStmt&>(stmt));
+        break;
+    case StmtKind::Raiserror:
+        Raiserror(static_cast<const RaiserrorStmt&>(stmt));
+        break;
+    case StmtKind::Exec:
+        Exec(static_cast<const ExecStmt&>(stmt));
+        break;
+    case StmtKind::ExecString:
+        ExecString(static_cast<const ExecStringStmt&>(stmt));
+        break;
+    case StmtKind::Use:
+        Use(static_cast<const UseStmt&>(stmt));
+        break;
+    case StmtKind::AlterDatabase:
+        AlterDatabase(static_cast<const AlterDatabaseStmt&>(stmt));
+        break;
+    case StmtKind::OpenCursor:
+        OpenCursor(static_cast<const CursorStmt&>(stmt));
+        break;
+    case StmtKind::FetchCursor:
+        FetchCursor(static_cast<const CursorStmt&>(stmt));
+        break;
+    case StmtKind::CloseCursor:
+        CloseCursor(static_cast<const CursorStmt&>(stmt));
+        break;
+    case StmtKind::DeallocateCursor:
+        DeallocateCursor(static_cast<const CursorStmt&>(stmt));
+        break;
+    case StmtKind::CreateLogin:
+        CreateLogin(static_cast<const CreateLoginStmt&>(stmt));
+        break;
+    case StmtKind::AlterLogin:
+        AlterLogin(static_cast<const AlterLoginStmt&>(stmt));
+        break;
+    case StmtKind::CreateUser:
+        CreateUser(static_cast<const CreateUserStmt&>(stmt));
+        break;
+    case StmtKind::CreateRole:
+        CreateRole(static_cast<const CreateRoleStmt&>(stmt));
+        break;
+    case StmtKind::CreateSchema:
+        CreateSchema(static_cast<const CreateSchemaStmt&>(stmt));
+        break;
+    case StmtKind::AlterRole:
+        AlterRole(static_cast<const AlterRoleStmt&>(stmt));
+        break;
+    case StmtKind::AlterServerRole:
+        AlterServerRole(static_cast<const AlterRoleStmt&>(stmt));
+        break;
+    case StmtKind::Permission:
+        Permission(static_cast<const PermissionStmt&>(stmt));
+        break;
+    case StmtKind::AlterAuthorization:
+        AlterAuthorization(static_cast<const AlterAuthorizationStmt&>(stmt));
+        break;
+    case StmtKind::Transaction:
+        Transaction(static_cast<const TransactionStmt&>(stmt));
+        break;
+    case StmtKind::Empty:
+        break;
+    }
+    return Flow::Next;
+}
+
+// ---- values ----
+
+SqlValue Executor::VariableValue(const std::string& name)
+{
+    auto& variables = Top().variables;
+    const auto it = variables.find(name);
+    if (it == variables.end())
+        Undeclared(name);
+    return it->second.value;
+}
+
+SqlValue Executor::SystemVariableValue(const std::string& name)
+{
+    const std::string upper = Upper(name);
+    if (upper == "@@ROWCOUNT")
+        return SqlValue::Int(m_session.rowCount);
+    if (upper == "@@FETCH_STATUS")
+        return SqlValue::Int(m_session.fetchStatus);
+    if (upper == "@@ERROR")
+        return SqlValue::Int(0);   // a failing statement ends the batch, so code after it sees none
+    if (upper == "@@IDENTITY")
+        return m_session.identity;
+    if (upper == "@@TRANCOUNT")
+        return SqlValue::Int(m_session.tranCount);
+    if (upper == "@@SERVERNAME")
+        return SqlValue::Text(m_session.Server().ServerName());
+    if (upper == "@@VERSION")
+        return SqlValue::Text("Local engine " + m_session.Server().Properties().ProductVersion());
+    if (upper == "@@SPID")
+        return SqlValue::Int(static_cast<std::int64_t>(getpid() % 32768));
+    if (upper == "@@LANGUAGE")
+        return SqlValue::Text(m_session.options.language);
+    if (upper == "@@NESTLEVEL")
+        return SqlValue::Int(0);
+    if (upper == "@@DATEFIRST")
+        return SqlValue::Int(7);
+    if (upper == "@@MAX_PRECISION")
+        return SqlValue::Int(38);
+    Undeclared(name);
+}
+
+SqlValue Executor::ParameterValue(int index)
+{
+    const auto& params = Top().params;
+    if (index < 0 || static_cast<std::size_t>(index) >= params.size())
+        throw engine::EngineError("A parameter marker has no value.");
+    return params[static_cast<std::size_t>(index)];
+}
+
+std::string Executor::CurrentDatabase() const
+{
+    return m_session.Database().Name();
+}
+
+void Executor::Prepare(SqliteTranslator& translator)
+{
+    for (const auto& view : translator.Views())
+        RefreshCatalogView(m_session, view);
+}
+
+SqlValue Executor::Evaluate(const Expr& expr)
+{
+    SqliteTranslator translator(*this);
+    const std::string sql = "SELECT " + translator.Expression(expr);
+    Prepare(translator);
+    Query query(m_session.Db(), sql, translator.Binds());
+    if (!query.Step())
+        return SqlValue::Null();
+    return query.Column(0);
+}
+
+bool Executor::Condition(const Expr& expr)
+{
+    SqliteTranslator translator(*this);
+    const std::string sql = "SELECT CASE WHEN " + translator.Expression(expr) + " THEN 1 ELSE 0 END";
+    Prepare(translator);
+    Query query(m_session.Db(), sql, translator.Binds());
+    return query.Step() && query.Column(0).IsTrue();
+}
+
+void Executor::Declare(const DeclareStmt& stmt)
+{
+    for (const auto& decl : stmt.variables) {
+        CheckDataType(decl.type);
+        if (Top().variables.count(decl.name))
+            throw engine::EngineError("The variable name '" + decl.name +
+                                      "' has already been declared. Variable names must be unique within a query "
+                                      "batch or stored procedure.");
+        Variable variable;
+        variable.type = decl.type;
+        if (decl.init)
+            variable.value = ConvertValue(Evaluate(*decl.init), decl.type, true);
+        Top().variables.emplace(decl.name, std::move(variable));
+    }
+}
+
+void Executor::Assign(const std::string& name, const SqlValue& value)
+{
+    auto& variables = Top().variables;
+    const auto it = variables.find(name);
+    if (it == variables.end())
+        Undeclared(name);
+    it->second.value = ConvertValue(value, it->second.type, true);
+}
+
+void Executor::SetVariable(const SetVariableStmt& stmt)
+{
+    SqlValue value = Evaluate(*stmt.value);
+    if (stmt.op != "=") {
+        const SqlValue current = VariableValue(stmt.name);
+        const std::string op = stmt.op.substr(0, 1);
+        const std::string sql = op == "+" ? "SELECT tsql_add(?, ?)" : op == "^" ? "SELECT tsql_xor(?, ?)"
+                                                                                : "SELECT ? " + op + " ?";
+        Query query(m_session.Db(), sql, {current, value});
+        value = query.Step() ? query.Column(0) : SqlValue::Null();
+    }
+    Assign(stmt.name, value);
+}
+
+void Executor::SetOption(const SetOptionStmt& stmt)
+{
+    auto& options = m_session.options;
+    const bool on = stmt.value == "ON";
+    for (const auto& option : stmt.options) {
+        if (option == "NOCOUNT") {
+            options.noCount = on;
+        } else if (option == "ANSI_NULLS") {
+            if (!on)
+                throw engine::EngineError("SET ANSI_NULLS OFF is not supported by the local engine.");
+            options.ansiNulls = on;
+        } else if (option == "QUOTED_IDENTIFIER") {
+            options.quotedIdentifier = on;
+        } else if (option == "DATEFORMAT") {
+            static constexpr const char* kFormats[] = {"mdy", "dmy", "ymd", "ydm", "myd", "dym"};
+            const std::string format = Lower(stmt.value);
+            bool known = false;
+            for (const char* candidate : kFormats)
+                known = known || format == candidate;
+            if (!known)
+                throw engine::EngineError("'" + stmt.value + "' is not a valid date format.");
+            options.dateFormat = format;
+        } else if (option == "LANGUAGE") {
+            options.language = stmt.value;
+        } else if (option == "IDENTITY_INSERT") {
+            const std::string table = ExistingTable(stmt.table);
+            if (on)
+                options.identityInsertTable = table;
+            else if (server::NamesEqual(options.identityInsertTable, table))
+                options.identityInsertTable.clear();
+        } else if (option == "ROWCOUNT") {
+            if (stmt.value != "0")
+                throw engine::EngineError("SET ROWCOUNT is not supported by the local engine.");
+        } else if (option == "IMPLICIT_TRANSACTIONS" || option == "FMTONLY" || option == "NOEXEC" ||
+                   option == "PARSEONLY" || option == "SHOWPLAN_ALL" || option == "SHOWPLAN_TEXT" ||
+                   option == "FORCEPLAN" || option == "STATISTICS") {
+            if (on)
+                throw engine::EngineError("SET " + option + " ON is not supported by the local engine.");
+        }
+        // The rest (ANSI_PADDING, ANSI_WARNINGS, ARITHABORT, XACT_ABORT, ...) change nothing here:
+        // every error already ends the batch.
+    }
+}
+
+void Executor::Message(std::string text)
+{
+    m_result->messages.push_back(std::move(text));
+}
+
+void Executor::Count(long long rows)
+{
+    m_session.rowCount = rows;
+    m_result->rowsAffected = rows;
+}
+
+void Executor::Print(const PrintStmt& stmt)
+{
+    Message(Evaluate(*stmt.value).ToText().value_or(""));
+}
+
+void Executor::Raiserror(const RaiserrorStmt& stmt)
+{
+    std::vector<SqlValue> values;
+    for (const auto& arg : stmt.args)
+        values.push_back(Evaluate(*arg));
+    const SqlValue& first = values[0];
+    std::string message;
+    long native = 50000;
+    if (first.type == SqlValue::Type::Integer) {
+        native = static_cast<long>(first.integer);
+        message = "Error " + std::to_string(first.integer) + ", severity " + values[1].ToText().value_or("") +
+                  ", state " + values[2].ToText().value_or("") + " was raised.";
+    } else {
+        message = FormatRaiserror(first.ToText().value_or(""), std::vector<SqlValue>(values.begin() + 3, values.end()));
+    }
+    const std::int64_t severity = ConvertValue(values[1], DataType{"int", {}, {}}, false).integer;
+    if (severity > 10)
+        throw engine::EngineError(message, "42000", native);
+    Message(message);
+}
+
+void Executor::Exec(const ExecStmt& stmt)
+{
+    std::vector<SqlValue> args;
+    for (const auto& arg : stmt.args)
+        args.push_back(arg.value ? Evaluate(*arg.value) : SqlValue::Null());
+    const std::string name = Lower(stmt.procedure.object());
+    if (name.rfind("sp_", 0) == 0 || name.rfind("xp_", 0) == 0) {
+        ExecSystemProcedure(stmt, name, args);
+        if (!stmt.returnVariable.empty())
+            Assign(stmt.returnVariable, SqlValue::Int(0));
+        return;
+    }
+    const std::string database = stmt.procedure.database();
+    std::optional<server::ProgrammableObject> object;
+    if (database.empty() || server::NamesEqual(database, m_session.Database().Name())) {
+        const std::string schema = stmt.procedure.schema().empty() ? "dbo" : stmt.procedure.schema();
+        object = m_session.Database().Objects().Find(schema, stmt.procedure.object());
+    }
+    if (!object || object->type != server::ObjectType::Procedure)
+        throw engine::EngineError("Could not find stored procedure '" + stmt.procedure.text() + "'.");
+    if (!m_session.HasDatabaseRole({})) {
+        const auto state = m_session.Database().PermissionCatalog().StateOf(
+            "EXECUTE", server::Securable::Object(object->schema, object->name), m_session.CurrentUser());
+        if (!state || *state == server::PermissionState::Deny)
+            throw engine::EngineError("The EXECUTE permission was denied on the object '" + object->name +
+                                      "', database '" + m_session.Database().Name() + "', schema '" + object->schema +
+                                      "'.");
+    }
+    // Procedure bodies are kept, not run: the call is recorded.
+    m_session.Database().Objects().RecordExecution(object->objectId, stmt.callText);
+    if (!stmt.returnVariable.empty())
+        Assign(stmt.returnVariable, SqlValue::Int(0));
+}
+
+void Executor::ExecString(const ExecStringStmt& stmt)
+{
+    std::string text;
+    for (const auto& part : stmt.parts)
+        text += Evaluate(*part).ToText().value_or("");
+    RunText(text, {});
+}
+
+void Executor::Use(const UseStmt& stmt)
+{
+    m_session.Use(stmt.database);
+}
+
+void Executor::AlterDatabase(const AlterDatabaseStmt& stmt)
+{
+    const std::string name = stmt.database.empty() ? m_session.Database().Name() : stmt.database;
+    const bool current = server::NamesEqual(name, m_session.Database().Name());
+    if (current ? !m_session.HasDatabaseRole({}) : !m_session.IsSysadmin())
+        throw engine::EngineError("User does not have permission to alter database '" + name +
+                                  "', the database does not exist, or the database is not in a state that allows "
+                                  "access checks.");
+    if (stmt.option == "SINGLE_USER") {
+        m_session.HoldDatabase(name).SetSingleUser();
+    } else if (stmt.option == "MULTI_USER") {
+        if (auto* held = m_session.HeldDatabase(name))
+            held->SetMultiUser();
+        else
+            m_session.Server().OpenDatabase(name);   // exists and nobody holds it alone: already multi-user
+    } else if (stmt.option == "COMPATIBILITY_LEVEL") {
+        if (auto* held = m_session.HeldDatabase(name))
+            held->SetCompatibilityLevel(static_cast<int>(stmt.level));
+        else
+            m_session.Server().OpenDatabase(name)->SetCompatibilityLevel(static_cast<int>(stmt.level));
+    } else {
+        throw engine::EngineError("ALTER DATABASE SET " + stmt.option + " is not supported by the local engine.");
+    }
+}
+
+void Executor::Transaction(const TransactionStmt& stmt)
+{
+    sqlite3* db = m_session.Db();
+    if (stmt.action == "BEGIN") {
+        if (m_session.tranCount == 0)
+            ExecSql(db, "BEGIN");
+        ++m_session.tranCount;
+    } else if (stmt.action == "COMMIT") {
+        if (m_session.tranCount == 0)
+            throw engine::EngineError("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+        if (--m_session.tranCount == 0)
+            ExecSql(db, "COMMIT");
+    } else {
+        if (m_session.tranCount == 0)
+            throw engine::EngineError("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+        m_session.tranCount = 0;
+        ExecSql(db, "ROLLBACK");
+    }
+}
+
+}  // namespace sqlstore::local::tsql

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "libs/apputil/CaseInsensitive.h"
+#include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/Ast.h"
+#include "libs/sqlstore/local/tsql/Session.h"
+#include "libs/sqlstore/local/tsql/SqliteTranslator.h"
+
+namespace sqlstore::local::tsql {
+
+// Runs batches for one session: control flow, variables, messages and catalog statements
+// itself; data statements translated to SQLite. An error anywhere fails the batch with
+// engine::EngineError carrying T-SQL's message.
+class Executor : public TranslationContext {
+public:
+    explicit Executor(Session& session) : m_session(session) {}
+
+    engine::BatchResult Run(std::string_view batch, std::span<const engine::Value> params);
+
+    // TranslationContext
+    SqlValue VariableValue(const std::string& name) override;
+    SqlValue SystemVariableValue(const std::string& name) override;
+    SqlValue ParameterValue(int index) override;
+    std::string CurrentDatabase() const override;
+
+private:
+    enum class Flow { Next, Break, Continue, Return };
+    struct Variable {
+        DataType type;
+        SqlValue value;
+    };
+    struct Frame {
+        std::map<std::string, Variable, apputil::CaseInsensitiveLess> variables;
+        std::vector<SqlValue> params;
+        std::map<std::string, Cursor, apputil::CaseInsensitiveLess> localCursors;
+    };
+
+    void RunText(std::string_view batch, std::vector<SqlValue> params);
+    Flow RunList(const std::vector<StmtPtr>& statements);
+    Flow RunStatement(const Stmt& stmt);
+
+    // Executor.cpp
+    SqlValue Evaluate(const Expr& expr);
+    bool Condition(const Expr& expr);
+    void Prepare(SqliteTranslator& translator);
+    void Declare(const DeclareStmt& stmt);
+    void SetVariable(const SetVariableStmt& stmt);
+    void Assign(const std::string& name, const SqlValue& value);
+    void SetOption(const SetOptionStmt& stmt);
+    void Print(const PrintStmt& stmt);
+    void Raiserror(const RaiserrorStmt& stmt);
+    void Exec(const ExecStmt& stmt);
+    void ExecString(const ExecStringStmt& stmt);
+    void ExecSystemProcedure(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args);
+    void Use(const UseStmt& stmt);
+    void AlterDatabase(const AlterDatabaseStmt& stmt);
+    void Transaction(const TransactionStmt& stmt);
+    void Message(std::string text);
+    void Count(long long rows);
+
+    // ExecutorData.cpp
+    void RunSelect(const SelectStmt& stmt);
+    void RunInsert(const InsertStmt& stmt);
+    void RunUpdate(const UpdateStmt& stmt);
+    void RunDelete(const DeleteStmt& stmt);
+    void RunTruncate(const TruncateStmt& stmt);
+    void CreateTable(const CreateTableStmt& stmt);
+    void AlterTable(const AlterTableStmt& stmt);
+    void Drop(const DropStmt& stmt);
+    void CreateIndex(const CreateIndexStmt& stmt);
+    void CreateModule(const CreateModuleStmt& stmt);
+    std::string ColumnDefinition(const ColumnDef& column, bool inCreate, bool onlyKey);
+    std::string ExistingTable(const Name& name);
+    void RequireDdl();
+    void RequireRead();
+    void RequireWrite();
+
+    // ExecutorSecurity.cpp
+    void CreateLogin(const CreateLoginStmt& stmt);
+    void AlterLogin(const AlterLoginStmt& stmt);
+    void CreateUser(const CreateUserStmt& stmt);
+    void CreateRole(const CreateRoleStmt& stmt);
+    void CreateSchema(const CreateSchemaStmt& stmt);
+    void AlterRole(const AlterRoleStmt& stmt);
+    void AlterServerRole(const AlterRoleStmt& stmt);
+    void Permission(const PermissionStmt& stmt);
+    void AlterAuthorization(const AlterAuthorizationStmt& stmt);
+    void DropPrincipal(const DropStmt& stmt);
+    void RequireSysadmin(const std::string& what);
+    void RequireSecurityAdmin();
+    void RequireDatabaseSecurity();
+
+    // ExecutorCursor.cpp
+    Cursor* FindCursor(const std::string& name);
+    Cursor& RequireCursor(const std::string& name);
+    void DeclareCursor(const DeclareCursorStmt& stmt);
+    void OpenCursor(const CursorStmt& stmt);
+    void FetchCursor(const CursorStmt& stmt);
+    void CloseCursor(const CursorStmt& stmt);
+    void DeallocateCursor(const CursorStmt& stmt);
+    // The key of the cursor's current row, for WHERE CURRENT OF on that table.
+    std::int64_t CurrentKey(const std::string& cursor, const std::string& table);
+
+    Frame& Top() { return m_frames.back(); }
+
+    Session& m_session;
+    engine::BatchResult* m_result = nullptr;
+    std::vector<Frame> m_frames;
+    std::vector<std::string> m_batchTexts;
+};
+
+}  // namespace sqlstore::local::tsql

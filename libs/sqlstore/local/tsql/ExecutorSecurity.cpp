@@ -1,0 +1,364 @@
+#include <array>
+#include <cctype>
+
+#include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/tsql/Executor.h"
+#include "libs/sqlstore/local/tsql/Parser.h"
+
+namespace sqlstore::local::tsql {
+
+namespace {
+
+bool IsServerPermission(const std::string& permission)
+{
+    static constexpr std::array kServer = {
+        "VIEW SERVER STATE", "VIEW ANY DEFINITION", "ALTER ANY LOGIN",      "CONTROL SERVER",
+        "ALTER ANY DATABASE", "CREATE ANY DATABASE", "VIEW ANY DATABASE",   "ALTER SERVER STATE",
+        "SHUTDOWN",          "CONNECT SQL",         "ALTER ANY CONNECTION", "ALTER TRACE",
+        "AUTHENTICATE SERVER", "ADMINISTER BULK OPERATIONS", "ALTER SETTINGS", "ALTER ANY SERVER ROLE"};
+    for (const char* candidate : kServer)
+        if (permission == candidate)
+            return true;
+    return false;
+}
+
+std::string Text(const SqlValue& value)
+{
+    return value.ToText().value_or("");
+}
+
+}  // namespace
+
+void Executor::RequireSysadmin(const std::string& what)
+{
+    if (!m_session.IsSysadmin())
+        throw engine::EngineError("User does not have permission to perform this action (" + what + ").");
+}
+
+void Executor::RequireSecurityAdmin()
+{
+    const auto& login = m_session.Login();
+    if (m_session.IsSysadmin() ||
+        m_session.Server().LoginCatalog().IsRoleMember(server::serverrole::Securityadmin, login.name).value_or(false))
+        return;
+    throw engine::EngineError("User does not have permission to perform this action.");
+}
+
+void Executor::RequireDatabaseSecurity()
+{
+    if (!m_session.HasDatabaseRole({server::dbprincipal::DbSecurityadmin, server::dbprincipal::DbAccessadmin}))
+        throw engine::EngineError("User does not have permission to perform this action.");
+}
+
+void Executor::CreateLogin(const CreateLoginStmt& stmt)
+{
+    RequireSecurityAdmin();
+    server::LoginOptions options;
+    std::optional<std::string> password;
+    for (const auto& option : stmt.options) {
+        if (option.name == "PASSWORD") {
+            if (option.hashed)
+                throw engine::EngineError("CREATE LOGIN ... PASSWORD HASHED is not supported by the local engine.");
+            password = option.value;
+        } else if (option.name == "DEFAULT_DATABASE") {
+            options.defaultDatabase = option.value;
+        } else if (option.name == "DEFAULT_LANGUAGE") {
+            options.defaultLanguage = option.value;
+        } else if (option.name == "CHECK_POLICY") {
+            options.checkPolicy = server::NamesEqual(option.value, "ON");
+        } else if (option.name == "CHECK_EXPIRATION") {
+            // not kept: the local engine never expires passwords
+        } else {
+            throw engine::EngineError("CREATE LOGIN ... " + option.name + " is not supported by the local engine.");
+        }
+    }
+    auto& logins = m_session.Server().LoginCatalog();
+    if (stmt.fromWindows) {
+        if (password)
+            throw engine::EngineError("Incorrect syntax near 'PASSWORD'.");
+        logins.CreateOsLogin(stmt.name, options);
+        return;
+    }
+    if (!password)
+        throw engine::EngineError("Incorrect syntax near '" + stmt.name + "'.");
+    logins.CreateSqlLogin(stmt.name, *password, options);
+}
+
+void Executor::AlterLogin(const AlterLoginStmt& stmt)
+{
+    auto& logins = m_session.Server().LoginCatalog();
+    const bool own = server::NamesEqual(stmt.name, m_session.Login().name);
+    if (stmt.action == "ENABLE" || stmt.action == "DISABLE") {
+        RequireSecurityAdmin();
+        logins.SetDisabled(stmt.name, stmt.action == "DISABLE");
+        return;
+    }
+    if (!own)
+        RequireSecurityAdmin();
+    for (const auto& option : stmt.options) {
+        if (option.name == "PASSWORD" && !option.hashed)
+            logins.AlterPassword(stmt.name, option.value);
+        else if (option.name != "OLD_PASSWORD" && option.name != "CHECK_POLICY" && option.name != "CHECK_EXPIRATION")
+            throw engine::EngineError("ALTER LOGIN ... " + option.name + " is not supported by the local engine.");
+    }
+}
+
+void Executor::CreateUser(const CreateUserStmt& stmt)
+{
+    RequireDatabaseSecurity();
+    std::optional<std::string> sid;
+    server::DatabasePrincipalType type = server::DatabasePrincipalType::SqlUser;
+    if (!stmt.withoutLogin) {
+        const std::string loginName = stmt.login.empty() ? stmt.name : stmt.login;
+        const auto login = m_session.Server().LoginCatalog().FindPrincipal(loginName);
+        if (!login || !login->isLogin())
+            throw engine::EngineError("'" + loginName + "' is not a valid login or you do not have permission.");
+        sid = login->sid;
+        if (login->type == server::ServerPrincipalType::OsLogin)
+            type = server::DatabasePrincipalType::OsUser;
+    }
+    m_session.Database().Principals().CreateUser(stmt.name, sid, type,
+                                                 stmt.defaultSchema.empty() ? "dbo" : stmt.defaultSchema);
+}
+
+void Executor::CreateRole(const CreateRoleStmt& stmt)
+{
+    RequireDatabaseSecurity();
+    m_session.Database().Principals().CreateRole(stmt.name, stmt.owner.empty() ? "dbo" : stmt.owner);
+}
+
+void Executor::CreateSchema(const CreateSchemaStmt& stmt)
+{
+    RequireDdl();
+    m_session.Database().SchemaCatalog().Create(stmt.name, stmt.owner.empty() ? "dbo" : stmt.owner);
+}
+
+void Executor::AlterRole(const AlterRoleStmt& stmt)
+{
+    RequireDatabaseSecurity();
+    auto& principals = m_session.Database().Principals();
+    if (stmt.add)
+        principals.AddRoleMember(stmt.role, stmt.member);
+    else
+        principals.DropRoleMember(stmt.role, stmt.member);
+}
+
+void Executor::AlterServerRole(const AlterRoleStmt& stmt)
+{
+    RequireSysadmin("ALTER SERVER ROLE");
+    auto& logins = m_session.Server().LoginCatalog();
+    if (stmt.add)
+        logins.AddRoleMember(stmt.role, stmt.member);
+    else
+        logins.DropRoleMember(stmt.role, stmt.member);
+}
+
+void Executor::Permission(const PermissionStmt& stmt)
+{
+    auto& database = m_session.Database();
+    if (!stmt.on) {
+        bool server = false, local = false;
+        for (const auto& permission : stmt.permissions)
+            (IsServerPermission(permission) ? server : local) = true;
+        if (server && local)
+            throw engine::EngineError("Server and database permissions cannot be granted in one statement.");
+        if (server) {
+            if (!server::NamesEqual(database.Name(), server::ServerFolder::kMasterDatabase))
+                throw engine::EngineError(
+                    "Permissions at the server scope can only be granted when the current database is master");
+            RequireSecurityAdmin();
+            auto& logins = m_session.Server().LoginCatalog();
+            for (const auto& permission : stmt.permissions) {
+                for (const auto& grantee : stmt.principals) {
+                    if (stmt.action == "GRANT")
+                        logins.GrantServerPermission(permission, grantee, stmt.withGrantOption);
+                    else if (stmt.action == "DENY")
+                        logins.DenyServerPermission(permission, grantee);
+                    else
+                        logins.RevokeServerPermission(permission, grantee);
+                }
+            }
+            return;
+        }
+    }
+    RequireDatabaseSecurity();
+    server::Securable securable = server::Securable::Database();
+    if (stmt.on) {
+        const Name& on = *stmt.on;
+        const std::string& cls = stmt.securableClass;
+        if (cls == "SCHEMA") {
+            if (!database.SchemaCatalog().Find(on.object()))
+                throw engine::EngineError("Cannot find the schema '" + on.object() +
+                                          "', because it does not exist or you do not have permission.");
+            securable = server::Securable::OfSchema(on.object());
+        } else if (cls == "DATABASE") {
+            if (!server::NamesEqual(on.object(), database.Name()))
+                throw engine::EngineError("Cannot find the database '" + on.object() +
+                                          "', because it does not exist or you do not have permission.");
+        } else if (cls.empty() || cls == "OBJECT") {
+            const std::string schema = on.schema().empty() ? "dbo" : on.schema();
+            const auto object = database.Objects().Find(schema, on.object());
+            if (!object || (!on.database().empty() && !server::NamesEqual(on.database(), database.Name())))
+                throw engine::EngineError("Cannot find the object '" + on.object() +
+                                          "', because it does not exist or you do not have permission.");
+            securable = server::Securable::Object(object->schema, object->name);
+        } else {
+            throw engine::EngineError("Permissions on " + cls + ":: are not supported by the local engine.");
+        }
+    }
+    auto& permissions = database.PermissionCatalog();
+    for (const auto& permission : stmt.permissions) {
+        for (const auto& grantee : stmt.principals) {
+            if (!database.Principals().Find(grantee))
+                throw engine::EngineError("Cannot find the user '" + grantee +
+                                          "', because it does not exist or you do not have permission.");
+            if (stmt.action == "GRANT")
+                permissions.Grant(permission, securable, grantee, stmt.withGrantOption, m_session.CurrentUser());
+            else if (stmt.action == "DENY")
+                permissions.Deny(permission, securable, grantee, m_session.CurrentUser());
+            else
+                permissions.Revoke(permission, securable, grantee);
+        }
+    }
+}
+
+void Executor::AlterAuthorization(const AlterAuthorizationStmt& stmt)
+{
+    if (stmt.securableClass != "DATABASE")
+        throw engine::EngineError("ALTER AUTHORIZATION ON " + stmt.securableClass +
+                                  ":: is not supported by the local engine.");
+    RequireSysadmin("ALTER AUTHORIZATION");
+    auto* database = m_session.HeldDatabase(stmt.on.object());
+    if (!database)
+        database = &m_session.HoldDatabase(stmt.on.object());
+    const auto login = m_session.Server().LoginCatalog().FindPrincipal(stmt.principal);
+    if (!login || !login->isLogin())
+        throw engine::EngineError("Cannot find the principal '" + stmt.principal +
+                                  "', because it does not exist or you do not have permission.");
+    database->Principals().SetOwnerSid(login->sid);
+}
+
+void Executor::DropPrincipal(const DropStmt& stmt)
+{
+    auto& principals = m_session.Database().Principals();
+    for (const auto& name : stmt.names) {
+        const std::string& object = name.object();
+        if (stmt.objectKind == "LOGIN") {
+            RequireSecurityAdmin();
+            auto& logins = m_session.Server().LoginCatalog();
+            if (!logins.LoginExists(object)) {
+                if (stmt.ifExists)
+                    continue;
+                throw engine::EngineError("Cannot drop the login '" + object +
+                                          "', because it does not exist or you do not have permission.");
+            }
+            if (server::NamesEqual(object, m_session.Login().name))
+                throw engine::EngineError("Could not drop login '" + object + "' as the user is currently logged in.");
+            logins.DropLogin(object);
+        } else if (stmt.objectKind == "SCHEMA") {
+            RequireDdl();
+            if (!m_session.Database().SchemaCatalog().Find(object)) {
+                if (stmt.ifExists)
+                    continue;
+                throw engine::EngineError("Cannot drop the schema '" + object +
+                                          "', because it does not exist or you do not have permission.");
+            }
+            m_session.Database().SchemaCatalog().Drop(object);
+        } else {
+            RequireDatabaseSecurity();
+            const bool role = stmt.objectKind == "ROLE";
+            const auto principal = principals.Find(object);
+            const bool matches = principal && ((principal->type == server::DatabasePrincipalType::DatabaseRole) == role);
+            if (!matches) {
+                if (stmt.ifExists)
+                    continue;
+                throw engine::EngineError("Cannot drop the " + std::string(role ? "role" : "user") + " '" + object +
+                                          "', because it does not exist or you do not have permission.");
+            }
+            if (role)
+                principals.DropRole(object);
+            else
+                principals.DropUser(object);
+        }
+    }
+}
+
+void Executor::ExecSystemProcedure(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args)
+{
+    auto need = [&](std::size_t count) {
+        if (args.size() < count)
+            throw engine::EngineError("Procedure or function '" + name + "' expects parameter which was not supplied.");
+    };
+    if (name == "sp_addrolemember" || name == "sp_droprolemember") {
+        need(2);
+        RequireDatabaseSecurity();
+        auto& principals = m_session.Database().Principals();
+        if (name == "sp_addrolemember")
+            principals.AddRoleMember(Text(args[0]), Text(args[1]));
+        else
+            principals.DropRoleMember(Text(args[0]), Text(args[1]));
+    } else if (name == "sp_addsrvrolemember" || name == "sp_dropsrvrolemember") {
+        need(2);
+        RequireSysadmin(name);
+        auto& logins = m_session.Server().LoginCatalog();
+        if (name == "sp_addsrvrolemember")
+            logins.AddRoleMember(Text(args[1]), Text(args[0]));
+        else
+            logins.DropRoleMember(Text(args[1]), Text(args[0]));
+    } else if (name == "sp_changedbowner") {
+        need(1);
+        AlterAuthorizationStmt change;
+        change.securableClass = "DATABASE";
+        change.on.parts.push_back(m_session.Database().Name());
+        change.principal = Text(args[0]);
+        AlterAuthorization(change);
+    } else if (name == "sp_grantdbaccess") {
+        need(1);
+        CreateUserStmt create;
+        create.login = Text(args[0]);
+        create.name = args.size() > 1 ? Text(args[1]) : create.login;
+        CreateUser(create);
+    } else if (name == "sp_executesql") {
+        need(1);
+        // Parameters as declared in the second argument, values from the rest (by position or name).
+        std::vector<SqlValue> none;
+        if (args.size() == 1) {
+            RunText(Text(args[0]), none);
+            return;
+        }
+        Parser declarations("DECLARE " + Text(args[1]), ParseOptions{m_session.options.quotedIdentifier});
+        auto parsed = declarations.ParseBatch();
+        if (parsed.size() != 1 || parsed[0]->kind != StmtKind::Declare)
+            throw engine::EngineError("Incorrect syntax near '" + Text(args[1]) + "'.");
+        const auto& declare = static_cast<const DeclareStmt&>(*parsed[0]);
+        Frame frame;
+        for (std::size_t i = 0; i < declare.variables.size(); ++i) {
+            Variable variable;
+            variable.type = declare.variables[i].type;
+            CheckDataType(variable.type);
+            for (std::size_t k = 2; k < stmt.args.size(); ++k) {
+                const bool named = !stmt.args[k].parameter.empty();
+                if ((named && server::NamesEqual(stmt.args[k].parameter, declare.variables[i].name)) ||
+                    (!named && k - 2 == i))
+                    variable.value = ConvertValue(args[k], variable.type, true);
+            }
+            frame.variables.emplace(declare.variables[i].name, std::move(variable));
+        }
+        Parser body(Text(args[0]), ParseOptions{m_session.options.quotedIdentifier});
+        const auto statements = body.ParseBatch();
+        if (m_frames.size() >= 32)
+            throw engine::EngineError("Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).");
+        m_frames.push_back(std::move(frame));
+        try {
+            RunList(statements);
+        } catch (...) {
+            m_frames.pop_back();
+            throw;
+        }
+        m_frames.pop_back();
+    } else {
+        throw engine::EngineError("Could not find stored procedure '" + stmt.procedure.text() + "'.");
+    }
+}
+
+}  // namespace sqlstore::local::tsql

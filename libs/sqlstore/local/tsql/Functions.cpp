@@ -1,0 +1,641 @@
+#include "libs/sqlstore/local/tsql/Functions.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <chrono>
+#include <ctime>
+#include <random>
+#include <vector>
+
+#include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/SqlValue.h"
+
+namespace sqlstore::local::tsql {
+
+namespace {
+
+using Args = std::vector<SqlValue>;
+
+FunctionContext* Context(sqlite3_context* ctx)
+{
+    return static_cast<FunctionContext*>(sqlite3_user_data(ctx));
+}
+
+char Fold(char ch)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+}
+
+std::string Text(const SqlValue& value)
+{
+    return value.ToText().value_or("");
+}
+
+std::int64_t Integer(const SqlValue& value)
+{
+    if (value.type == SqlValue::Type::Integer)
+        return value.integer;
+    DataType type{"bigint", {}, {}};
+    return ConvertValue(value, type, false).integer;
+}
+
+// Runs a function body with its arguments read; T-SQL errors become SQLite errors whose
+// text the executor passes on unchanged.
+template <class F>
+void Call(sqlite3_context* ctx, int argc, sqlite3_value** argv, F body)
+{
+    try {
+        Args args;
+        args.reserve(static_cast<std::size_t>(argc));
+        for (int i = 0; i < argc; ++i)
+            args.push_back(ReadSqliteValue(argv[i]));
+        ResultSqlValue(ctx, body(args));
+    } catch (const std::exception& error) {
+        sqlite3_result_error(ctx, error.what(), -1);
+    }
+}
+
+#define DBU_FUNCTION(name) void name(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+
+SqlValue OptionalText(const std::optional<std::string>& text)
+{
+    return text ? SqlValue::Text(*text) : SqlValue::Null();
+}
+
+std::string Now(bool utc)
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm parts{};
+    if (utc)
+        gmtime_r(&seconds, &parts);
+    else
+        localtime_r(&seconds, &parts);
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(millis));
+    return buffer;
+}
+
+std::size_t FindNoCase(const std::string& haystack, const std::string& needle, std::size_t from)
+{
+    if (needle.empty())
+        return std::string::npos;
+    for (std::size_t i = from; i + needle.size() <= haystack.size(); ++i) {
+        std::size_t k = 0;
+        while (k < needle.size() && Fold(haystack[i + k]) == Fold(needle[k]))
+            ++k;
+        if (k == needle.size())
+            return i;
+    }
+    return std::string::npos;
+}
+
+std::optional<int> DatePart(const SqlValue& value, int part)
+{
+    const std::string text = Text(value);
+    int y = 0, m = 0, d = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d", &y, &m, &d) != 3)
+        throw engine::EngineError("Conversion failed when converting date and/or time from character string.");
+    return part == 0 ? y : part == 1 ? m : d;
+}
+
+DBU_FUNCTION(Add)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        if (a[0].isNull() || a[1].isNull())
+            return SqlValue::Null();
+        if (a[0].type == SqlValue::Type::Text && a[1].type == SqlValue::Type::Text)
+            return SqlValue::Text(a[0].text + a[1].text);
+        // a number and text: the text is read as the number's type
+        auto number = [](const SqlValue& v) {
+            if (v.type != SqlValue::Type::Text)
+                return v;
+            if (auto i = ParseInteger(v.text))
+                return SqlValue::Int(*i);
+            if (auto r = ParseReal(v.text))
+                return SqlValue::Float(*r);
+            throw engine::EngineError("Conversion failed when converting the varchar value '" + v.text +
+                                      "' to data type int.");
+        };
+        const SqlValue x = number(a[0]), y = number(a[1]);
+        if (x.type == SqlValue::Type::Integer && y.type == SqlValue::Type::Integer) {
+            std::int64_t result = 0;
+            if (__builtin_add_overflow(x.integer, y.integer, &result))
+                throw engine::EngineError("Arithmetic overflow error converting expression to data type bigint.");
+            return SqlValue::Int(result);
+        }
+        const double dx = x.type == SqlValue::Type::Integer ? static_cast<double>(x.integer) : x.real;
+        const double dy = y.type == SqlValue::Type::Integer ? static_cast<double>(y.integer) : y.real;
+        return SqlValue::Float(dx + dy);
+    });
+}
+
+DBU_FUNCTION(Xor)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        if (a[0].isNull() || a[1].isNull())
+            return SqlValue::Null();
+        return SqlValue::Int(Integer(a[0]) ^ Integer(a[1]));
+    });
+}
+
+DBU_FUNCTION(Convert)
+{
+    // tsql_convert(type, length, scale, value [, style])
+    Call(ctx, argc, argv, [](const Args& a) {
+        DataType type;
+        type.name = Text(a[0]);
+        if (!a[1].isNull())
+            type.length = a[1].integer;
+        if (!a[2].isNull())
+            type.scale = static_cast<int>(a[2].integer);
+        return ConvertValue(a[3], type, false);
+    });
+}
+
+DBU_FUNCTION(Len)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        if (a[0].isNull())
+            return SqlValue::Null();
+        std::string text = Text(a[0]);
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return SqlValue::Int(static_cast<std::int64_t>(text.size()));
+    });
+}
+
+DBU_FUNCTION(DataLength)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        if (a[0].isNull())
+            return SqlValue::Null();
+        if (a[0].type == SqlValue::Type::Integer)
+            return SqlValue::Int(a[0].integer >= -2147483648LL && a[0].integer <= 2147483647LL ? 4 : 8);
+        if (a[0].type == SqlValue::Type::Real)
+            return SqlValue::Int(8);
+        return SqlValue::Int(static_cast<std::int64_t>(a[0].text.size()));
+    });
+}
+
+DBU_FUNCTION(Left)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        if (a[0].isNull() || a[1].isNull())
+            return SqlValue::Null();
+        const std::int64_t n = Integer(a[1]);
+        if (n < 0)
+            throw engine::EngineError("Invalid length parameter passed to the left function.");
+        const std::string text = Text(a[0]);
+        return SqlValue::Text(text.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(n, text.size()))));
+    });
+}
+
+DBU_FUNCTION(Right)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        if (a[0].isNull() || a[1].isNull())
+            return SqlValue::Null();
+        const std::int64_t n = Integer(a[1]);
+        if (n < 0)
+            throw engine::EngineError("Invalid length parameter passed to the right function.");
+        const std::string text = Text(a[0]);
+        const std::size_t keep = static_cast<std::size_t>(std::min<std::int64_t>(n, text.size()));
+        return SqlValue::Text(text.substr(text.size() - keep));
+    });
+}
+
+DBU_FUNCTION(Substring)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        if (a[0].isNull() || a[1].isNull() || a[2].isNull())
+            return SqlValue::Null();
+        const std::int64_t start = Integer(a[1]);
+        const std::int64_t length = Integer(a[2]);
+        if (length < 0)
+            throw engine::EngineError("Invalid length parameter passed to the substring function.");
+        const std::string text = Text(a[0]);
+        // characters start..start+length-1, 1-based, clipped to the text
+        const std::int64_t first = std::max<std::int64_t>(start, 1);
+        const std::int64_t last = std::min<std::int64_t>(start + length - 1, static_cast<std::int64_t>(text.size()));
+        if (last < first)
+            return SqlValue::Text("");
+        return SqlValue::Text(text.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1)));
+    });
+}
+
+DBU_FUNCTION(CharIndex)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        if (a[0].isNull() || a[1].isNull() || (a.size() > 2 && a[2].isNull()))
+            return SqlValue::Null();
+        std::int64_t from = a.size() > 2 ? Integer(a[2]) : 1;
+        if (from < 1)
+            from = 1;
+        const std::string haystack = Text(a[1]);
+        if (from > static_cast<std::int64_t>(haystack.size()))
+            return SqlValue::Int(0);
+        const std::size_t at = FindNoCase(haystack, Text(a[0]), static_cast<std::size_t>(from - 1));
+        return SqlValue::Int(at == std::string::npos ? 0 : static_cast<std::int64_t>(at) + 1);
+    });
+}
+
+DBU_FUNCTION(Replace)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        if (a[0].isNull() || a[1].isNull() || a[2].isNull())
+            return SqlValue::Null();
+        const std::string text = Text(a[0]), search = Text(a[1]), with = Text(a[2]);
+        if (search.empty())
+            return SqlValue::Text(text);
+        std::string result;
+        std::size_t pos = 0;
+        while (true) {
+            const std::size_t at = FindNoCase(text, search, pos);
+            if (at == std::string::npos)
+                break;
+            result += text.substr(pos, at - pos) + with;
+            pos = at + search.size();
+        }
+        return SqlValue::Text(result + text.substr(pos));
+    });
+}
+
+DBU_FUNCTION(ParseName)
+{
+    // PARSENAME('a.b.c', 1) = 'c': parts counted from the right; brackets around a part removed
+    Call(ctx, argc, argv, [](const Args& a) {
+        if (a[0].isNull() || a[1].isNull())
+            return SqlValue::Null();
+        const std::string text = Text(a[0]);
+        const std::int64_t which = Integer(a[1]);
+        std::vector<std::string> parts;
+        std::string current;
+        bool bracket = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char ch = text[i];
+            if (bracket) {
+                if (ch == ']' && i + 1 < text.size() && text[i + 1] == ']') {
+                    current += ']';
+                    ++i;
+                } else if (ch == ']') {
+                    bracket = false;
+                } else {
+                    current += ch;
+                }
+            } else if (ch == '[' && current.empty()) {
+                bracket = true;
+            } else if (ch == '.') {
+                parts.push_back(current);
+                current.clear();
+            } else {
+                current += ch;
+            }
+        }
+        if (bracket)
+            return SqlValue::Null();
+        parts.push_back(current);
+        if (parts.size() > 4 || which < 1 || which > static_cast<std::int64_t>(parts.size()))
+            return SqlValue::Null();
+        const std::string& part = parts[parts.size() - static_cast<std::size_t>(which)];
+        return part.empty() ? SqlValue::Null() : SqlValue::Text(part);
+    });
+}
+
+DBU_FUNCTION(GetDate)
+{
+    Call(ctx, argc, argv, [](const Args&) { return SqlValue::Text(Now(false)); });
+}
+
+DBU_FUNCTION(GetUtcDate)
+{
+    Call(ctx, argc, argv, [](const Args&) { return SqlValue::Text(Now(true)); });
+}
+
+DBU_FUNCTION(NewId)
+{
+    Call(ctx, argc, argv, [](const Args&) {
+        unsigned char bytes[16];
+        sqlite3_randomness(sizeof bytes, bytes);
+        bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+        bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+        char text[37];
+        std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+                      bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
+                      bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+        return SqlValue::Text(text);
+    });
+}
+
+DBU_FUNCTION(Space)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        if (a[0].isNull() || Integer(a[0]) < 0)
+            return SqlValue::Null();
+        return SqlValue::Text(std::string(static_cast<std::size_t>(std::min<std::int64_t>(Integer(a[0]), 8000)), ' '));
+    });
+}
+
+DBU_FUNCTION(Replicate)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        if (a[0].isNull() || a[1].isNull() || Integer(a[1]) < 0)
+            return SqlValue::Null();
+        const std::string unit = Text(a[0]);
+        std::string result;
+        for (std::int64_t i = 0; i < Integer(a[1]) && result.size() < 1000000; ++i)
+            result += unit;
+        return SqlValue::Text(result);
+    });
+}
+
+DBU_FUNCTION(IsNumeric)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        if (a[0].isNull())
+            return SqlValue::Int(0);
+        if (a[0].type != SqlValue::Type::Text)
+            return SqlValue::Int(1);
+        return SqlValue::Int(ParseReal(a[0].text) ? 1 : 0);
+    });
+}
+
+DBU_FUNCTION(Year)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        return a[0].isNull() ? SqlValue::Null() : SqlValue::Int(*DatePart(a[0], 0));
+    });
+}
+
+DBU_FUNCTION(Month)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        return a[0].isNull() ? SqlValue::Null() : SqlValue::Int(*DatePart(a[0], 1));
+    });
+}
+
+DBU_FUNCTION(Day)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        return a[0].isNull() ? SqlValue::Null() : SqlValue::Int(*DatePart(a[0], 2));
+    });
+}
+
+DBU_FUNCTION(Concat)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        std::string result;
+        for (const SqlValue& v : a)
+            result += Text(v);
+        return SqlValue::Text(result);
+    });
+}
+
+DBU_FUNCTION(Like)
+{
+    // like(pattern, text [, escape]): SQLite's argument order for the LIKE operator
+    Call(ctx, argc, argv, [](const Args& a) {
+        if (a[0].isNull() || a[1].isNull())
+            return SqlValue::Null();
+        std::optional<char> escape;
+        if (a.size() > 2 && !a[2].isNull()) {
+            const std::string e = Text(a[2]);
+            if (e.size() != 1)
+                throw engine::EngineError("The invalid escape character \"" + e + "\" was specified in a LIKE predicate.");
+            escape = e[0];
+        }
+        return SqlValue::Int(LikeMatch(Text(a[0]), Text(a[1]), escape) ? 1 : 0);
+    });
+}
+
+DBU_FUNCTION(ObjectId)
+{
+    Call(ctx, argc, argv, [ctx](const Args& a) {
+        if (a[0].isNull())
+            return SqlValue::Null();
+        const auto id = Context(ctx)->ObjectId(Text(a[0]), a.size() > 1 ? Text(a[1]) : std::string());
+        return id ? SqlValue::Int(*id) : SqlValue::Null();
+    });
+}
+
+DBU_FUNCTION(ObjectName)
+{
+    Call(ctx, argc, argv, [ctx](const Args& a) {
+        return a[0].isNull() ? SqlValue::Null() : OptionalText(Context(ctx)->ObjectName(Integer(a[0])));
+    });
+}
+
+DBU_FUNCTION(DbName)
+{
+    Call(ctx, argc, argv, [ctx](const Args& a) {
+        if (a.empty())
+            return SqlValue::Text(Context(ctx)->DatabaseName());
+        return a[0].isNull() ? SqlValue::Null() : OptionalText(Context(ctx)->DatabaseNameById(Integer(a[0])));
+    });
+}
+
+DBU_FUNCTION(DbId)
+{
+    Call(ctx, argc, argv, [ctx](const Args& a) {
+        const auto id = Context(ctx)->DatabaseId(a.empty() ? Context(ctx)->DatabaseName() : Text(a[0]));
+        return id ? SqlValue::Int(*id) : SqlValue::Null();
+    });
+}
+
+DBU_FUNCTION(SuserSname)
+{
+    Call(ctx, argc, argv, [ctx](const Args&) { return SqlValue::Text(Context(ctx)->LoginName()); });
+}
+
+DBU_FUNCTION(UserName)
+{
+    Call(ctx, argc, argv, [ctx](const Args&) { return SqlValue::Text(Context(ctx)->UserName()); });
+}
+
+DBU_FUNCTION(IsSrvRoleMember)
+{
+    Call(ctx, argc, argv, [ctx](const Args& a) {
+        if (a[0].isNull())
+            return SqlValue::Null();
+        std::optional<std::string> login;
+        if (a.size() > 1) {
+            if (a[1].isNull())
+                return SqlValue::Null();
+            login = Text(a[1]);
+        }
+        const auto member = Context(ctx)->IsServerRoleMember(Text(a[0]), login);
+        return member ? SqlValue::Int(*member ? 1 : 0) : SqlValue::Null();
+    });
+}
+
+DBU_FUNCTION(IsMember)
+{
+    Call(ctx, argc, argv, [ctx](const Args& a) {
+        if (a[0].isNull())
+            return SqlValue::Null();
+        const auto member = Context(ctx)->IsDatabaseRoleMember(Text(a[0]));
+        return member ? SqlValue::Int(*member ? 1 : 0) : SqlValue::Null();
+    });
+}
+
+DBU_FUNCTION(ServerProperty)
+{
+    Call(ctx, argc, argv, [ctx](const Args& a) {
+        return a[0].isNull() ? SqlValue::Null() : OptionalText(Context(ctx)->ServerProperty(Text(a[0])));
+    });
+}
+
+DBU_FUNCTION(SchemaName)
+{
+    Call(ctx, argc, argv, [ctx](const Args& a) {
+        std::optional<long long> id;
+        if (!a.empty()) {
+            if (a[0].isNull())
+                return SqlValue::Null();
+            id = Integer(a[0]);
+        }
+        return OptionalText(Context(ctx)->SchemaName(id));
+    });
+}
+
+bool LikeAt(const std::string& p, std::size_t pi, const std::string& t, std::size_t ti, std::optional<char> escape)
+{
+    while (pi < p.size()) {
+        const char pc = p[pi];
+        if (escape && pc == *escape && pi + 1 < p.size()) {
+            if (ti >= t.size() || Fold(t[ti]) != Fold(p[pi + 1]))
+                return false;
+            pi += 2;
+            ++ti;
+            continue;
+        }
+        if (pc == '%') {
+            while (pi < p.size() && p[pi] == '%')
+                ++pi;
+            if (pi == p.size())
+                return true;
+            for (std::size_t k = ti; k <= t.size(); ++k)
+                if (LikeAt(p, pi, t, k, escape))
+                    return true;
+            return false;
+        }
+        if (ti >= t.size())
+            return false;
+        if (pc == '_') {
+            ++pi;
+            ++ti;
+            continue;
+        }
+        if (pc == '[') {
+            const std::size_t close = p.find(']', pi + 2);
+            if (close != std::string::npos) {
+                std::size_t k = pi + 1;
+                const bool negate = p[k] == '^';
+                if (negate)
+                    ++k;
+                bool found = false;
+                const char c = Fold(t[ti]);
+                for (; k < close; ++k) {
+                    if (k + 2 < close && p[k + 1] == '-') {
+                        if (c >= Fold(p[k]) && c <= Fold(p[k + 2]))
+                            found = true;
+                        k += 2;
+                    } else if (Fold(p[k]) == c) {
+                        found = true;
+                    }
+                }
+                if (found == negate)
+                    return false;
+                pi = close + 1;
+                ++ti;
+                continue;
+            }
+        }
+        if (Fold(pc) != Fold(t[ti]))
+            return false;
+        ++pi;
+        ++ti;
+    }
+    return ti == t.size();
+}
+
+void Register(sqlite3* db, const char* name, int args, void (*function)(sqlite3_context*, int, sqlite3_value**),
+              void* data, bool deterministic)
+{
+    const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
+    if (sqlite3_create_function_v2(db, name, args, flags, data, function, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw engine::EngineError(std::string("Could not register the function ") + name + ".");
+}
+
+}  // namespace
+
+bool LikeMatch(const std::string& pattern, const std::string& text, std::optional<char> escape)
+{
+    return LikeAt(pattern, 0, text, 0, escape);
+}
+
+void RegisterFunctions(sqlite3* db, FunctionContext* context)
+{
+    struct Entry {
+        const char* name;
+        int args;
+        void (*function)(sqlite3_context*, int, sqlite3_value**);
+        bool deterministic;
+        bool needsContext;
+    };
+    static constexpr Entry kEntries[] = {
+        {"tsql_add", 2, Add, true, false},
+        {"tsql_xor", 2, Xor, true, false},
+        {"tsql_convert", 4, Convert, true, false},
+        {"tsql_convert", 5, Convert, true, false},
+        {"tsql_len", 1, Len, true, false},
+        {"tsql_datalength", 1, DataLength, true, false},
+        {"tsql_left", 2, Left, true, false},
+        {"tsql_right", 2, Right, true, false},
+        {"tsql_substring", 3, Substring, true, false},
+        {"tsql_charindex", 2, CharIndex, true, false},
+        {"tsql_charindex", 3, CharIndex, true, false},
+        {"tsql_replace", 3, Replace, true, false},
+        {"tsql_parsename", 2, ParseName, true, false},
+        {"tsql_getdate", 0, GetDate, false, false},
+        {"tsql_getutcdate", 0, GetUtcDate, false, false},
+        {"tsql_newid", 0, NewId, false, false},
+        {"tsql_space", 1, Space, true, false},
+        {"tsql_replicate", 2, Replicate, true, false},
+        {"tsql_isnumeric", 1, IsNumeric, true, false},
+        {"tsql_year", 1, Year, true, false},
+        {"tsql_month", 1, Month, true, false},
+        {"tsql_day", 1, Day, true, false},
+        {"tsql_concat", -1, Concat, true, false},
+        {"like", 2, Like, true, false},
+        {"like", 3, Like, true, false},
+        {"tsql_object_id", 1, ObjectId, false, true},
+        {"tsql_object_id", 2, ObjectId, false, true},
+        {"tsql_object_name", 1, ObjectName, false, true},
+        {"tsql_db_name", 0, DbName, false, true},
+        {"tsql_db_name", 1, DbName, false, true},
+        {"tsql_db_id", 0, DbId, false, true},
+        {"tsql_db_id", 1, DbId, false, true},
+        {"tsql_suser_sname", 0, SuserSname, false, true},
+        {"tsql_user_name", 0, UserName, false, true},
+        {"tsql_is_srvrolemember", 1, IsSrvRoleMember, false, true},
+        {"tsql_is_srvrolemember", 2, IsSrvRoleMember, false, true},
+        {"tsql_is_member", 1, IsMember, false, true},
+        {"tsql_serverproperty", 1, ServerProperty, false, true},
+        {"tsql_schema_name", 0, SchemaName, false, true},
+        {"tsql_schema_name", 1, SchemaName, false, true},
+    };
+    for (const Entry& entry : kEntries) {
+        if (entry.needsContext && !context)
+            continue;
+        Register(db, entry.name, entry.args, entry.function, entry.needsContext ? context : nullptr,
+                 entry.deterministic);
+    }
+}
+
+}  // namespace sqlstore::local::tsql

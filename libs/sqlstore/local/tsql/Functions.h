@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct sqlite3;
+
+namespace sqlstore::local::tsql {
+
+// What the session-bound functions ask of the connection.
+class FunctionContext {
+public:
+    virtual ~FunctionContext() = default;
+    virtual std::optional<long long> ObjectId(const std::string& name, const std::string& type) = 0;
+    virtual std::optional<std::string> ObjectName(long long id) = 0;
+    virtual std::string DatabaseName() = 0;
+    virtual std::optional<std::string> DatabaseNameById(long long id) = 0;
+    virtual std::optional<long long> DatabaseId(const std::string& name) = 0;
+    virtual std::string LoginName() = 0;
+    virtual std::string UserName() = 0;
+    virtual std::optional<bool> IsServerRoleMember(const std::string& role, const std::optional<std::string>& login) = 0;
+    virtual std::optional<bool> IsDatabaseRoleMember(const std::string& role) = 0;
+    virtual std::optional<std::string> ServerProperty(const std::string& name) = 0;
+    virtual std::optional<std::string> SchemaName(std::optional<long long> id) = 0;
+};
+
+// Registers T-SQL's functions on a SQLite handle: the pure ones (LEN, LEFT, CHARINDEX,
+// CONVERT, '+', LIKE with T-SQL patterns, ...) and the ones that ask the context
+// (OBJECT_ID, DB_NAME, IS_SRVROLEMEMBER, SERVERPROPERTY, ...). A function that fails
+// reports T-SQL's message as its SQLite error.
+void RegisterFunctions(sqlite3* db, FunctionContext* context);
+
+// T-SQL LIKE: % _ [set] [^set], ASCII case ignored.
+bool LikeMatch(const std::string& pattern, const std::string& text, std::optional<char> escape);
+
+}  // namespace sqlstore::local::tsql

@@ -1,0 +1,1295 @@
+#include "libs/sqlstore/local/tsql/Parser.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+
+#include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/Tokenizer.h"
+
+namespace sqlstore::local::tsql {
+
+namespace {
+
+std::string Upper(std::string_view text)
+{
+    std::string result(text);
+    for (char& ch : result)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return result;
+}
+
+long long ToInteger(const Token& token)
+{
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(token.value.data(), token.value.data() + token.value.size(), value);
+    if (ec != std::errc() || end != token.value.data() + token.value.size())
+        throw engine::EngineError("Incorrect syntax near '" + token.value + "'.");
+    return value;
+}
+
+template <class T>
+std::unique_ptr<T> Make(std::size_t offset)
+{
+    auto stmt = std::make_unique<T>();
+    stmt->offset = offset;
+    return stmt;
+}
+
+}  // namespace
+
+Parser::Parser(std::string_view batch, ParseOptions options)
+    : m_batch(batch), m_options(options), m_tokens(Tokenize(batch))
+{
+}
+
+// ---- tokens ----
+
+const Token& Parser::Peek(std::size_t ahead) const
+{
+    const std::size_t index = std::min(m_pos + ahead, m_tokens.size() - 1);
+    return m_tokens[index];
+}
+
+const Token& Parser::Advance()
+{
+    const Token& token = m_tokens[m_pos];
+    if (m_pos + 1 < m_tokens.size())
+        ++m_pos;
+    return token;
+}
+
+bool Parser::AcceptWord(std::string_view word)
+{
+    if (!Peek().isWord(word))
+        return false;
+    Advance();
+    return true;
+}
+
+bool Parser::AcceptSymbol(std::string_view symbol)
+{
+    if (!Peek().isSymbol(symbol))
+        return false;
+    Advance();
+    return true;
+}
+
+void Parser::ExpectWord(std::string_view word)
+{
+    if (!AcceptWord(word))
+        SyntaxError();
+}
+
+void Parser::ExpectSymbol(std::string_view symbol)
+{
+    if (!AcceptSymbol(symbol))
+        SyntaxError();
+}
+
+bool Parser::IsNameToken(const Token& token) const
+{
+    if (token.kind == TokenKind::QuotedName)
+        return m_options.quotedIdentifier;
+    return token.kind == TokenKind::Word || token.kind == TokenKind::BracketName;
+}
+
+bool Parser::IsReserved(const Token& token) const
+{
+    return token.kind == TokenKind::Word && IsReservedKeyword(token.value);
+}
+
+// A statement ends at ';', at the end, or where the next statement's keyword begins.
+bool Parser::AtStatementEnd() const
+{
+    const Token& token = Peek();
+    return token.is(TokenKind::End) || token.isSymbol(";") || IsReserved(token);
+}
+
+std::string Parser::ExpectName()
+{
+    const Token& token = Peek();
+    if (!IsNameToken(token) || IsReserved(token))
+        SyntaxError();
+    return Advance().value;
+}
+
+Name Parser::ParseName()
+{
+    Name name;
+    const Token& first = Peek();
+    if (!IsNameToken(first))
+        SyntaxError();
+    name.parts.push_back(Advance().value);
+    while (Peek().isSymbol(".") && name.parts.size() < 4) {
+        Advance();
+        if (Peek().isSymbol(".")) {
+            name.parts.emplace_back();    // db..table: the default schema
+            continue;
+        }
+        if (!IsNameToken(Peek()))
+            SyntaxError();
+        name.parts.push_back(Advance().value);
+    }
+    return name;
+}
+
+std::string Parser::TextOf(const Token& token) const
+{
+    return std::string(m_batch.substr(token.offset, token.length));
+}
+
+void Parser::SyntaxError() const
+{
+    const Token& token = Peek();
+    if (token.is(TokenKind::End) && m_pos > 0)
+        SyntaxErrorAt(m_tokens[m_pos - 1]);
+    SyntaxErrorAt(token);
+}
+
+void Parser::SyntaxErrorAt(const Token& token) const
+{
+    if (token.is(TokenKind::End))
+        throw engine::EngineError("Incorrect syntax near the end of the batch.");
+    std::string text = token.kind == TokenKind::String || token.kind == TokenKind::BracketName ||
+                               token.kind == TokenKind::QuotedName
+                           ? token.value
+                           : TextOf(token);
+    throw engine::EngineError("Incorrect syntax near '" + text + "'.");
+}
+
+// ---- statements ----
+
+std::vector<StmtPtr> Parser::ParseBatch()
+{
+    std::vector<StmtPtr> statements;
+    bool first = true;
+    while (true) {
+        while (AcceptSymbol(";")) {
+        }
+        if (AtEnd())
+            break;
+        statements.push_back(ParseStatement(first));
+        first = false;
+    }
+    return statements;
+}
+
+StmtPtr Parser::ParseStatement(bool firstInBatch)
+{
+    const Token& start = Peek();
+    StmtPtr stmt = ParseStatementBody(firstInBatch);
+    stmt->offset = start.offset;
+    if (stmt->leadWord.empty())
+        stmt->leadWord = start.value;
+    AcceptSymbol(";");
+    return stmt;
+}
+
+StmtPtr Parser::ParseStatementBody(bool firstInBatch)
+{
+    const Token& token = Peek();
+    if (token.isSymbol("{"))
+        return ParseCallEscape();
+    if (token.isSymbol("("))
+        if (AtSelectStart()) {
+            auto stmt = Make<SelectStmt>(token.offset);
+            stmt->select = ParseSelect();
+            return stmt;
+        }
+    if (token.kind != TokenKind::Word)
+        SyntaxError();
+    const std::string word = Upper(token.value);
+    if (word == "SELECT") {
+        auto stmt = Make<SelectStmt>(token.offset);
+        stmt->select = ParseSelect();
+        return stmt;
+    }
+    if (word == "INSERT")
+        return ParseInsert();
+    if (word == "UPDATE")
+        return ParseUpdate();
+    if (word == "DELETE")
+        return ParseDelete();
+    if (word == "TRUNCATE") {
+        Advance();
+        ExpectWord("TABLE");
+        auto stmt = Make<TruncateStmt>(token.offset);
+        stmt->table = ParseName();
+        return stmt;
+    }
+    if (word == "CREATE")
+        return ParseCreate(firstInBatch);
+    if (word == "ALTER")
+        return ParseAlter(firstInBatch);
+    if (word == "DROP")
+        return ParseDrop();
+    if (word == "DECLARE")
+        return ParseDeclare();
+    if (word == "SET")
+        return ParseSet();
+    if (word == "IF")
+        return ParseIf();
+    if (word == "WHILE")
+        return ParseWhile();
+    if (word == "BEGIN")
+        return ParseBlockOrTransaction();
+    if (word == "COMMIT" || word == "ROLLBACK") {
+        Advance();
+        if (!AcceptWord("TRANSACTION") && !AcceptWord("TRAN"))
+            AcceptWord("WORK");
+        if (IsNameToken(Peek()) && !IsReserved(Peek()))
+            Advance();
+        auto stmt = Make<TransactionStmt>(token.offset);
+        stmt->action = word;
+        return stmt;
+    }
+    if (word == "BREAK" || word == "CONTINUE") {
+        Advance();
+        return std::make_unique<SimpleStmt>(word == "BREAK" ? StmtKind::Break : StmtKind::Continue);
+    }
+    if (word == "RETURN") {
+        Advance();
+        auto stmt = std::make_unique<SimpleStmt>(StmtKind::Return);
+        if (!AtStatementEnd())
+            stmt->value = ParseExpression();
+        return stmt;
+    }
+    if (word == "PRINT") {
+        Advance();
+        auto stmt = Make<PrintStmt>(token.offset);
+        stmt->value = ParseExpression();
+        return stmt;
+    }
+    if (word == "RAISERROR")
+        return ParseRaiserror();
+    if (word == "EXEC" || word == "EXECUTE") {
+        Advance();
+        return ParseExec(true);
+    }
+    if (word == "USE") {
+        Advance();
+        auto stmt = Make<UseStmt>(token.offset);
+        stmt->database = ExpectName();
+        return stmt;
+    }
+    if (word == "OPEN")
+        return ParseCursorStatement(StmtKind::OpenCursor);
+    if (word == "CLOSE")
+        return ParseCursorStatement(StmtKind::CloseCursor);
+    if (word == "DEALLOCATE")
+        return ParseCursorStatement(StmtKind::DeallocateCursor);
+    if (word == "FETCH")
+        return ParseFetch();
+    if (word == "GRANT" || word == "DENY" || word == "REVOKE")
+        return ParsePermission();
+    // The first statement of a batch may name a procedure without EXEC.
+    if (firstInBatch && !IsReserved(token))
+        return ParseExec(false);
+    SyntaxError();
+}
+
+StmtPtr Parser::ParseBlockOrTransaction()
+{
+    const Token& begin = Advance();
+    if (AcceptWord("TRANSACTION") || AcceptWord("TRAN")) {
+        if (IsNameToken(Peek()) && !IsReserved(Peek()))
+            Advance();
+        auto stmt = Make<TransactionStmt>(begin.offset);
+        stmt->action = "BEGIN";
+        return stmt;
+    }
+    if (Peek().isWord("TRY") || Peek().isWord("DISTRIBUTED") || Peek().isWord("CATCH"))
+        SyntaxError();
+    auto block = Make<BlockStmt>(begin.offset);
+    while (true) {
+        while (AcceptSymbol(";")) {
+        }
+        if (AcceptWord("END"))
+            break;
+        if (AtEnd())
+            SyntaxError();
+        block->statements.push_back(ParseStatement(false));
+    }
+    return block;
+}
+
+StmtPtr Parser::ParseIf()
+{
+    auto stmt = Make<IfStmt>(Advance().offset);
+    stmt->condition = ParseExpression();
+    while (AcceptSymbol(";")) {
+    }
+    if (AtEnd())
+        SyntaxError();
+    stmt->then = ParseStatement(false);
+    while (Peek().isSymbol(";") && Peek(1).isWord("ELSE"))
+        Advance();
+    if (AcceptWord("ELSE")) {
+        if (AtEnd())
+            SyntaxError();
+        stmt->otherwise = ParseStatement(false);
+    }
+    return stmt;
+}
+
+StmtPtr Parser::ParseWhile()
+{
+    auto stmt = Make<WhileStmt>(Advance().offset);
+    stmt->condition = ParseExpression();
+    if (AtEnd())
+        SyntaxError();
+    stmt->body = ParseStatement(false);
+    return stmt;
+}
+
+StmtPtr Parser::ParseDeclare()
+{
+    const Token& declare = Advance();
+    if (IsNameToken(Peek()) && !Peek().is(TokenKind::Variable)) {
+        // DECLARE name [INSENSITIVE] [SCROLL] CURSOR [options] FOR select [FOR UPDATE [OF ...] | FOR READ ONLY]
+        auto stmt = Make<DeclareCursorStmt>(declare.offset);
+        stmt->name = ExpectName();
+        while (!Peek().isWord("CURSOR")) {
+            if (!AcceptWord("INSENSITIVE") && !AcceptWord("SCROLL"))
+                SyntaxError();
+        }
+        Advance();
+        while (!Peek().isWord("FOR")) {
+            const Token& option = Peek();
+            const std::string upper = Upper(option.value);
+            static constexpr std::array kOptions = {"LOCAL", "GLOBAL", "FORWARD_ONLY", "SCROLL", "STATIC", "KEYSET",
+                                                    "DYNAMIC", "FAST_FORWARD", "READ_ONLY", "SCROLL_LOCKS",
+                                                    "OPTIMISTIC", "TYPE_WARNING"};
+            if (option.kind != TokenKind::Word ||
+                std::find(kOptions.begin(), kOptions.end(), upper) == kOptions.end())
+                SyntaxError();
+            Advance();
+            if (upper == "LOCAL")
+                stmt->local = true;
+            else if (upper == "GLOBAL")
+                stmt->local = false;
+            else if (upper == "KEYSET")
+                stmt->keyset = true;
+            else if (upper == "READ_ONLY" || upper == "FAST_FORWARD")
+                stmt->readOnly = true;
+        }
+        ExpectWord("FOR");
+        const std::size_t selectStart = Peek().offset;
+        stmt->select = ParseSelect();
+        stmt->selectText = std::string(m_batch.substr(selectStart, Peek().offset - selectStart));
+        if (AcceptWord("FOR")) {
+            if (AcceptWord("UPDATE")) {
+                stmt->forUpdate = true;
+                if (AcceptWord("OF"))
+                    ParseNameList();
+            } else {
+                ExpectWord("READ");
+                ExpectWord("ONLY");
+                stmt->readOnly = true;
+            }
+        }
+        return stmt;
+    }
+    auto stmt = Make<DeclareStmt>(declare.offset);
+    do {
+        const Token& variable = Advance();
+        if (!variable.is(TokenKind::Variable))
+            SyntaxErrorAt(variable);
+        VariableDecl decl;
+        decl.name = variable.value;
+        AcceptWord("AS");
+        if (Peek().isWord("TABLE") || Peek().isWord("CURSOR"))
+            SyntaxError();
+        decl.type = ParseDataType();
+        if (AcceptSymbol("="))
+            decl.init = ParseExpression();
+        stmt->variables.push_back(std::move(decl));
+    } while (AcceptSymbol(","));
+    return stmt;
+}
+
+StmtPtr Parser::ParseSet()
+{
+    const Token& set = Advance();
+    if (Peek().is(TokenKind::Variable)) {
+        auto stmt = Make<SetVariableStmt>(set.offset);
+        stmt->name = Advance().value;
+        static constexpr std::array kOps = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="};
+        const Token& op = Advance();
+        if (op.kind != TokenKind::Symbol || std::find(kOps.begin(), kOps.end(), op.value) == kOps.end())
+            SyntaxErrorAt(op);
+        stmt->op = op.value;
+        if (Peek().isWord("CURSOR"))
+            SyntaxError();
+        stmt->value = ParseExpression();
+        return stmt;
+    }
+    auto stmt = Make<SetOptionStmt>(set.offset);
+    static constexpr std::array kOnOff = {
+        "NOCOUNT", "ANSI_NULLS", "QUOTED_IDENTIFIER", "ANSI_PADDING", "ANSI_WARNINGS", "ARITHABORT",
+        "CONCAT_NULL_YIELDS_NULL", "NUMERIC_ROUNDABORT", "XACT_ABORT", "ANSI_NULL_DFLT_ON", "ANSI_NULL_DFLT_OFF",
+        "IMPLICIT_TRANSACTIONS", "CURSOR_CLOSE_ON_COMMIT", "ANSI_DEFAULTS", "FMTONLY", "NOEXEC", "ARITHIGNORE",
+        "FORCEPLAN", "PARSEONLY", "SHOWPLAN_ALL", "SHOWPLAN_TEXT", "STATISTICS"};
+    const Token& first = Peek();
+    const std::string name = Upper(first.value);
+    if (first.kind != TokenKind::Word)
+        SyntaxError();
+    if (name == "DATEFORMAT" || name == "LANGUAGE" || name == "DATEFIRST" || name == "DEADLOCK_PRIORITY" ||
+        name == "LOCK_TIMEOUT" || name == "TEXTSIZE" || name == "ROWCOUNT") {
+        Advance();
+        stmt->options.push_back(name);
+        const Token& value = Advance();
+        if (value.kind == TokenKind::End || value.isSymbol(";"))
+            SyntaxErrorAt(value);
+        stmt->value = value.value;
+        return stmt;
+    }
+    if (name == "IDENTITY_INSERT") {
+        Advance();
+        stmt->options.push_back(name);
+        stmt->table = ParseName();
+        const Token& value = Advance();
+        if (!value.isWord("ON") && !value.isWord("OFF"))
+            SyntaxErrorAt(value);
+        stmt->value = Upper(value.value);
+        return stmt;
+    }
+    if (name == "TRANSACTION") {
+        Advance();
+        ExpectWord("ISOLATION");
+        ExpectWord("LEVEL");
+        std::string level;
+        while (Peek().kind == TokenKind::Word && !AtStatementEnd())
+            level += (level.empty() ? "" : " ") + Upper(Advance().value);
+        stmt->options.push_back("TRANSACTION ISOLATION LEVEL");
+        stmt->value = level;
+        return stmt;
+    }
+    do {
+        const Token& option = Advance();
+        const std::string upper = Upper(option.value);
+        if (option.kind != TokenKind::Word || std::find(kOnOff.begin(), kOnOff.end(), upper) == kOnOff.end())
+            SyntaxErrorAt(option);
+        stmt->options.push_back(upper);
+    } while (AcceptSymbol(","));
+    const Token& value = Advance();
+    if (!value.isWord("ON") && !value.isWord("OFF"))
+        SyntaxErrorAt(value);
+    stmt->value = Upper(value.value);
+    return stmt;
+}
+
+StmtPtr Parser::ParseExec(bool keywordSeen)
+{
+    const std::size_t start = keywordSeen ? m_tokens[m_pos - 1].offset : Peek().offset;
+    if (keywordSeen && Peek().isSymbol("(")) {
+        auto stmt = Make<ExecStringStmt>(start);
+        Advance();
+        do {
+            stmt->parts.push_back(ParseExpression());
+        } while (AcceptSymbol("+"));
+        ExpectSymbol(")");
+        if (Peek().isWord("AS") || Peek().isWord("AT"))
+            SyntaxError();
+        return stmt;
+    }
+    auto stmt = Make<ExecStmt>(start);
+    if (Peek().is(TokenKind::Variable) && Peek(1).isSymbol("=")) {
+        stmt->returnVariable = Advance().value;
+        Advance();
+    }
+    if (!IsNameToken(Peek()))
+        SyntaxError();
+    stmt->procedure = ParseName();
+    if (!AtStatementEnd() || Peek().isWord("DEFAULT")) {
+        do {
+            ExecArgument arg;
+            if (Peek().is(TokenKind::Variable) && Peek(1).isSymbol("=")) {
+                arg.parameter = Advance().value;
+                Advance();
+            }
+            if (AcceptWord("DEFAULT")) {
+                // left null: the parameter's default
+            } else if (Peek().kind == TokenKind::Word && !IsReserved(Peek()) && !Peek(1).isSymbol(".") &&
+                       !Peek(1).isSymbol("(")) {
+                // EXEC sp_addrolemember db_datareader, someone: bare words are strings
+                auto text = std::make_unique<Expr>();
+                text->kind = ExprKind::String;
+                text->offset = Peek().offset;
+                text->text = Advance().value;
+                arg.value = std::move(text);
+            } else if (Peek().kind == TokenKind::BracketName) {
+                auto text = std::make_unique<Expr>();
+                text->kind = ExprKind::String;
+                text->offset = Peek().offset;
+                text->text = Advance().value;
+                arg.value = std::move(text);
+            } else {
+                arg.value = ParseUnary();
+            }
+            if (AcceptWord("OUTPUT") || AcceptWord("OUT"))
+                arg.output = true;
+            stmt->args.push_back(std::move(arg));
+        } while (AcceptSymbol(","));
+    }
+    if (Peek().isWord("WITH"))
+        SyntaxError();
+    stmt->callText = std::string(m_batch.substr(start, Peek().offset - start));
+    while (!stmt->callText.empty() && std::isspace(static_cast<unsigned char>(stmt->callText.back())))
+        stmt->callText.pop_back();
+    return stmt;
+}
+
+StmtPtr Parser::ParseCallEscape()
+{
+    // {CALL name [(args)]}: the ODBC call escape.
+    const Token& open = Advance();
+    auto stmt = Make<ExecStmt>(open.offset);
+    stmt->callEscape = true;
+    ExpectWord("CALL");
+    stmt->procedure = ParseName();
+    if (AcceptSymbol("(")) {
+        if (!AcceptSymbol(")")) {
+            do {
+                ExecArgument arg;
+                arg.value = ParseExpression();
+                stmt->args.push_back(std::move(arg));
+            } while (AcceptSymbol(","));
+            ExpectSymbol(")");
+        }
+    }
+    ExpectSymbol("}");
+    stmt->callText = std::string(m_batch.substr(open.offset, m_tokens[m_pos - 1].offset + 1 - open.offset));
+    stmt->leadWord = "CALL";
+    return stmt;
+}
+
+StmtPtr Parser::ParseRaiserror()
+{
+    auto stmt = Make<RaiserrorStmt>(Advance().offset);
+    ExpectSymbol("(");
+    do {
+        stmt->args.push_back(ParseExpression());
+    } while (AcceptSymbol(","));
+    ExpectSymbol(")");
+    if (stmt->args.size() < 3)
+        SyntaxError();
+    if (AcceptWord("WITH")) {
+        do {
+            if (!AcceptWord("LOG") && !AcceptWord("NOWAIT") && !AcceptWord("SETERROR"))
+                SyntaxError();
+        } while (AcceptSymbol(","));
+    }
+    return stmt;
+}
+
+StmtPtr Parser::ParseCursorStatement(StmtKind kind)
+{
+    auto stmt = std::make_unique<CursorStmt>(kind);
+    Advance();
+    AcceptWord("GLOBAL");
+    stmt->cursor = ExpectName();
+    return stmt;
+}
+
+StmtPtr Parser::ParseFetch()
+{
+    auto stmt = std::make_unique<CursorStmt>(StmtKind::FetchCursor);
+    Advance();
+    if (Peek().isWord("NEXT") || Peek().isWord("PRIOR") || Peek().isWord("FIRST") || Peek().isWord("LAST") ||
+        Peek().isWord("ABSOLUTE") || Peek().isWord("RELATIVE")) {
+        stmt->direction = Upper(Advance().value);
+        if (stmt->direction == "ABSOLUTE" || stmt->direction == "RELATIVE")
+            SyntaxError();
+        ExpectWord("FROM");
+    } else {
+        AcceptWord("FROM");
+    }
+    AcceptWord("GLOBAL");
+    stmt->cursor = ExpectName();
+    if (AcceptWord("INTO")) {
+        do {
+            const Token& variable = Advance();
+            if (!variable.is(TokenKind::Variable))
+                SyntaxErrorAt(variable);
+            stmt->into.push_back(variable.value);
+        } while (AcceptSymbol(","));
+    }
+    return stmt;
+}
+
+StmtPtr Parser::ParseInsert()
+{
+    auto stmt = Make<InsertStmt>(Advance().offset);
+    AcceptWord("INTO");
+    stmt->table = ParseName();
+    SkipTableHints();
+    if (Peek().isSymbol("(") && !AtSelectStart()) {
+        Advance();
+        stmt->columns = ParseNameList();
+        ExpectSymbol(")");
+    }
+    if (AcceptWord("DEFAULT")) {
+        ExpectWord("VALUES");
+        stmt->defaultValues = true;
+    } else if (AcceptWord("VALUES")) {
+        do {
+            ExpectSymbol("(");
+            std::vector<ExprPtr> row;
+            do {
+                row.push_back(ParseExpression());
+            } while (AcceptSymbol(","));
+            ExpectSymbol(")");
+            stmt->rows.push_back(std::move(row));
+        } while (AcceptSymbol(","));
+    } else if (AtSelectStart()) {
+        stmt->select = ParseSelect();
+    } else {
+        SyntaxError();
+    }
+    return stmt;
+}
+
+StmtPtr Parser::ParseUpdate()
+{
+    auto stmt = Make<UpdateStmt>(Advance().offset);
+    if (AcceptWord("TOP")) {
+        ExpectSymbol("(");
+        stmt->top = ParseExpression();
+        ExpectSymbol(")");
+    }
+    stmt->table = ParseName();
+    SkipTableHints();
+    ExpectWord("SET");
+    do {
+        Assignment assignment;
+        if (Peek().is(TokenKind::Variable)) {
+            assignment.variable = Advance().value;
+        } else {
+            assignment.column = ParseName();
+        }
+        const Token& op = Advance();
+        static constexpr std::array kOps = {"=", "+=", "-=", "*=", "/=", "%="};
+        if (op.kind != TokenKind::Symbol || std::find(kOps.begin(), kOps.end(), op.value) == kOps.end())
+            SyntaxErrorAt(op);
+        assignment.op = op.value;
+        assignment.value = ParseExpression();
+        stmt->sets.push_back(std::move(assignment));
+    } while (AcceptSymbol(","));
+    if (AcceptWord("FROM")) {
+        do {
+            stmt->from.push_back(ParseTableSource());
+        } while (AcceptSymbol(","));
+    }
+    if (AcceptWord("WHERE")) {
+        if (AcceptWord("CURRENT")) {
+            ExpectWord("OF");
+            AcceptWord("GLOBAL");
+            stmt->currentOf = ExpectName();
+        } else {
+            stmt->where = ParseExpression();
+        }
+    }
+    return stmt;
+}
+
+StmtPtr Parser::ParseDelete()
+{
+    auto stmt = Make<DeleteStmt>(Advance().offset);
+    if (AcceptWord("TOP")) {
+        ExpectSymbol("(");
+        stmt->top = ParseExpression();
+        ExpectSymbol(")");
+    }
+    AcceptWord("FROM");
+    stmt->table = ParseName();
+    SkipTableHints();
+    if (AcceptWord("FROM")) {
+        do {
+            stmt->from.push_back(ParseTableSource());
+        } while (AcceptSymbol(","));
+    }
+    if (AcceptWord("WHERE")) {
+        if (AcceptWord("CURRENT")) {
+            ExpectWord("OF");
+            AcceptWord("GLOBAL");
+            stmt->currentOf = ExpectName();
+        } else {
+            stmt->where = ParseExpression();
+        }
+    }
+    return stmt;
+}
+
+std::vector<std::string> Parser::ParseNameList()
+{
+    std::vector<std::string> names;
+    do {
+        if (!IsNameToken(Peek()))
+            SyntaxError();
+        names.push_back(Advance().value);
+    } while (AcceptSymbol(","));
+    return names;
+}
+
+StmtPtr Parser::ParseCreate(bool firstInBatch)
+{
+    const Token& create = Advance();
+    if (AcceptWord("OR")) {
+        ExpectWord("ALTER");
+        return ParseModule(create.offset, firstInBatch, false, true);
+    }
+    const Token& what = Peek();
+    if (what.isWord("TABLE"))
+        return ParseCreateTable();
+    if (what.isWord("PROC") || what.isWord("PROCEDURE") || what.isWord("FUNCTION") || what.isWord("VIEW") ||
+        what.isWord("TRIGGER"))
+        return ParseModule(create.offset, firstInBatch, false, false);
+    if (what.isWord("UNIQUE") || what.isWord("CLUSTERED") || what.isWord("NONCLUSTERED") || what.isWord("INDEX")) {
+        const bool unique = AcceptWord("UNIQUE");
+        if (!AcceptWord("CLUSTERED"))
+            AcceptWord("NONCLUSTERED");
+        return ParseCreateIndex(unique);
+    }
+    if (what.isWord("LOGIN"))
+        return ParseCreateLogin();
+    if (what.isWord("USER"))
+        return ParseCreateUser();
+    if (what.isWord("ROLE")) {
+        Advance();
+        auto stmt = Make<CreateRoleStmt>(create.offset);
+        stmt->name = ExpectName();
+        if (AcceptWord("AUTHORIZATION"))
+            stmt->owner = ExpectName();
+        return stmt;
+    }
+    if (what.isWord("SCHEMA")) {
+        Advance();
+        auto stmt = Make<CreateSchemaStmt>(create.offset);
+        stmt->name = ExpectName();
+        if (AcceptWord("AUTHORIZATION"))
+            stmt->owner = ExpectName();
+        if (!firstInBatch)
+            throw engine::EngineError("'CREATE SCHEMA' must be the first statement in a query batch.");
+        return stmt;
+    }
+    SyntaxErrorAt(what);
+}
+
+StmtPtr Parser::ParseAlter(bool firstInBatch)
+{
+    const Token& alter = Advance();
+    const Token& what = Peek();
+    if (what.isWord("TABLE"))
+        return ParseAlterTable();
+    if (what.isWord("PROC") || what.isWord("PROCEDURE") || what.isWord("FUNCTION") || what.isWord("VIEW") ||
+        what.isWord("TRIGGER"))
+        return ParseModule(alter.offset, firstInBatch, true, false);
+    if (what.isWord("DATABASE"))
+        return ParseAlterDatabase();
+    if (what.isWord("LOGIN"))
+        return ParseAlterLogin();
+    if (what.isWord("AUTHORIZATION"))
+        return ParseAlterAuthorization();
+    if (what.isWord("ROLE") || (what.isWord("SERVER") && Peek(1).isWord("ROLE"))) {
+        const bool server = what.isWord("SERVER");
+        Advance();
+        if (server)
+            Advance();
+        auto stmt = std::make_unique<AlterRoleStmt>(server ? StmtKind::AlterServerRole : StmtKind::AlterRole);
+        stmt->role = ExpectName();
+        if (AcceptWord("ADD"))
+            stmt->add = true;
+        else if (AcceptWord("DROP"))
+            stmt->add = false;
+        else
+            SyntaxError();
+        ExpectWord("MEMBER");
+        stmt->member = ExpectName();
+        return stmt;
+    }
+    SyntaxErrorAt(what);
+}
+
+StmtPtr Parser::ParseModule(std::size_t start, bool firstInBatch, bool isAlter, bool orAlter)
+{
+    auto stmt = Make<CreateModuleStmt>(start);
+    const Token& kind = Advance();
+    std::string upper = Upper(kind.value);
+    if (upper == "PROC")
+        upper = "PROCEDURE";
+    if (upper != "PROCEDURE" && upper != "FUNCTION" && upper != "VIEW" && upper != "TRIGGER")
+        SyntaxErrorAt(kind);
+    stmt->objectKind = upper;
+    stmt->isAlter = isAlter;
+    stmt->orAlter = orAlter;
+    const std::string verb = orAlter ? "CREATE OR ALTER" : isAlter ? "ALTER" : "CREATE";
+    if (!firstInBatch)
+        throw engine::EngineError("'" + verb + " " + upper + "' must be the first statement in a query batch.");
+    stmt->name = ParseName();
+    if (upper == "TRIGGER") {
+        ExpectWord("ON");
+        stmt->parentTable = ParseName();
+    }
+    // The header runs up to the body; only WITH ENCRYPTION and, for functions, what
+    // RETURNS gives matter here. The body is kept as text and never run.
+    int depth = 0;
+    bool afterWith = false;
+    while (!AtEnd()) {
+        const Token& token = Advance();
+        if (token.isSymbol("(")) {
+            ++depth;
+        } else if (token.isSymbol(")")) {
+            --depth;
+        } else if (depth == 0 && token.isWord("WITH")) {
+            afterWith = true;
+        } else if (depth == 0 && afterWith && token.isWord("ENCRYPTION")) {
+            stmt->encrypted = true;
+        } else if (depth == 0 && token.isWord("RETURNS") && upper == "FUNCTION") {
+            if (Peek().isWord("TABLE"))
+                stmt->functionKind = "IF";
+            else if (Peek().is(TokenKind::Variable) && Peek(1).isWord("TABLE"))
+                stmt->functionKind = "TF";
+            else
+                stmt->functionKind = "FN";
+        } else if (depth == 0 && token.isWord("AS")) {
+            // a parameter's "@p AS int" is followed by its type; the body's AS by a statement
+            if (m_pos >= 2 && m_tokens[m_pos - 2].is(TokenKind::Variable))
+                continue;
+            break;
+        } else if (depth == 0 && !token.isSymbol(",")) {
+            afterWith = afterWith && (token.isWord("RECOMPILE") || token.isWord("SCHEMABINDING") ||
+                                      token.isWord("EXECUTE") || token.isWord("EXEC") ||
+                                      token.isWord("RETURNS") || token.isWord("NULL") || token.isWord("CALLED") ||
+                                      token.isWord("ON") || token.isWord("INPUT") || token.isWord("CALLER") ||
+                                      token.isWord("OWNER") || token.isWord("SELF") || token.isWord("VIEW_METADATA"));
+        }
+    }
+    if (upper == "FUNCTION" && stmt->functionKind.empty())
+        SyntaxError();
+    stmt->definition = std::string(m_batch.substr(start));
+    while (!stmt->definition.empty() && std::isspace(static_cast<unsigned char>(stmt->definition.back())))
+        stmt->definition.pop_back();
+    // The rest of the batch is the body.
+    while (!AtEnd())
+        Advance();
+    stmt->leadWord = verb + " " + upper;
+    return stmt;
+}
+
+ColumnDef Parser::ParseColumnDef()
+{
+    ColumnDef column;
+    column.name = ExpectName();
+    column.type = ParseDataType();
+    while (true) {
+        if (AcceptWord("COLLATE")) {
+            ExpectName();
+        } else if (AcceptWord("IDENTITY")) {
+            column.identity = true;
+            if (AcceptSymbol("(")) {
+                bool negative = AcceptSymbol("-");
+                column.identitySeed = ToInteger(Advance()) * (negative ? -1 : 1);
+                ExpectSymbol(",");
+                negative = AcceptSymbol("-");
+                column.identityStep = ToInteger(Advance()) * (negative ? -1 : 1);
+                ExpectSymbol(")");
+            }
+        } else if (Peek().isWord("NOT") && Peek(1).isWord("NULL")) {
+            Advance(), Advance();
+            column.nullable = false;
+        } else if (AcceptWord("NULL")) {
+            column.nullable = true;
+        } else if (AcceptWord("CONSTRAINT")) {
+            ExpectName();
+        } else if (AcceptWord("PRIMARY")) {
+            ExpectWord("KEY");
+            column.primaryKey = true;
+            if (!AcceptWord("CLUSTERED"))
+                AcceptWord("NONCLUSTERED");
+        } else if (AcceptWord("UNIQUE")) {
+            column.unique = true;
+            if (!AcceptWord("CLUSTERED"))
+                AcceptWord("NONCLUSTERED");
+        } else if (AcceptWord("DEFAULT")) {
+            column.defaultValue = ParseUnary();
+        } else if (AcceptWord("REFERENCES")) {
+            column.references = ParseName();
+            if (AcceptSymbol("(")) {
+                column.referencesColumns = ParseNameList();
+                ExpectSymbol(")");
+            }
+            while (Peek().isWord("ON") && (Peek(1).isWord("DELETE") || Peek(1).isWord("UPDATE"))) {
+                Advance(), Advance();
+                if (!AcceptWord("CASCADE") && !(AcceptWord("NO") && (ExpectWord("ACTION"), true))) {
+                    ExpectWord("SET");
+                    if (!AcceptWord("NULL"))
+                        ExpectWord("DEFAULT");
+                }
+            }
+        } else if (AcceptWord("ROWGUIDCOL") || AcceptWord("SPARSE")) {
+        } else if (Peek().isWord("CHECK")) {
+            SyntaxError();
+        } else {
+            break;
+        }
+    }
+    return column;
+}
+
+void Parser::SkipIndexOptions()
+{
+    if (Peek().isWord("WITH") && Peek(1).isSymbol("(")) {
+        Advance(), Advance();
+        int depth = 1;
+        while (depth > 0 && !AtEnd()) {
+            const Token& token = Advance();
+            if (token.isSymbol("("))
+                ++depth;
+            else if (token.isSymbol(")"))
+                --depth;
+        }
+    }
+    if (AcceptWord("ON")) {
+        ExpectName();
+        if (AcceptSymbol("(")) {
+            ExpectName();
+            ExpectSymbol(")");
+        }
+    }
+}
+
+void Parser::ParseTableConstraint(CreateTableStmt& table, std::string name)
+{
+    TableConstraint constraint;
+    constraint.name = std::move(name);
+    if (AcceptWord("PRIMARY")) {
+        ExpectWord("KEY");
+        constraint.kind = TableConstraint::Kind::PrimaryKey;
+    } else if (AcceptWord("UNIQUE")) {
+        constraint.kind = TableConstraint::Kind::Unique;
+    } else if (AcceptWord("FOREIGN")) {
+        ExpectWord("KEY");
+        constraint.kind = TableConstraint::Kind::ForeignKey;
+    } else {
+        SyntaxError();
+    }
+    if (!AcceptWord("CLUSTERED"))
+        AcceptWord("NONCLUSTERED");
+    ExpectSymbol("(");
+    do {
+        constraint.columns.push_back(ExpectName());
+        if (!AcceptWord("ASC"))
+            AcceptWord("DESC");
+    } while (AcceptSymbol(","));
+    ExpectSymbol(")");
+    if (constraint.kind == TableConstraint::Kind::ForeignKey) {
+        ExpectWord("REFERENCES");
+        constraint.references = ParseName();
+        if (AcceptSymbol("(")) {
+            constraint.referencesColumns = ParseNameList();
+            ExpectSymbol(")");
+        }
+        while (Peek().isWord("ON") && (Peek(1).isWord("DELETE") || Peek(1).isWord("UPDATE"))) {
+            Advance(), Advance();
+            if (!AcceptWord("CASCADE")) {
+                ExpectWord("NO");
+                ExpectWord("ACTION");
+            }
+        }
+    } else {
+        SkipIndexOptions();
+    }
+    table.constraints.push_back(std::move(constraint));
+}
+
+StmtPtr Parser::ParseCreateTable()
+{
+    auto stmt = Make<CreateTableStmt>(Advance().offset);
+    stmt->table = ParseName();
+    ExpectSymbol("(");
+    do {
+        if (AcceptWord("CONSTRAINT")) {
+            std::string name = ExpectName();
+            ParseTableConstraint(*stmt, std::move(name));
+        } else if (Peek().isWord("PRIMARY") || Peek().isWord("UNIQUE") || Peek().isWord("FOREIGN")) {
+            ParseTableConstraint(*stmt, {});
+        } else {
+            stmt->columns.push_back(ParseColumnDef());
+        }
+    } while (AcceptSymbol(","));
+    ExpectSymbol(")");
+    SkipIndexOptions();
+    if (AcceptWord("TEXTIMAGE_ON"))
+        ExpectName();
+    return stmt;
+}
+
+StmtPtr Parser::ParseAlterTable()
+{
+    auto stmt = Make<AlterTableStmt>(Advance().offset);
+    stmt->table = ParseName();
+    if (AcceptWord("ADD")) {
+        if (Peek().isWord("CONSTRAINT") || Peek().isWord("PRIMARY") || Peek().isWord("FOREIGN") ||
+            Peek().isWord("UNIQUE") || Peek().isWord("CHECK") || Peek().isWord("DEFAULT"))
+            SyntaxError();
+        do {
+            stmt->addColumns.push_back(ParseColumnDef());
+        } while (AcceptSymbol(","));
+    } else if (AcceptWord("DROP")) {
+        ExpectWord("COLUMN");
+        stmt->dropColumns = ParseNameList();
+    } else {
+        SyntaxError();
+    }
+    return stmt;
+}
+
+StmtPtr Parser::ParseCreateIndex(bool unique)
+{
+    auto stmt = Make<CreateIndexStmt>(Peek().offset);
+    ExpectWord("INDEX");
+    stmt->unique = unique;
+    stmt->name = ExpectName();
+    ExpectWord("ON");
+    stmt->table = ParseName();
+    ExpectSymbol("(");
+    do {
+        stmt->columns.push_back(ExpectName());
+        bool descending = false;
+        if (AcceptWord("DESC"))
+            descending = true;
+        else
+            AcceptWord("ASC");
+        stmt->descending.push_back(descending);
+    } while (AcceptSymbol(","));
+    ExpectSymbol(")");
+    if (Peek().isWord("INCLUDE") || Peek().isWord("WHERE"))
+        SyntaxError();
+    SkipIndexOptions();
+    return stmt;
+}
+
+StmtPtr Parser::ParseDrop()
+{
+    auto stmt = Make<DropStmt>(Advance().offset);
+    const Token& what = Advance();
+    std::string upper = Upper(what.value);
+    if (upper == "PROC")
+        upper = "PROCEDURE";
+    static constexpr std::array kKinds = {"TABLE", "PROCEDURE", "FUNCTION", "VIEW", "TRIGGER", "LOGIN",
+                                          "USER",  "ROLE",      "SCHEMA",   "INDEX"};
+    if (what.kind != TokenKind::Word || std::find(kKinds.begin(), kKinds.end(), upper) == kKinds.end())
+        SyntaxErrorAt(what);
+    stmt->objectKind = upper;
+    if (Peek().isWord("IF") && Peek(1).isWord("EXISTS")) {
+        Advance(), Advance();
+        stmt->ifExists = true;
+    }
+    do {
+        stmt->names.push_back(ParseName());
+        if (upper == "INDEX") {
+            if (AcceptWord("ON"))
+                stmt->onTables.push_back(ParseName());
+            else
+                stmt->onTables.emplace_back();
+        }
+    } while (AcceptSymbol(","));
+    stmt->leadWord = "DROP " + upper;
+    return stmt;
+}
+
+std::vector<LoginOption> Parser::ParseLoginOptions()
+{
+    std::vector<LoginOption> options;
+    do {
+        LoginOption option;
+        const Token& name = Advance();
+        if (name.kind != TokenKind::Word)
+            SyntaxErrorAt(name);
+        option.name = Upper(name.value);
+        static constexpr std::array kNames = {"PASSWORD", "DEFAULT_DATABASE", "DEFAULT_LANGUAGE", "CHECK_POLICY",
+                                              "CHECK_EXPIRATION", "SID", "NAME", "OLD_PASSWORD"};
+        if (std::find(kNames.begin(), kNames.end(), option.name) == kNames.end())
+            SyntaxErrorAt(name);
+        ExpectSymbol("=");
+        const Token& value = Advance();
+        if (value.kind == TokenKind::String || value.kind == TokenKind::Binary || value.kind == TokenKind::Number ||
+            IsNameToken(value))
+            option.value = value.value;
+        else
+            SyntaxErrorAt(value);
+        if (option.name == "PASSWORD") {
+            while (true) {
+                if (AcceptWord("HASHED"))
+                    option.hashed = true;
+                else if (!AcceptWord("MUST_CHANGE") && !AcceptWord("UNLOCK"))
+                    break;
+            }
+        }
+        options.push_back(std::move(option));
+    } while (AcceptSymbol(","));
+    return options;
+}
+
+StmtPtr Parser::ParseCreateLogin()
+{
+    auto stmt = Make<CreateLoginStmt>(Advance().offset);
+    stmt->name = ExpectName();
+    if (AcceptWord("FROM")) {
+        if (!AcceptWord("WINDOWS"))
+            SyntaxError();
+        stmt->fromWindows = true;
+        if (AcceptWord("WITH"))
+            stmt->options = ParseLoginOptions();
+    } else {
+        ExpectWord("WITH");
+        stmt->options = ParseLoginOptions();
+    }
+    return stmt;
+}
+
+StmtPtr Parser::ParseAlterLogin()
+{
+    auto stmt = Make<AlterLoginStmt>(Advance().offset);
+    stmt->name = ExpectName();
+    if (AcceptWord("ENABLE")) {
+        stmt->action = "ENABLE";
+    } else if (AcceptWord("DISABLE")) {
+        stmt->action = "DISABLE";
+    } else {
+        ExpectWord("WITH");
+        stmt->action = "WITH";
+        stmt->options = ParseLoginOptions();
+    }
+    return stmt;
+}
+
+StmtPtr Parser::ParseCreateUser()
+{
+    auto stmt = Make<CreateUserStmt>(Advance().offset);
+    stmt->name = ExpectName();
+    if (AcceptWord("FOR") || AcceptWord("FROM")) {
+        ExpectWord("LOGIN");
+        stmt->login = ExpectName();
+    } else if (AcceptWord("WITHOUT")) {
+        ExpectWord("LOGIN");
+        stmt->withoutLogin = true;
+    }
+    if (AcceptWord("WITH")) {
+        const Token& option = Advance();
+        if (!option.isWord("DEFAULT_SCHEMA"))
+            SyntaxErrorAt(option);
+        ExpectSymbol("=");
+        stmt->defaultSchema = ExpectName();
+    }
+    return stmt;
+}
+
+StmtPtr Parser::ParseAlterDatabase()
+{
+    auto stmt = Make<AlterDatabaseStmt>(Advance().offset);
+    if (!AcceptWord("CURRENT"))
+        stmt->database = ExpectName();
+    ExpectWord("SET");
+    const Token& option = Advance();
+    const std::string upper = Upper(option.value);
+    if (option.kind != TokenKind::Word)
+        SyntaxErrorAt(option);
+    if (upper == "SINGLE_USER" || upper == "MULTI_USER" || upper == "RESTRICTED_USER") {
+        stmt->option = upper;
+        if (AcceptWord("WITH")) {
+            if (AcceptWord("NO_WAIT")) {
+                stmt->termination = "NO_WAIT";
+            } else {
+                ExpectWord("ROLLBACK");
+                if (AcceptWord("IMMEDIATE")) {
+                    stmt->termination = "ROLLBACK IMMEDIATE";
+                } else {
+                    ExpectWord("AFTER");
+                    ToInteger(Advance());
+                    AcceptWord("SECONDS");
+                    stmt->termination = "ROLLBACK AFTER";
+                }
+            }
+        }
+        return stmt;
+    }
+    if (upper == "COMPATIBILITY_LEVEL") {
+        stmt->option = upper;
+        ExpectSymbol("=");
+        stmt->level = ToInteger(Advance());
+        return stmt;
+    }
+    SyntaxErrorAt(option);
+}
+
+StmtPtr Parser::ParsePermission()
+{
+    auto stmt = Make<PermissionStmt>(Peek().offset);
+    stmt->action = Upper(Advance().value);
+    if (stmt->action == "REVOKE" && Peek().isWord("GRANT") && Peek(1).isWord("OPTION"))
+        SyntaxError();
+    // permissions: words up to ON / TO / FROM
+    std::string current;
+    while (true) {
+        const Token& token = Peek();
+        if (token.isWord("ON") || token.isWord("TO") || token.isWord("FROM") || token.isSymbol(",") || AtEnd()) {
+            if (current.empty())
+                SyntaxError();
+            stmt->permissions.push_back(current);
+            current.clear();
+            if (!AcceptSymbol(","))
+                break;
+            continue;
+        }
+        if (token.kind != TokenKind::Word)
+            SyntaxError();
+        std::string word = Upper(Advance().value);
+        if (word == "EXEC")
+            word = "EXECUTE";
+        current += (current.empty() ? "" : " ") + word;
+    }
+    if (AcceptWord("ON")) {
+        if (Peek(1).isSymbol("::")) {
+            stmt->securableClass = Upper(Advance().value);
+            Advance();
+        }
+        stmt->on = ParseName();
+    }
+    if (!AcceptWord("TO") && !AcceptWord("FROM"))
+        SyntaxError();
+    stmt->principals = ParseNameList();
+    if (stmt->action == "GRANT" && AcceptWord("WITH")) {
+        ExpectWord("GRANT");
+        ExpectWord("OPTION");
+        stmt->withGrantOption = true;
+    }
+    if (stmt->action != "GRANT")
+        AcceptWord("CASCADE");
+    if (AcceptWord("AS"))
+        ExpectName();
+    return stmt;
+}
+
+StmtPtr Parser::ParseAlterAuthorization()
+{
+    auto stmt = Make<AlterAuthorizationStmt>(Advance().offset);
+    ExpectWord("ON");
+    if (Peek(1).isSymbol("::")) {
+        stmt->securableClass = Upper(Advance().value);
+        Advance();
+    } else {
+        stmt->securableClass = "OBJECT";
+    }
+    stmt->on = ParseName();
+    ExpectWord("TO");
+    if (Peek().isWord("SCHEMA") && Peek(1).isWord("OWNER"))
+        SyntaxError();
+    stmt->principal = ExpectName();
+    return stmt;
+}
+
+}  // namespace sqlstore::local::tsql

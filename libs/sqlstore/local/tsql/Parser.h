@@ -1,0 +1,114 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "libs/sqlstore/local/tsql/Ast.h"
+#include "libs/sqlstore/local/tsql/Token.h"
+
+namespace sqlstore::local::tsql {
+
+struct ParseOptions {
+    bool quotedIdentifier = true;   // SET QUOTED_IDENTIFIER: "x" is a name (on) or a string (off)
+};
+
+// Recursive descent over the tokens of one batch. Throws engine::EngineError in SQL
+// Server's words: "Incorrect syntax near 'X'." for anything it does not know.
+class Parser {
+public:
+    Parser(std::string_view batch, ParseOptions options = {});
+
+    std::vector<StmtPtr> ParseBatch();
+    // One expression filling the whole text (tests and tools).
+    ExprPtr ParseStandaloneExpression();
+    // How many '?' markers the parsed text holds.
+    int ParameterCount() const { return m_parameterCount; }
+
+private:
+    // statements (Parser.cpp)
+    StmtPtr ParseStatement(bool firstInBatch);
+    StmtPtr ParseStatementBody(bool firstInBatch);
+    StmtPtr ParseBlockOrTransaction();
+    StmtPtr ParseIf();
+    StmtPtr ParseWhile();
+    StmtPtr ParseDeclare();
+    StmtPtr ParseSet();
+    StmtPtr ParseExec(bool keywordSeen);
+    StmtPtr ParseCallEscape();
+    StmtPtr ParseRaiserror();
+    StmtPtr ParseCursorStatement(StmtKind kind);
+    StmtPtr ParseFetch();
+    StmtPtr ParseInsert();
+    StmtPtr ParseUpdate();
+    StmtPtr ParseDelete();
+    StmtPtr ParseCreate(bool firstInBatch);
+    StmtPtr ParseAlter(bool firstInBatch);
+    StmtPtr ParseDrop();
+    StmtPtr ParseModule(std::size_t start, bool firstInBatch, bool isAlter, bool orAlter);
+    StmtPtr ParseCreateTable();
+    StmtPtr ParseAlterTable();
+    StmtPtr ParseCreateIndex(bool unique);
+    StmtPtr ParseCreateLogin();
+    StmtPtr ParseAlterLogin();
+    StmtPtr ParseCreateUser();
+    StmtPtr ParseAlterDatabase();
+    StmtPtr ParsePermission();
+    StmtPtr ParseAlterAuthorization();
+    ColumnDef ParseColumnDef();
+    void ParseTableConstraint(CreateTableStmt& table, std::string name);
+    std::vector<LoginOption> ParseLoginOptions();
+    std::vector<std::string> ParseNameList();
+    void SkipIndexOptions();
+
+    // expressions and SELECT (ParserExpressions.cpp)
+    std::unique_ptr<Select> ParseSelect();
+    SelectCore ParseSelectCore();
+    SelectItem ParseSelectItem();
+    TableFactorPtr ParseTableSource();
+    TableFactorPtr ParseTableFactor();
+    void SkipTableHints();
+    std::string ParseOptionalAlias();
+    ExprPtr ParseExpression();
+    ExprPtr ParseOr();
+    ExprPtr ParseAnd();
+    ExprPtr ParseNot();
+    ExprPtr ParsePredicate();
+    ExprPtr ParseAdditive();
+    ExprPtr ParseMultiplicative();
+    ExprPtr ParseUnary();
+    ExprPtr ParsePrimary();
+    ExprPtr ParseFunction(Name name, std::size_t offset);
+    ExprPtr ParseCase();
+    ExprPtr ParseCastOrConvert(bool isConvert);
+    DataType ParseDataType();
+    bool AtSelectStart() const;
+
+    // tokens
+    const Token& Peek(std::size_t ahead = 0) const;
+    const Token& Advance();
+    bool AcceptWord(std::string_view word);
+    bool AcceptSymbol(std::string_view symbol);
+    void ExpectWord(std::string_view word);
+    void ExpectSymbol(std::string_view symbol);
+    bool AtEnd() const { return Peek().kind == TokenKind::End; }
+    bool AtStatementEnd() const;
+    bool IsNameToken(const Token& token) const;
+    bool IsReserved(const Token& token) const;
+    std::string ExpectName();
+    Name ParseName();
+    std::string TextOf(const Token& token) const;
+    [[noreturn]] void SyntaxError() const;
+    [[noreturn]] void SyntaxErrorAt(const Token& token) const;
+
+    std::string_view m_batch;
+    ParseOptions m_options;
+    std::vector<Token> m_tokens;
+    std::size_t m_pos = 0;
+    int m_parameterCount = 0;
+};
+
+// Whether a word is one of T-SQL's reserved keywords (never an alias or a bare name).
+bool IsReservedKeyword(std::string_view word);
+
+}  // namespace sqlstore::local::tsql

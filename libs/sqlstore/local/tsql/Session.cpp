@@ -1,0 +1,236 @@
+#include "libs/sqlstore/local/tsql/Session.h"
+
+#include <sqlite3.h>
+
+#include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/server/ProgrammableObjects.h"
+
+namespace sqlstore::local::tsql {
+
+namespace {
+
+void Configure(sqlite3* db, FunctionContext* context)
+{
+    // "x" is a name, never a string: an unknown column must fail, not become text.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    RegisterFunctions(db, context);
+}
+
+}  // namespace
+
+Session::Session(std::unique_ptr<server::ServerFolder> server, server::ServerPrincipal login, const std::string& database)
+    : m_server(std::move(server)), m_login(std::move(login))
+{
+    m_database = OpenFor(database.empty() ? m_login.defaultDatabase : database, true);
+}
+
+Session::~Session() = default;
+
+std::unique_ptr<server::DatabaseFile> Session::OpenFor(const std::string& name, bool atConnect)
+{
+    std::unique_ptr<server::DatabaseFile> file;
+    try {
+        file = m_server->OpenDatabase(name);
+    } catch (const engine::EngineError& error) {
+        if (atConnect)
+            throw engine::ConnectError(error.what());
+        throw;
+    }
+    // master lets every login in, as its guest user does on SQL Server
+    const bool master = server::NamesEqual(file->Name(), server::ServerFolder::kMasterDatabase);
+    if (!master && !m_server->LoginCatalog().IsSysadmin(m_login.name) &&
+        !file->Principals().FindUserForLogin(m_login.sid)) {
+        if (atConnect)
+            throw engine::ConnectError("Cannot open database \"" + name +
+                                       "\" requested by the login. The login failed.");
+        throw engine::EngineError("The server principal \"" + m_login.name +
+                                  "\" is not able to access the database \"" + name +
+                                  "\" under the current security context.");
+    }
+    Configure(file->Handle(), this);
+    return file;
+}
+
+bool Session::IsSysadmin()
+{
+    return m_server->LoginCatalog().IsSysadmin(m_login.name);
+}
+
+std::string Session::CurrentUser()
+{
+    if (auto user = m_database->Principals().FindUserForLogin(m_login.sid))
+        return user->name;
+    return "dbo";
+}
+
+bool Session::HasDatabaseRole(std::initializer_list<const char*> roles)
+{
+    if (IsSysadmin())
+        return true;
+    const std::string user = CurrentUser();
+    if (server::NamesEqual(user, server::dbprincipal::Dbo))
+        return true;
+    auto& principals = m_database->Principals();
+    if (principals.IsRoleMember(server::dbprincipal::DbOwner, user).value_or(false))
+        return true;
+    for (const char* role : roles)
+        if (principals.IsRoleMember(role, user).value_or(false))
+            return true;
+    return false;
+}
+
+void Session::Use(const std::string& name)
+{
+    if (server::NamesEqual(name, m_database->Name()))
+        return;
+    std::unique_ptr<server::DatabaseFile> next;
+    for (auto it = m_held.begin(); it != m_held.end(); ++it) {
+        if (server::NamesEqual((*it)->Name(), name)) {
+            next = std::move(*it);
+            m_held.erase(it);
+            break;
+        }
+    }
+    if (!next)
+        next = OpenFor(name, false);
+    if (m_database->IsSingleUser())
+        m_held.push_back(std::move(m_database));
+    m_database = std::move(next);
+    cursors.clear();
+}
+
+server::DatabaseFile* Session::HeldDatabase(const std::string& name)
+{
+    if (server::NamesEqual(name, m_database->Name()))
+        return m_database.get();
+    for (auto& held : m_held)
+        if (server::NamesEqual(held->Name(), name))
+            return held.get();
+    return nullptr;
+}
+
+server::DatabaseFile& Session::HoldDatabase(const std::string& name)
+{
+    if (auto* held = HeldDatabase(name))
+        return *held;
+    m_held.push_back(OpenFor(name, false));
+    return *m_held.back();
+}
+
+std::optional<long long> Session::ObjectId(const std::string& name, const std::string& type)
+{
+    // OBJECT_ID('[dbo].[X]'): the text is a (possibly bracketed) multi-part name
+    std::vector<std::string> parts;
+    std::string current;
+    bool bracket = false, quoted = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char ch = name[i];
+        if (bracket) {
+            if (ch == ']' && i + 1 < name.size() && name[i + 1] == ']')
+                current += ']', ++i;
+            else if (ch == ']')
+                bracket = false;
+            else
+                current += ch;
+        } else if (quoted) {
+            if (ch == '"')
+                quoted = false;
+            else
+                current += ch;
+        } else if (ch == '[') {
+            bracket = true;
+        } else if (ch == '"') {
+            quoted = true;
+        } else if (ch == '.') {
+            parts.push_back(current);
+            current.clear();
+        } else {
+            current += ch;
+        }
+    }
+    parts.push_back(current);
+    if (parts.size() > 3 || parts.back().empty())
+        return std::nullopt;
+    if (parts.size() == 3 && !parts[0].empty() && !server::NamesEqual(parts[0], m_database->Name()))
+        return std::nullopt;
+    const std::string schema = parts.size() >= 2 && !parts[parts.size() - 2].empty() ? parts[parts.size() - 2] : "dbo";
+    const auto object = m_database->Objects().Find(schema, parts.back());
+    if (!object)
+        return std::nullopt;
+    if (!type.empty()) {
+        const auto wanted = server::ObjectTypeFromCode(type);
+        if (!wanted || *wanted != object->type)
+            return std::nullopt;
+    }
+    return object->objectId;
+}
+
+std::optional<std::string> Session::ObjectName(long long id)
+{
+    if (auto object = m_database->Objects().FindById(id))
+        return object->name;
+    return std::nullopt;
+}
+
+std::string Session::DatabaseName()
+{
+    return m_database->Name();
+}
+
+std::optional<std::string> Session::DatabaseNameById(long long id)
+{
+    const auto names = m_server->ListDatabases();
+    for (const auto& name : names)
+        if (m_server->DatabaseId(name) == id)
+            return name;
+    return std::nullopt;
+}
+
+std::optional<long long> Session::DatabaseId(const std::string& name)
+{
+    const auto id = m_server->DatabaseId(name);
+    if (id == 0)
+        return std::nullopt;
+    return id;
+}
+
+std::string Session::LoginName()
+{
+    return m_login.name;
+}
+
+std::string Session::UserName()
+{
+    return CurrentUser();
+}
+
+std::optional<bool> Session::IsServerRoleMember(const std::string& role, const std::optional<std::string>& login)
+{
+    return m_server->LoginCatalog().IsRoleMember(role, login ? *login : m_login.name);
+}
+
+std::optional<bool> Session::IsDatabaseRoleMember(const std::string& role)
+{
+    if (IsSysadmin() && m_database->Principals().Find(role))
+        return true;
+    return m_database->Principals().IsRoleMember(role, CurrentUser());
+}
+
+std::optional<std::string> Session::ServerProperty(const std::string& name)
+{
+    return m_server->Properties().Get(name);
+}
+
+std::optional<std::string> Session::SchemaName(std::optional<long long> id)
+{
+    if (!id)
+        return std::string("dbo");
+    if (auto schema = m_database->SchemaCatalog().FindById(*id))
+        return schema->name;
+    return std::nullopt;
+}
+
+}  // namespace sqlstore::local::tsql

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "libs/apputil/CaseInsensitive.h"
+#include "libs/sqlstore/local/server/ServerFolder.h"
+#include "libs/sqlstore/local/tsql/Cursor.h"
+#include "libs/sqlstore/local/tsql/Functions.h"
+#include "libs/sqlstore/local/tsql/SqlValue.h"
+
+namespace sqlstore::local::tsql {
+
+// SET options of a connection.
+struct SessionOptions {
+    bool noCount = false;
+    bool ansiNulls = true;
+    bool quotedIdentifier = true;
+    std::string dateFormat = "mdy";
+    std::string language = "us_english";
+    std::string identityInsertTable;    // the one table with IDENTITY_INSERT on
+};
+
+// One connection's state: the server, the login, the current database (and any other
+// database this connection holds in single-user use), SET options, global cursors and
+// the @@ values. It answers the session-bound T-SQL functions.
+class Session : public FunctionContext {
+public:
+    // Opens the database for the login; a login without access to it: engine::ConnectError.
+    Session(std::unique_ptr<server::ServerFolder> server, server::ServerPrincipal login, const std::string& database);
+    ~Session() override;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    server::ServerFolder& Server() { return *m_server; }
+    server::DatabaseFile& Database() { return *m_database; }
+    sqlite3* Db() { return m_database->Handle(); }
+    const server::ServerPrincipal& Login() const { return m_login; }
+    bool IsSysadmin();
+    // The login's user in the current database (dbo for sysadmins without one).
+    std::string CurrentUser();
+    // Whether the current user is dbo, db_owner, sysadmin or in one of the given roles.
+    bool HasDatabaseRole(std::initializer_list<const char*> roles);
+
+    // USE: the connection moves to another database; one it holds in single-user use stays held.
+    void Use(const std::string& name);
+    // The database of that name as this connection holds it (current or held), or nullptr.
+    server::DatabaseFile* HeldDatabase(const std::string& name);
+    // Opens another database of the server for this connection, to hold it (ALTER DATABASE).
+    server::DatabaseFile& HoldDatabase(const std::string& name);
+
+    SessionOptions options;
+    long long rowCount = 0;
+    long long fetchStatus = -1;
+    long long error = 0;
+    SqlValue identity;
+    int tranCount = 0;
+    std::map<std::string, Cursor, apputil::CaseInsensitiveLess> cursors;
+
+    // FunctionContext
+    std::optional<long long> ObjectId(const std::string& name, const std::string& type) override;
+    std::optional<std::string> ObjectName(long long id) override;
+    std::string DatabaseName() override;
+    std::optional<std::string> DatabaseNameById(long long id) override;
+    std::optional<long long> DatabaseId(const std::string& name) override;
+    std::string LoginName() override;
+    std::string UserName() override;
+    std::optional<bool> IsServerRoleMember(const std::string& role, const std::optional<std::string>& login) override;
+    std::optional<bool> IsDatabaseRoleMember(const std::string& role) override;
+    std::optional<std::string> ServerProperty(const std::string& name) override;
+    std::optional<std::string> SchemaName(std::optional<long long> id) override;
+
+private:
+    std::unique_ptr<server::DatabaseFile> OpenFor(const std::string& name, bool atConnect);
+
+    std::unique_ptr<server::ServerFolder> m_server;
+    server::ServerPrincipal m_login;
+    std::unique_ptr<server::DatabaseFile> m_database;
+    std::vector<std::unique_ptr<server::DatabaseFile>> m_held;
+};
+
+}  // namespace sqlstore::local::tsql

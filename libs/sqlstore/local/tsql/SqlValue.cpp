@@ -1,0 +1,338 @@
+#include "libs/sqlstore/local/tsql/SqlValue.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "libs/sqlstore/engine/Engine.h"
+
+namespace sqlstore::local::tsql {
+
+namespace {
+
+std::string FormatReal(double value)
+{
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.0f", value);
+        return buffer;
+    }
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string TypeText(const DataType& type)
+{
+    std::string text = type.name;
+    if (type.length) {
+        text += "(" + (type.isMax() ? std::string("max") : std::to_string(*type.length));
+        if (type.scale)
+            text += "," + std::to_string(*type.scale);
+        text += ")";
+    }
+    return text;
+}
+
+[[noreturn]] void ConversionFailed(const SqlValue& value, const DataType& type)
+{
+    const std::string source = value.type == SqlValue::Type::Text ? "varchar" : "numeric";
+    throw engine::EngineError("Conversion failed when converting the " + source + " value '" +
+                              value.ToText().value_or("") + "' to data type " + type.name + ".");
+}
+
+std::int64_t CheckRange(std::int64_t v, const DataType& type)
+{
+    std::int64_t low = std::numeric_limits<std::int64_t>::min(), high = std::numeric_limits<std::int64_t>::max();
+    if (type.name == "int") {
+        low = std::numeric_limits<std::int32_t>::min();
+        high = std::numeric_limits<std::int32_t>::max();
+    } else if (type.name == "smallint") {
+        low = -32768;
+        high = 32767;
+    } else if (type.name == "tinyint") {
+        low = 0;
+        high = 255;
+    }
+    if (v < low || v > high)
+        throw engine::EngineError("Arithmetic overflow error converting expression to data type " + type.name + ".");
+    return v;
+}
+
+}  // namespace
+
+std::optional<std::string> SqlValue::ToText() const
+{
+    switch (type) {
+    case Type::Null:
+        return std::nullopt;
+    case Type::Integer:
+        return std::to_string(integer);
+    case Type::Real:
+        return FormatReal(real);
+    case Type::Text:
+        return text;
+    }
+    return std::nullopt;
+}
+
+bool SqlValue::IsTrue() const
+{
+    switch (type) {
+    case Type::Null:
+        return false;
+    case Type::Integer:
+        return integer != 0;
+    case Type::Real:
+        return real != 0;
+    case Type::Text:
+        if (auto number = ParseReal(text))
+            return *number != 0;
+        return false;
+    }
+    return false;
+}
+
+std::optional<std::int64_t> ParseInteger(std::string_view text)
+{
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseReal(std::string_view text)
+{
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+SqlValue ReadSqliteValue(sqlite3_value* value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        return SqlValue::Null();
+    case SQLITE_INTEGER:
+        return SqlValue::Int(sqlite3_value_int64(value));
+    case SQLITE_FLOAT:
+        return SqlValue::Float(sqlite3_value_double(value));
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return SqlValue::Text(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(value))));
+    }
+    }
+}
+
+SqlValue ReadSqliteColumn(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return SqlValue::Null();
+    case SQLITE_INTEGER:
+        return SqlValue::Int(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+        return SqlValue::Float(sqlite3_column_double(stmt, column));
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        return SqlValue::Text(
+            std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
+    }
+    }
+}
+
+void BindSqlValue(sqlite3_stmt* stmt, int index, const SqlValue& value)
+{
+    int rc = SQLITE_OK;
+    switch (value.type) {
+    case SqlValue::Type::Null:
+        rc = sqlite3_bind_null(stmt, index);
+        break;
+    case SqlValue::Type::Integer:
+        rc = sqlite3_bind_int64(stmt, index, value.integer);
+        break;
+    case SqlValue::Type::Real:
+        rc = sqlite3_bind_double(stmt, index, value.real);
+        break;
+    case SqlValue::Type::Text:
+        rc = sqlite3_bind_text64(stmt, index, value.text.data(), value.text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    if (rc != SQLITE_OK)
+        throw engine::EngineError("Could not bind a value: " + std::string(sqlite3_errstr(rc)));
+}
+
+void ResultSqlValue(sqlite3_context* context, const SqlValue& value)
+{
+    switch (value.type) {
+    case SqlValue::Type::Null:
+        sqlite3_result_null(context);
+        break;
+    case SqlValue::Type::Integer:
+        sqlite3_result_int64(context, value.integer);
+        break;
+    case SqlValue::Type::Real:
+        sqlite3_result_double(context, value.real);
+        break;
+    case SqlValue::Type::Text:
+        sqlite3_result_text64(context, value.text.data(), value.text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+}
+
+TypeFamily FamilyOf(std::string_view name)
+{
+    struct Entry {
+        const char* name;
+        TypeFamily family;
+    };
+    static constexpr std::array kTypes = {
+        Entry{"bigint", TypeFamily::Integer},      Entry{"int", TypeFamily::Integer},
+        Entry{"smallint", TypeFamily::Integer},    Entry{"tinyint", TypeFamily::Integer},
+        Entry{"bit", TypeFamily::Bit},             Entry{"decimal", TypeFamily::Exact},
+        Entry{"numeric", TypeFamily::Exact},       Entry{"money", TypeFamily::Exact},
+        Entry{"smallmoney", TypeFamily::Exact},    Entry{"float", TypeFamily::Approximate},
+        Entry{"real", TypeFamily::Approximate},    Entry{"char", TypeFamily::FixedText},
+        Entry{"nchar", TypeFamily::FixedText},     Entry{"varchar", TypeFamily::VarText},
+        Entry{"nvarchar", TypeFamily::VarText},    Entry{"sysname", TypeFamily::VarText},
+        Entry{"text", TypeFamily::LongText},       Entry{"ntext", TypeFamily::LongText},
+        Entry{"xml", TypeFamily::LongText},        Entry{"sql_variant", TypeFamily::LongText},
+        Entry{"datetime", TypeFamily::DateTime},   Entry{"datetime2", TypeFamily::DateTime},
+        Entry{"smalldatetime", TypeFamily::DateTime}, Entry{"date", TypeFamily::DateTime},
+        Entry{"time", TypeFamily::DateTime},       Entry{"datetimeoffset", TypeFamily::DateTime},
+        Entry{"uniqueidentifier", TypeFamily::Guid}, Entry{"binary", TypeFamily::Binary},
+        Entry{"varbinary", TypeFamily::Binary},    Entry{"image", TypeFamily::Binary},
+        Entry{"timestamp", TypeFamily::Binary},    Entry{"rowversion", TypeFamily::Binary},
+    };
+    std::string lower(name);
+    for (char& ch : lower)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const Entry& entry : kTypes) {
+        if (lower == entry.name)
+            return entry.family;
+    }
+    return TypeFamily::Unknown;
+}
+
+void CheckDataType(const DataType& type)
+{
+    if (FamilyOf(type.name) == TypeFamily::Unknown)
+        throw engine::EngineError("Cannot find data type " + type.name + ".");
+    if (type.isMax()) {
+        const TypeFamily family = FamilyOf(type.name);
+        if (!(family == TypeFamily::VarText && type.name != "sysname") && type.name != "varbinary")
+            throw engine::EngineError("The size (max) given to the type '" + type.name +
+                                      "' exceeds the maximum allowed for any data type (8000).");
+    }
+}
+
+SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVariable)
+{
+    CheckDataType(type);
+    if (value.isNull())
+        return value;
+    switch (FamilyOf(type.name)) {
+    case TypeFamily::Integer:
+    case TypeFamily::Bit: {
+        std::int64_t result = 0;
+        if (value.type == SqlValue::Type::Integer) {
+            result = value.integer;
+        } else if (value.type == SqlValue::Type::Real) {
+            if (!(value.real > -9.3e18 && value.real < 9.3e18))
+                throw engine::EngineError("Arithmetic overflow error converting expression to data type " +
+                                          type.name + ".");
+            result = static_cast<std::int64_t>(value.real);
+        } else if (auto integer = ParseInteger(value.text)) {
+            result = *integer;
+        } else if (FamilyOf(type.name) == TypeFamily::Bit && (Trim(value.text) == "true" || Trim(value.text) == "TRUE")) {
+            result = 1;
+        } else if (FamilyOf(type.name) == TypeFamily::Bit && (Trim(value.text) == "false" || Trim(value.text) == "FALSE")) {
+            result = 0;
+        } else if (Trim(value.text).empty()) {
+            result = 0;    // '' converts to 0, as in T-SQL
+        } else {
+            ConversionFailed(value, type);
+        }
+        if (FamilyOf(type.name) == TypeFamily::Bit)
+            return SqlValue::Int(result != 0 ? 1 : 0);
+        return SqlValue::Int(CheckRange(result, type));
+    }
+    case TypeFamily::Exact:
+    case TypeFamily::Approximate: {
+        if (value.type == SqlValue::Type::Integer || value.type == SqlValue::Type::Real) {
+            if (FamilyOf(type.name) == TypeFamily::Exact && type.scale && *type.scale == 0)
+                return SqlValue::Int(value.type == SqlValue::Type::Integer ? value.integer
+                                                                          : static_cast<std::int64_t>(std::llround(value.real)));
+            return value.type == SqlValue::Type::Integer && FamilyOf(type.name) == TypeFamily::Exact
+                       ? value
+                       : SqlValue::Float(value.type == SqlValue::Type::Integer ? static_cast<double>(value.integer)
+                                                                               : value.real);
+        }
+        if (auto integer = ParseInteger(value.text); integer && FamilyOf(type.name) == TypeFamily::Exact)
+            return SqlValue::Int(*integer);
+        if (auto real = ParseReal(value.text))
+            return SqlValue::Float(*real);
+        throw engine::EngineError("Error converting data type varchar to " + type.name + ".");
+    }
+    case TypeFamily::FixedText:
+    case TypeFamily::VarText: {
+        std::string text = *value.ToText();
+        long long length = type.length ? *type.length : (type.name == "sysname" ? 128 : (forVariable ? 1 : 30));
+        if (type.isMax())
+            length = -1;
+        if (length >= 0 && static_cast<long long>(text.size()) > length) {
+            if (value.type != SqlValue::Type::Text)
+                throw engine::EngineError("Arithmetic overflow error converting numeric to data type " +
+                                          TypeText(type) + ".");
+            text.resize(static_cast<std::size_t>(length));
+        }
+        if (FamilyOf(type.name) == TypeFamily::FixedText && length >= 0)
+            text.append(static_cast<std::size_t>(length) - text.size(), ' ');
+        return SqlValue::Text(std::move(text));
+    }
+    case TypeFamily::Guid: {
+        std::string text = std::string(Trim(*value.ToText()));
+        bool ok = text.size() == 36;
+        for (std::size_t i = 0; ok && i < text.size(); ++i) {
+            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+            ok = dash ? text[i] == '-' : std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
+        }
+        if (!ok)
+            throw engine::EngineError("Conversion failed when converting from a character string to uniqueidentifier.");
+        return SqlValue::Text(std::move(text));
+    }
+    case TypeFamily::LongText:
+    case TypeFamily::DateTime:
+    case TypeFamily::Binary:
+    case TypeFamily::Unknown:
+        break;
+    }
+    if (value.type == SqlValue::Type::Text)
+        return value;
+    return SqlValue::Text(*value.ToText());
+}
+
+}  // namespace sqlstore::local::tsql

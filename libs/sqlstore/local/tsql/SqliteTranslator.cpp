@@ -1,0 +1,504 @@
+#include "libs/sqlstore/local/tsql/SqliteTranslator.h"
+
+#include <array>
+#include <cctype>
+
+#include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/Names.h"
+
+namespace sqlstore::local::tsql {
+
+namespace {
+
+std::string Lower(std::string_view text)
+{
+    std::string result(text);
+    for (char& ch : result)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return result;
+}
+
+std::string Upper(std::string_view text)
+{
+    std::string result(text);
+    for (char& ch : result)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return result;
+}
+
+[[noreturn]] void InvalidObject(const Name& name)
+{
+    throw engine::EngineError("Invalid object name '" + name.text() + "'.");
+}
+
+struct FunctionEntry {
+    const char* tsql;       // upper case
+    const char* sqlite;
+    int minArgs;
+    int maxArgs;
+};
+
+constexpr std::array kFunctions = {
+    FunctionEntry{"ISNULL", "ifnull", 2, 2},
+    FunctionEntry{"COALESCE", "coalesce", 2, 64},
+    FunctionEntry{"NULLIF", "nullif", 2, 2},
+    FunctionEntry{"UPPER", "upper", 1, 1},
+    FunctionEntry{"LOWER", "lower", 1, 1},
+    FunctionEntry{"ABS", "abs", 1, 1},
+    FunctionEntry{"LTRIM", "ltrim", 1, 1},
+    FunctionEntry{"RTRIM", "rtrim", 1, 1},
+    FunctionEntry{"TRIM", "trim", 1, 1},
+    FunctionEntry{"ROUND", "round", 2, 2},
+    FunctionEntry{"REPLACE", "tsql_replace", 3, 3},
+    FunctionEntry{"COUNT", "count", 1, 1},
+    FunctionEntry{"COUNT_BIG", "count", 1, 1},
+    FunctionEntry{"SUM", "sum", 1, 1},
+    FunctionEntry{"MIN", "min", 1, 1},
+    FunctionEntry{"MAX", "max", 1, 1},
+    FunctionEntry{"AVG", "avg", 1, 1},
+    FunctionEntry{"LEN", "tsql_len", 1, 1},
+    FunctionEntry{"DATALENGTH", "tsql_datalength", 1, 1},
+    FunctionEntry{"LEFT", "tsql_left", 2, 2},
+    FunctionEntry{"RIGHT", "tsql_right", 2, 2},
+    FunctionEntry{"SUBSTRING", "tsql_substring", 3, 3},
+    FunctionEntry{"CHARINDEX", "tsql_charindex", 2, 3},
+    FunctionEntry{"PARSENAME", "tsql_parsename", 2, 2},
+    FunctionEntry{"GETDATE", "tsql_getdate", 0, 0},
+    FunctionEntry{"CURRENT_TIMESTAMP", "tsql_getdate", 0, 0},
+    FunctionEntry{"SYSDATETIME", "tsql_getdate", 0, 0},
+    FunctionEntry{"GETUTCDATE", "tsql_getutcdate", 0, 0},
+    FunctionEntry{"NEWID", "tsql_newid", 0, 0},
+    FunctionEntry{"SPACE", "tsql_space", 1, 1},
+    FunctionEntry{"REPLICATE", "tsql_replicate", 2, 2},
+    FunctionEntry{"ISNUMERIC", "tsql_isnumeric", 1, 1},
+    FunctionEntry{"YEAR", "tsql_year", 1, 1},
+    FunctionEntry{"MONTH", "tsql_month", 1, 1},
+    FunctionEntry{"DAY", "tsql_day", 1, 1},
+    FunctionEntry{"CONCAT", "tsql_concat", 2, 64},
+    FunctionEntry{"OBJECT_ID", "tsql_object_id", 1, 2},
+    FunctionEntry{"OBJECT_NAME", "tsql_object_name", 1, 1},
+    FunctionEntry{"DB_NAME", "tsql_db_name", 0, 1},
+    FunctionEntry{"DB_ID", "tsql_db_id", 0, 1},
+    FunctionEntry{"SUSER_SNAME", "tsql_suser_sname", 0, 0},
+    FunctionEntry{"SUSER_NAME", "tsql_suser_sname", 0, 0},
+    FunctionEntry{"SYSTEM_USER", "tsql_suser_sname", 0, 0},
+    FunctionEntry{"USER_NAME", "tsql_user_name", 0, 0},
+    FunctionEntry{"CURRENT_USER", "tsql_user_name", 0, 0},
+    FunctionEntry{"SESSION_USER", "tsql_user_name", 0, 0},
+    FunctionEntry{"USER", "tsql_user_name", 0, 0},
+    FunctionEntry{"IS_SRVROLEMEMBER", "tsql_is_srvrolemember", 1, 2},
+    FunctionEntry{"IS_MEMBER", "tsql_is_member", 1, 1},
+    FunctionEntry{"SERVERPROPERTY", "tsql_serverproperty", 1, 1},
+    FunctionEntry{"SCHEMA_NAME", "tsql_schema_name", 0, 1},
+    FunctionEntry{"SCOPE_IDENTITY", "", 0, 0},
+};
+
+struct ViewEntry {
+    const char* key;
+    const char* table;
+};
+
+constexpr std::array kViews = {
+    ViewEntry{"information_schema.columns", "information_schema_columns"},
+    ViewEntry{"information_schema.tables", "information_schema_tables"},
+    ViewEntry{"sys.objects", "sys_objects"},
+    ViewEntry{"sys.procedures", "sys_procedures"},
+    ViewEntry{"sys.tables", "sys_tables"},
+    ViewEntry{"sys.views", "sys_views"},
+    ViewEntry{"sys.schemas", "sys_schemas"},
+    ViewEntry{"sys.server_principals", "sys_server_principals"},
+    ViewEntry{"sys.database_principals", "sys_database_principals"},
+    ViewEntry{"sys.databases", "sys_databases"},
+};
+
+}  // namespace
+
+std::string QuoteName(const std::string& name)
+{
+    std::string text = "\"";
+    for (char ch : name) {
+        text += ch;
+        if (ch == '"')
+            text += '"';
+    }
+    return text + "\"";
+}
+
+std::string QuoteString(const std::string& value)
+{
+    std::string text = "'";
+    for (char ch : value) {
+        text += ch;
+        if (ch == '\'')
+            text += '\'';
+    }
+    return text + "'";
+}
+
+bool IsCatalogView(const std::string& key)
+{
+    for (const ViewEntry& view : kViews)
+        if (key == view.key)
+            return true;
+    return false;
+}
+
+std::string CatalogViewTable(const std::string& key)
+{
+    for (const ViewEntry& view : kViews)
+        if (key == view.key)
+            return "temp." + QuoteName(std::string(server::kReservedPrefix) + "view_" + view.table);
+    return {};
+}
+
+std::vector<std::string> CatalogViewKeys()
+{
+    std::vector<std::string> keys;
+    for (const ViewEntry& view : kViews)
+        keys.emplace_back(view.key);
+    return keys;
+}
+
+std::string SqliteTranslator::UserTable(const Name& name)
+{
+    if (name.parts.size() > 3)
+        InvalidObject(name);
+    const std::string database = name.database();
+    if (!database.empty() && !server::NamesEqual(database, m_context.CurrentDatabase()))
+        InvalidObject(name);
+    const std::string schema = name.schema();
+    if (!schema.empty() && !server::NamesEqual(schema, "dbo"))
+        InvalidObject(name);
+    const std::string& object = name.object();
+    if (object.empty() || server::IsReservedName(object) || Lower(object).rfind("sqlite_", 0) == 0 ||
+        object.front() == '#')
+        InvalidObject(name);
+    m_readsUserTables = true;
+    return QuoteName(object);
+}
+
+std::string SqliteTranslator::TableReference(const Name& name)
+{
+    const std::string schema = Lower(name.schema());
+    if (schema == "sys" || schema == "information_schema") {
+        const std::string database = name.database();
+        const std::string key = schema + "." + Lower(name.object());
+        if (name.parts.size() > 3 || !IsCatalogView(key))
+            InvalidObject(name);
+        const bool serverWide = key == "sys.server_principals" || key == "sys.databases";
+        if (!database.empty() && !serverWide && !server::NamesEqual(database, m_context.CurrentDatabase()))
+            InvalidObject(name);
+        m_views.insert(key);
+        return CatalogViewTable(key);
+    }
+    return UserTable(name);
+}
+
+std::string SqliteTranslator::ColumnSql(const Name& name)
+{
+    if (name.parts.size() == 1)
+        return QuoteName(name.parts[0]);
+    // schema.table.column and longer: the table (or alias) and the column are what SQLite needs
+    const std::string& table = name.parts[name.parts.size() - 2];
+    if (name.parts.size() >= 3) {
+        Name tableName;
+        tableName.parts.assign(name.parts.begin(), name.parts.end() - 1);
+        const std::string schema = Lower(tableName.schema());
+        if (schema == "sys" || schema == "information_schema") {
+            return TableReference(tableName) + "." + QuoteName(name.object());
+        }
+    }
+    return QuoteName(table) + "." + QuoteName(name.object());
+}
+
+std::string SqliteTranslator::Comparison(const std::string& op, const Expr& left, const Expr& right)
+{
+    std::string sqliteOp = op;
+    if (op == "!=")
+        sqliteOp = "<>";
+    else if (op == "!<")
+        sqliteOp = ">=";
+    else if (op == "!>")
+        sqliteOp = "<=";
+    // Text compares without regard to case, as under the server's default collation.
+    return "(" + Expression(left) + " " + sqliteOp + " " + Expression(right) + " COLLATE NOCASE)";
+}
+
+std::string SqliteTranslator::FunctionSql(const Expr& expr)
+{
+    if (expr.name.parts.size() > 1) {
+        // dbo.Function(...): functions are kept as text, never run
+        throw engine::EngineError("Cannot find either column \"" + expr.name.parts.front() +
+                                  "\" or the user-defined function or aggregate \"" + expr.name.text() +
+                                  "\", or the name is ambiguous.");
+    }
+    const std::string upper = Upper(expr.name.object());
+    for (const FunctionEntry& entry : kFunctions) {
+        if (upper != entry.tsql)
+            continue;
+        const int count = expr.star ? 1 : static_cast<int>(expr.args.size());
+        if (count < entry.minArgs || count > entry.maxArgs)
+            throw engine::EngineError("The " + Lower(upper) + " function requires " + std::to_string(entry.minArgs) +
+                                      (entry.maxArgs != entry.minArgs ? " to " + std::to_string(entry.maxArgs) : "") +
+                                      " argument(s).");
+        if (expr.star && upper.rfind("COUNT", 0) != 0)
+            throw engine::EngineError("Incorrect syntax near '*'.");
+        if (upper == "SCOPE_IDENTITY") {
+            Bind(m_context.SystemVariableValue("@@IDENTITY"));
+            return "?";
+        }
+        std::string sql = std::string(entry.sqlite) + "(";
+        if (expr.star)
+            sql += "*";
+        if (expr.distinct)
+            sql += "DISTINCT ";
+        for (std::size_t i = 0; i < expr.args.size(); ++i) {
+            if (i)
+                sql += ", ";
+            sql += Expression(*expr.args[i]);
+        }
+        return sql + ")";
+    }
+    throw engine::EngineError("'" + expr.name.object() + "' is not a recognized built-in function name.");
+}
+
+std::string SqliteTranslator::Expression(const Expr& expr)
+{
+    switch (expr.kind) {
+    case ExprKind::Null:
+        return "NULL";
+    case ExprKind::Integer:
+    case ExprKind::Decimal:
+        return expr.text;
+    case ExprKind::String:
+        return QuoteString(expr.text);
+    case ExprKind::Binary:
+        return "X'" + expr.text.substr(2) + (expr.text.size() % 2 ? "0" : "") + "'";
+    case ExprKind::Column:
+        return ColumnSql(expr.name);
+    case ExprKind::Variable:
+        Bind(m_context.VariableValue(expr.text));
+        return "?";
+    case ExprKind::SystemVariable:
+        Bind(m_context.SystemVariableValue(expr.text));
+        return "?";
+    case ExprKind::Parameter:
+        Bind(m_context.ParameterValue(expr.index));
+        return "?";
+    case ExprKind::Unary:
+        if (expr.text == "NOT")
+            return "(NOT " + Expression(*expr.args[0]) + ")";
+        return "(" + expr.text + Expression(*expr.args[0]) + ")";
+    case ExprKind::Binary_: {
+        const std::string& op = expr.text;
+        if (op == "AND" || op == "OR")
+            return "(" + Expression(*expr.args[0]) + " " + op + " " + Expression(*expr.args[1]) + ")";
+        if (op == "+")
+            return "tsql_add(" + Expression(*expr.args[0]) + ", " + Expression(*expr.args[1]) + ")";
+        if (op == "^") {
+            const std::string a = Expression(*expr.args[0]);
+            const std::string b = Expression(*expr.args[1]);
+            return "tsql_xor(" + a + ", " + b + ")";
+        }
+        if (op == "-" || op == "*" || op == "/" || op == "%" || op == "&" || op == "|")
+            return "(" + Expression(*expr.args[0]) + " " + op + " " + Expression(*expr.args[1]) + ")";
+        return Comparison(op, *expr.args[0], *expr.args[1]);
+    }
+    case ExprKind::IsNull:
+        return "(" + Expression(*expr.args[0]) + (expr.negated ? " IS NOT NULL)" : " IS NULL)");
+    case ExprKind::InList: {
+        std::string sql = "(" + Expression(*expr.args[0]) + " COLLATE NOCASE" + (expr.negated ? " NOT IN (" : " IN (");
+        for (std::size_t i = 1; i < expr.args.size(); ++i) {
+            if (i > 1)
+                sql += ", ";
+            sql += Expression(*expr.args[i]);
+        }
+        return sql + "))";
+    }
+    case ExprKind::InSelect:
+        return "(" + Expression(*expr.args[0]) + " COLLATE NOCASE" + (expr.negated ? " NOT IN (" : " IN (") +
+               SelectSql(*expr.select) + "))";
+    case ExprKind::Between:
+        return "(" + Expression(*expr.args[0]) + " COLLATE NOCASE" + (expr.negated ? " NOT BETWEEN " : " BETWEEN ") +
+               Expression(*expr.args[1]) + " AND " + Expression(*expr.args[2]) + ")";
+    case ExprKind::Like: {
+        std::string sql = "(" + Expression(*expr.args[0]) + (expr.negated ? " NOT LIKE " : " LIKE ") +
+                          Expression(*expr.args[1]);
+        if (expr.args.size() > 2)
+            sql += " ESCAPE " + Expression(*expr.args[2]);
+        return sql + ")";
+    }
+    case ExprKind::Exists:
+        return "EXISTS (" + SelectSql(*expr.select) + ")";
+    case ExprKind::Subquery:
+        return "(" + SelectSql(*expr.select) + ")";
+    case ExprKind::Function:
+        return FunctionSql(expr);
+    case ExprKind::Cast: {
+        CheckDataType(expr.type);
+        std::string sql = "tsql_convert(" + QuoteString(expr.type.name) + ", " +
+                          (expr.type.length ? std::to_string(*expr.type.length) : std::string("NULL")) + ", " +
+                          (expr.type.scale ? std::to_string(*expr.type.scale) : std::string("NULL")) + ", " +
+                          Expression(*expr.args[0]);
+        if (expr.args.size() > 1)
+            sql += ", " + Expression(*expr.args[1]);
+        return sql + ")";
+    }
+    case ExprKind::Case: {
+        std::string sql = "CASE";
+        std::size_t i = 0;
+        if (expr.hasOperand)
+            sql += " " + Expression(*expr.args[i++]) + " COLLATE NOCASE";
+        const std::size_t end = expr.args.size() - (expr.hasElse ? 1 : 0);
+        for (; i + 1 < end + 1 && i < end; i += 2)
+            sql += " WHEN " + Expression(*expr.args[i]) + " THEN " + Expression(*expr.args[i + 1]);
+        if (expr.hasElse)
+            sql += " ELSE " + Expression(*expr.args.back());
+        return sql + " END";
+    }
+    case ExprKind::Star:
+        break;
+    }
+    throw engine::EngineError("Incorrect syntax near '*'.");
+}
+
+std::string SqliteTranslator::TableSourceSql(const TableFactor& factor)
+{
+    switch (factor.kind) {
+    case TableFactor::Kind::Table: {
+        std::string sql = TableReference(factor.name);
+        // Columns qualified by the table's own name keep working under an unqualified alias.
+        sql += " AS " + QuoteName(factor.alias.empty() ? factor.name.object() : factor.alias);
+        return sql;
+    }
+    case TableFactor::Kind::Derived:
+        return "(" + SelectSql(*factor.select) + ") AS " + QuoteName(factor.alias);
+    case TableFactor::Kind::Joined: {
+        std::string sql = TableSourceSql(*factor.left);
+        for (const JoinClause& join : factor.joins) {
+            if (join.type == "CROSS")
+                sql += " CROSS JOIN " + TableSourceSql(*join.factor);
+            else
+                sql += " " + (join.type == "INNER" ? std::string("INNER") : join.type + " OUTER") + " JOIN " +
+                       TableSourceSql(*join.factor) + " ON " + Expression(*join.on);
+        }
+        return sql;
+    }
+    }
+    return {};
+}
+
+const TableFactor* SqliteTranslator::SingleTable(const Select& select)
+{
+    if (select.cores.size() != 1)
+        return nullptr;
+    const SelectCore& core = select.cores.front();
+    if (core.from.size() != 1 || core.from.front()->kind != TableFactor::Kind::Table || core.distinct ||
+        !core.groupBy.empty() || core.having)
+        return nullptr;
+    const std::string schema = core.from.front()->name.schema();
+    if (server::NamesEqual(schema, "sys") || server::NamesEqual(schema, "INFORMATION_SCHEMA"))
+        return nullptr;
+    return core.from.front().get();
+}
+
+std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOptions& options, bool withTop)
+{
+    if (core.into)
+        throw engine::EngineError("SELECT ... INTO is not supported by the local engine.");
+    std::string sql = core.distinct ? "SELECT DISTINCT " : "SELECT ";
+    bool first = true;
+    if (options.leadingRowid) {
+        const TableFactor& table = *core.from.front();
+        sql += QuoteName(table.alias.empty() ? table.name.object() : table.alias) + ".rowid";
+        first = false;
+    }
+    for (const SelectItem& item : core.items) {
+        if (!first)
+            sql += ", ";
+        first = false;
+        if (item.expr->kind == ExprKind::Star) {
+            if (core.from.empty())
+                throw engine::EngineError("Must specify table to select from.");
+            sql += item.expr->name.parts.empty() ? "*" : QuoteName(item.expr->name.object()) + ".*";
+            continue;
+        }
+        sql += Expression(*item.expr);
+        if (item.hasAlias)
+            sql += " AS " + QuoteName(item.alias);
+        else if (item.expr->kind == ExprKind::Column)
+            sql += " AS " + QuoteName(item.expr->name.object());
+        else
+            sql += " AS \"\"";
+    }
+    if (!core.from.empty()) {
+        sql += " FROM ";
+        for (std::size_t i = 0; i < core.from.size(); ++i) {
+            if (i)
+                sql += ", ";
+            sql += TableSourceSql(*core.from[i]);
+        }
+    }
+    if (options.rowidFilter) {
+        const TableFactor& table = *core.from.front();
+        sql += " WHERE " + QuoteName(table.alias.empty() ? table.name.object() : table.alias) + ".rowid = ?";
+    } else if (core.where) {
+        sql += " WHERE " + Expression(*core.where);
+    }
+    if (!core.groupBy.empty()) {
+        sql += " GROUP BY ";
+        for (std::size_t i = 0; i < core.groupBy.size(); ++i)
+            sql += (i ? ", " : "") + Expression(*core.groupBy[i]);
+    }
+    if (core.having)
+        sql += " HAVING " + Expression(*core.having);
+    if (withTop && core.top && !options.rowidFilter) {
+        if (core.topPercent)
+            throw engine::EngineError("TOP ... PERCENT is not supported by the local engine.");
+        sql += " LIMIT max(0, " + Expression(*core.top) + ")";
+    }
+    return sql;
+}
+
+std::string SqliteTranslator::SelectSql(const Select& select, const SelectOptions& options)
+{
+    if (select.cores.size() == 1) {
+        const SelectCore& core = select.cores.front();
+        std::string sql = CoreSql(core, options, false);
+        if (!select.orderBy.empty() && !options.rowidFilter) {
+            sql += " ORDER BY ";
+            for (std::size_t i = 0; i < select.orderBy.size(); ++i) {
+                sql += (i ? ", " : "") + Expression(*select.orderBy[i].expr);
+                if (select.orderBy[i].descending)
+                    sql += " DESC";
+            }
+        }
+        if (core.top && !options.rowidFilter) {
+            if (core.topPercent)
+                throw engine::EngineError("TOP ... PERCENT is not supported by the local engine.");
+            sql += " LIMIT max(0, " + Expression(*core.top) + ")";
+        }
+        return sql;
+    }
+    std::string sql;
+    for (std::size_t i = 0; i < select.cores.size(); ++i) {
+        if (i)
+            sql += " " + select.operators[i - 1] + " ";
+        const SelectCore& core = select.cores[i];
+        if (core.top)
+            sql += "SELECT * FROM (" + CoreSql(core, options, true) + ")";
+        else
+            sql += CoreSql(core, options, false);
+    }
+    if (!select.orderBy.empty()) {
+        sql += " ORDER BY ";
+        for (std::size_t i = 0; i < select.orderBy.size(); ++i) {
+            sql += (i ? ", " : "") + Expression(*select.orderBy[i].expr);
+            if (select.orderBy[i].descending)
+                sql += " DESC";
+        }
+    }
+    return sql;
+}
+
+}  // namespace sqlstore::local::tsql

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "libs/sqlstore/local/tsql/Ast.h"
+#include "libs/sqlstore/local/tsql/SqlValue.h"
+
+namespace sqlstore::local::tsql {
+
+// What the translator asks of the session while it writes SQLite's SQL.
+class TranslationContext {
+public:
+    virtual ~TranslationContext() = default;
+    // Throws engine::EngineError "Must declare the scalar variable "@x"." when undeclared.
+    virtual SqlValue VariableValue(const std::string& name) = 0;
+    virtual SqlValue SystemVariableValue(const std::string& name) = 0;
+    virtual SqlValue ParameterValue(int index) = 0;
+    virtual std::string CurrentDatabase() const = 0;
+};
+
+// The catalog views a statement reads; the executor fills their temporary tables first.
+// Keys: "information_schema.columns", "sys.objects", ...
+bool IsCatalogView(const std::string& key);
+std::string CatalogViewTable(const std::string& key);    // temp."$dbu_view_..."
+std::vector<std::string> CatalogViewKeys();
+
+struct SelectOptions {
+    bool leadingRowid = false;      // first column: the single table's rowid (cursors)
+    bool rowidFilter = false;       // WHERE replaced by "rowid = ?" (bound last), no ORDER BY/TOP
+};
+
+// Writes SQLite SQL from the tree: T-SQL names quoted, literals, functions and operators
+// mapped, every variable, '?' and @@value bound as a parameter. Never splices a value.
+class SqliteTranslator {
+public:
+    explicit SqliteTranslator(TranslationContext& context) : m_context(context) {}
+
+    std::string Expression(const Expr& expr);
+    std::string SelectSql(const Select& select, const SelectOptions& options = {});
+    // A user table's SQLite name, quoted; throws "Invalid object name 'X'." for names this
+    // engine cannot hold (other databases and schemas, reserved names, catalog views).
+    std::string UserTable(const Name& name);
+    // Any FROM-able table: a user table or a catalog view.
+    std::string TableReference(const Name& name);
+    std::string TableSourceSql(const TableFactor& factor);
+    // The single plain table of a one-table SELECT (for cursors), or empty.
+    static const TableFactor* SingleTable(const Select& select);
+
+    std::vector<SqlValue>& Binds() { return m_binds; }
+    const std::set<std::string>& Views() const { return m_views; }
+    bool ReadsUserTables() const { return m_readsUserTables; }
+    void Bind(SqlValue value) { m_binds.push_back(std::move(value)); }
+
+private:
+    std::string CoreSql(const SelectCore& core, const SelectOptions& options, bool withTop);
+    std::string FunctionSql(const Expr& expr);
+    std::string Comparison(const std::string& op, const Expr& left, const Expr& right);
+    std::string ColumnSql(const Name& name);
+
+    TranslationContext& m_context;
+    std::vector<SqlValue> m_binds;
+    std::set<std::string> m_views;
+    bool m_readsUserTables = false;
+};
+
+// "x" with every '"' doubled: SQLite's quoted name.
+std::string QuoteName(const std::string& name);
+std::string QuoteString(const std::string& text);
+
+}  // namespace sqlstore::local::tsql
