@@ -8,5 +8,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDBU_SANITIZE=ON -DDBU
 cmake --build "$build" --parallel "$(nproc)"
 mkdir -p "$build/test-artifacts"
 # One X server for the tests that need a real display; the rest run offscreen.
+set +e
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
+  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600 2>&1 | tee "$build/ctest.log"
+status=${PIPESTATUS[0]}
+set -e
+# CTest's summary line closes the run, after the list of skipped tests.
+grep -E '^[0-9]+% tests passed' "$build/ctest.log" | tail -n 1
+exit "$status"

@@ -1,8 +1,9 @@
 -- The product database as the upgrader finds it: the tables it reads and writes.
--- T-SQL batches separated by GO lines; run it in a new, empty database.
+-- T-SQL batches, each ended by a separator line; run it in a new, empty database.
+-- The splitter does not read comments: they must hold neither quotes nor the separator word.
 
 -- One row: the product version text and build the database was last brought to.
--- EngineVersionSupported: the server's major version, recorded after an upgrade.
+-- EngineVersionSupported: the major version of the server, recorded after an upgrade.
 CREATE TABLE [Version] (
     [Version] nvarchar(50) NOT NULL,
     [nBuild] int NOT NULL,
@@ -24,7 +25,7 @@ CREATE TABLE [UpgradeLog] (
 )
 GO
 
--- The product's users; bViewWhatsNew shows them the release notes at their next start.
+-- The users of the product; bViewWhatsNew shows them the release notes at their next start.
 CREATE TABLE [USER] (
     [strUserId] nvarchar(50) NOT NULL PRIMARY KEY,
     [strUserName] nvarchar(255) NULL,
