@@ -83,6 +83,18 @@ TEST(CString, BufferReleaseTakesTheTerminatedLength) {
     EXPECT_STREQ(s, "hi");
 }
 
+TEST(CString, LoadStringTakesTheStringTableTextByteForByte) {
+    CString s("unchanged");
+    ASSERT_TRUE(s.LoadString(7001));
+    EXPECT_EQ(s.str(), "Build %d\r\n\tof %s ");  // line end, tab and trailing blank kept
+    s.Format(CString(s), 5, "x");
+    EXPECT_STREQ(s, "Build 5\r\n\tof x ");
+
+    CString missing("unchanged");
+    EXPECT_FALSE(missing.LoadString(7002));
+    EXPECT_STREQ(missing, "unchanged");
+}
+
 TEST(CString, ComparesAndConcatenates) {
     CString a("All Staff");
     EXPECT_EQ(a.CompareNoCase("ALL STAFF"), 0);

@@ -5,23 +5,13 @@
 #include "interfaces/apputil/apputil.h"
 #include "libs/apputil/CaseInsensitive.h"
 #include "libs/apputil/ConnectionText.h"
+#include "tests/apputil/ThrownMessage.h"
 
 namespace {
 
 using apputil::ConnectionTextFields;
 
-// The message of the Exception* that f throws, or "no exception".
-template <typename F>
-std::string ThrownMessage(F f) {
-    try {
-        f();
-    } catch (apputil::Exception* e) {
-        std::string message = e->GetMessage().str();
-        e->Delete();
-        return message;
-    }
-    return "no exception";
-}
+using dbutest::ThrownMessage;
 
 TEST(CaseInsensitive, AsciiOnly) {
     EXPECT_TRUE(apputil::EqualsNoCase("DataSource", "datasource"));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "libs/apputil/DataSourceFile.h"
+#include "tests/apputil/ThrownMessage.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {
@@ -27,17 +28,7 @@ const char* const kValid = R"(<?xml version="1.0" encoding="utf-8"?>
 </DataSources>
 )";
 
-template <typename F>
-std::string ThrownMessage(F f) {
-    try {
-        f();
-    } catch (apputil::Exception* e) {
-        std::string message = e->GetMessage().str();
-        e->Delete();
-        return message;
-    }
-    return "no exception";
-}
+using dbutest::ThrownMessage;
 
 TEST(DataSourceFile, ReadsEveryValueAndFillsDefaults) {
     dbutest::TempFolder temp;
@@ -81,6 +72,8 @@ TEST(DataSourceFile, MalformedFilesNameTheFileTheLineAndTheFault) {
     const Case cases[] = {
         {"<DataSources default=\"A\">\n<DataSource name=\"A\" engine=\"local\">\n</DataSources>", 3,
          "the XML is malformed (Start-end tags mismatch)"},
+        {"", 1, "the XML is malformed (No document element found)"},
+        {"<!-- nothing else -->", 1, "the XML is malformed (No document element found)"},
         {"<Sources/>", 1, "the root element is <Sources>, not <DataSources>"},
         {"<DataSources>\n<DataSource name=\"A\" engine=\"local\"><Server folder=\"s\"/><Database>d</Database></DataSource>\n"
          "</DataSources>",

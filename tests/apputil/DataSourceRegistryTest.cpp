@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "libs/apputil/DataSourceRegistry.h"
+#include "tests/apputil/ThrownMessage.h"
 
 namespace {
 
@@ -35,17 +36,7 @@ struct CountingLoader {
     }
 };
 
-template <typename F>
-std::string ThrownMessage(F f) {
-    try {
-        f();
-    } catch (apputil::Exception* e) {
-        std::string message = e->GetMessage().str();
-        e->Delete();
-        return message;
-    }
-    return "no exception";
-}
+using dbutest::ThrownMessage;
 
 TEST(DataSourceRegistry, StartUpsNameHoldsForTheEmptyName) {
     std::atomic<int> calls{0};

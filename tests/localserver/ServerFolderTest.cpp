@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "tests/localserver/TempFolder.h"
@@ -102,7 +103,12 @@ TEST(ServerFolderTest, UnreadableFolderIsRefused) {
     const auto folder = temp / "server";
     ServerFolder::Create(folder, false);
     std::filesystem::permissions(folder, std::filesystem::perms::none);
-    EXPECT_THROW(ServerFolder::Open(folder), engine::ConnectError);
+    try {
+        ServerFolder::Open(folder);
+        ADD_FAILURE() << "opened an unreadable folder";
+    } catch (const engine::ConnectError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("'" + folder.string() + "' cannot be read."));
+    }
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
 }
 
@@ -165,7 +171,8 @@ TEST(ServerFolderTest, CorruptDatabaseFileIsAClearErrorAndReleasesItsLock) {
     auto server = ServerFolder::Create(temp.path(), false);
     server->CreateDatabase("Quillex");
     const auto file = server->DatabaseFilePath("Quillex");
-    WriteFile(file, std::string(8192, '\x5a'));
+    const std::string garbage(8192, '\x5a');
+    WriteFile(file, garbage);
     try {
         server->OpenDatabase("Quillex");
         FAIL() << "opened a corrupt file";
@@ -174,6 +181,11 @@ TEST(ServerFolderTest, CorruptDatabaseFileIsAClearErrorAndReleasesItsLock) {
         EXPECT_THAT(error.what(), HasSubstr("corrupt"));
     }
     EXPECT_FALSE(ExclusiveLock::IsInUse(DatabaseFile::LockFileFor(file)));
+    // Nothing was written into it or beside it.
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
 }
 
 TEST(ServerFolderTest, DatabaseFileOfAnotherKindIsRefused) {

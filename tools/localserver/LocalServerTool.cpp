@@ -61,19 +61,15 @@ int RequireLogin(ServerFolder& server, const std::string& name, ToolStreams io) 
     return kExitFailed;
 }
 
-int GrantSysadmin(const std::vector<std::string>& a, ToolStreams io) {
+// Grants or revokes the sysadmin role of an existing login.
+int SetSysadmin(const std::vector<std::string>& a, ToolStreams io, bool sysadmin) {
     auto server = ServerFolder::Open(a[0]);
     if (RequireLogin(*server, a[1], io) != kExitOk) return kExitFailed;
-    server->LoginCatalog().AddRoleMember(serverrole::Sysadmin, a[1]);
-    io.out << "The login '" << server->LoginCatalog().FindPrincipal(a[1])->name << "' is sysadmin.\n";
-    return kExitOk;
-}
-
-int RevokeSysadmin(const std::vector<std::string>& a, ToolStreams io) {
-    auto server = ServerFolder::Open(a[0]);
-    if (RequireLogin(*server, a[1], io) != kExitOk) return kExitFailed;
-    server->LoginCatalog().DropRoleMember(serverrole::Sysadmin, a[1]);
-    io.out << "The login '" << server->LoginCatalog().FindPrincipal(a[1])->name << "' is no longer sysadmin.\n";
+    if (sysadmin)
+        server->LoginCatalog().AddRoleMember(serverrole::Sysadmin, a[1]);
+    else
+        server->LoginCatalog().DropRoleMember(serverrole::Sysadmin, a[1]);
+    io.out << "The login '" << server->LoginCatalog().FindPrincipal(a[1])->name << (sysadmin ? "' is sysadmin.\n" : "' is no longer sysadmin.\n");
     return kExitOk;
 }
 
@@ -116,8 +112,8 @@ const std::map<std::string, Command>& Commands() {
         {"create-server", {"FOLDER [--no-integrated-login]", 1, nullptr}},
         {"add-login", {"FOLDER NAME        (password from standard input or a prompt)", 2, AddLogin}},
         {"add-integrated-login", {"FOLDER OSUSER", 2, AddIntegratedLogin}},
-        {"grant-sysadmin", {"FOLDER LOGIN", 2, GrantSysadmin}},
-        {"revoke-sysadmin", {"FOLDER LOGIN", 2, RevokeSysadmin}},
+        {"grant-sysadmin", {"FOLDER LOGIN", 2, [](const std::vector<std::string>& a, ToolStreams io) { return SetSysadmin(a, io, true); }}},
+        {"revoke-sysadmin", {"FOLDER LOGIN", 2, [](const std::vector<std::string>& a, ToolStreams io) { return SetSysadmin(a, io, false); }}},
         {"remove-login", {"FOLDER LOGIN", 2, RemoveLogin}},
         {"list-logins", {"FOLDER", 1, ListLogins}},
         {"create-database", {"FOLDER NAME", 2, CreateDatabase}},

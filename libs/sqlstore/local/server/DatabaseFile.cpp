@@ -4,6 +4,7 @@
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/CatalogTime.h"
+#include "libs/sqlstore/local/server/Principal.h"
 
 namespace sqlstore::local::server {
 namespace fs = std::filesystem;
@@ -59,11 +60,6 @@ CREATE TABLE "$dbu_executions" (
     executed_at TEXT NOT NULL);
 )sql";
 
-struct FixedPrincipal {
-    std::int64_t id;
-    const char* name;
-    char type;
-};
 constexpr FixedPrincipal kFixedPrincipals[] = {
     {0, dbprincipal::Public, 'R'},
     {1, dbprincipal::Dbo, 'S'},

@@ -4,23 +4,17 @@
 #include <optional>
 #include <string>
 
+#include "libs/sqlstore/local/server/Principal.h"
+
 namespace sqlstore::local::server {
 
 // sys.database_principals.type: 'S' SQL user, 'U' OS user, 'R' database role.
 enum class DatabasePrincipalType : char { SqlUser = 'S', OsUser = 'U', DatabaseRole = 'R' };
 
-struct DatabasePrincipal {
-    std::int64_t principalId = 0;
-    std::string name;
-    DatabasePrincipalType type = DatabasePrincipalType::SqlUser;
+struct DatabasePrincipal : PrincipalRow<DatabasePrincipalType, DatabasePrincipalType::SqlUser> {
     std::optional<std::string> sid;     // the login's sid; none for roles and users without login
     std::string defaultSchema;          // users only
     std::optional<std::int64_t> owningPrincipalId;   // roles only
-    bool isFixedRole = false;
-    std::string createDate;
-    std::string modifyDate;
-
-    char typeCode() const { return static_cast<char>(type); }
 };
 
 // The fixed principals every database has, with SQL Server's ids.

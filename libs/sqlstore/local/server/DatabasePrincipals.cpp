@@ -3,6 +3,7 @@
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/CatalogTime.h"
 #include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/server/RoleMemberTable.h"
 #include "libs/sqlstore/local/server/SqliteFile.h"
 
 namespace sqlstore::local::server {
@@ -28,11 +29,9 @@ DatabasePrincipal Read(const SqliteStatement& row) {
 // Fixed principals (public, dbo, guest, INFORMATION_SCHEMA, sys, the db_ roles) below 5 or from 16384.
 bool IsFixed(const DatabasePrincipal& p) { return p.principalId < 5 || (p.principalId >= 16384 && p.principalId <= 16393); }
 
-[[noreturn]] void CannotAlterRole(std::string_view role) {
-    throw engine::EngineError("Cannot alter the role '" + std::string(role) +
-                                  "', because it does not exist or you do not have permission.",
-                              "42000", 15151);
-}
+[[noreturn]] void CannotAlterRole(std::string_view role) { ThrowMissingOrDenied("alter the role", role); }
+
+RoleMemberTable Members(const SqliteFile& file) { return RoleMemberTable(file, R"("$dbu_role_members")"); }
 
 }  // namespace
 
@@ -64,12 +63,16 @@ std::vector<DatabasePrincipal> DatabasePrincipals::List() const {
     return all;
 }
 
+std::int64_t DatabasePrincipalId(const SqliteFile& file, std::string_view name) {
+    SqliteStatement query(file, R"(SELECT principal_id FROM "$dbu_principals" WHERE name = ? COLLATE NOCASE)");
+    query.bind(1, name);
+    if (!query.step()) ThrowMissingOrDenied("find the user", name);
+    return query.number(0);
+}
+
 DatabasePrincipal DatabasePrincipals::Require(std::string_view name) const {
     auto p = Find(name);
-    if (!p)
-        throw engine::EngineError("Cannot find the user '" + std::string(name) +
-                                      "', because it does not exist or you do not have permission.",
-                                  "42000", 15151);
+    if (!p) ThrowMissingOrDenied("find the user", name);
     return *p;
 }
 
@@ -113,43 +116,34 @@ DatabasePrincipal DatabasePrincipals::CreateRole(std::string_view name, std::str
 void DatabasePrincipals::DropUser(std::string_view name) {
     SqliteTransaction transaction(m_file);
     const auto user = Find(name);
-    if (!user || user->type == DatabasePrincipalType::DatabaseRole)
-        throw engine::EngineError("Cannot drop the user '" + std::string(name) +
-                                      "', because it does not exist or you do not have permission.",
-                                  "42000", 15151);
+    if (!user || user->type == DatabasePrincipalType::DatabaseRole) ThrowMissingOrDenied("drop the user", name);
     if (IsFixed(*user))
         throw engine::EngineError("Cannot drop the user '" + user->name + "', because it is a fixed principal.", "42000", 15151);
-    SqliteStatement owns(m_file, R"(SELECT 1 FROM "$dbu_schemas" WHERE principal_id = ?)");
-    owns.bind(1, user->principalId);
-    if (owns.step())
-        throw engine::EngineError("The database principal owns a schema in the database, and cannot be dropped.", "42000", 15138);
-    for (const char* sql : {R"(DELETE FROM "$dbu_role_members" WHERE member_principal_id = ?)",
-                            R"(DELETE FROM "$dbu_permissions" WHERE grantee_principal_id = ?)",
-                            R"(DELETE FROM "$dbu_principals" WHERE principal_id = ?)"})
-        SqliteStatement(m_file, sql).bind(1, user->principalId).run();
+    Remove(*user);
     transaction.commit();
 }
 
 void DatabasePrincipals::DropRole(std::string_view name) {
     SqliteTransaction transaction(m_file);
     const auto role = Find(name);
-    if (!role || role->type != DatabasePrincipalType::DatabaseRole)
-        throw engine::EngineError("Cannot drop the role '" + std::string(name) +
-                                      "', because it does not exist or you do not have permission.",
-                                  "42000", 15151);
+    if (!role || role->type != DatabasePrincipalType::DatabaseRole) ThrowMissingOrDenied("drop the role", name);
     if (IsFixed(*role)) throw engine::EngineError("Cannot drop the role '" + role->name + "', because it is a fixed role.", "42000", 15151);
     SqliteStatement members(m_file, R"(SELECT 1 FROM "$dbu_role_members" WHERE role_principal_id = ?)");
     members.bind(1, role->principalId);
     if (members.step()) throw engine::EngineError("The role has members. It must be empty before it can be dropped.", "42000", 15144);
+    Remove(*role);
+    transaction.commit();
+}
+
+void DatabasePrincipals::Remove(const DatabasePrincipal& principal) {
     SqliteStatement owns(m_file, R"(SELECT 1 FROM "$dbu_schemas" WHERE principal_id = ?)");
-    owns.bind(1, role->principalId);
+    owns.bind(1, principal.principalId);
     if (owns.step())
         throw engine::EngineError("The database principal owns a schema in the database, and cannot be dropped.", "42000", 15138);
     for (const char* sql : {R"(DELETE FROM "$dbu_role_members" WHERE member_principal_id = ?)",
                             R"(DELETE FROM "$dbu_permissions" WHERE grantee_principal_id = ?)",
                             R"(DELETE FROM "$dbu_principals" WHERE principal_id = ?)"})
-        SqliteStatement(m_file, sql).bind(1, role->principalId).run();
-    transaction.commit();
+        SqliteStatement(m_file, sql).bind(1, principal.principalId).run();
 }
 
 void DatabasePrincipals::AddRoleMember(std::string_view role, std::string_view member) {
@@ -157,16 +151,10 @@ void DatabasePrincipals::AddRoleMember(std::string_view role, std::string_view m
     const auto roleRow = Find(role);
     if (!roleRow || roleRow->type != DatabasePrincipalType::DatabaseRole || roleRow->principalId == 0) CannotAlterRole(role);
     const auto memberRow = Find(member);
-    if (!memberRow)
-        throw engine::EngineError("Cannot add the principal '" + std::string(member) +
-                                      "', because it does not exist or you do not have permission.",
-                                  "42000", 15151);
+    if (!memberRow) ThrowMissingOrDenied("add the principal", member);
     if (memberRow->principalId == 1 || memberRow->principalId == roleRow->principalId)
         throw engine::EngineError("Cannot use the special principal '" + memberRow->name + "'.", "42000", 15405);
-    SqliteStatement(m_file, R"(INSERT OR IGNORE INTO "$dbu_role_members" (role_principal_id, member_principal_id) VALUES (?, ?))")
-        .bind(1, roleRow->principalId)
-        .bind(2, memberRow->principalId)
-        .run();
+    Members(m_file).Add(roleRow->principalId, memberRow->principalId);
     transaction.commit();
 }
 
@@ -175,14 +163,8 @@ void DatabasePrincipals::DropRoleMember(std::string_view role, std::string_view 
     const auto roleRow = Find(role);
     if (!roleRow || roleRow->type != DatabasePrincipalType::DatabaseRole) CannotAlterRole(role);
     const auto memberRow = Find(member);
-    if (!memberRow)
-        throw engine::EngineError("Cannot drop the principal '" + std::string(member) +
-                                      "', because it does not exist or you do not have permission.",
-                                  "42000", 15151);
-    SqliteStatement(m_file, R"(DELETE FROM "$dbu_role_members" WHERE role_principal_id = ? AND member_principal_id = ?)")
-        .bind(1, roleRow->principalId)
-        .bind(2, memberRow->principalId)
-        .run();
+    if (!memberRow) ThrowMissingOrDenied("drop the principal", member);
+    Members(m_file).Drop(roleRow->principalId, memberRow->principalId);
     transaction.commit();
 }
 
@@ -192,9 +174,7 @@ std::optional<bool> DatabasePrincipals::IsRoleMember(std::string_view role, std:
     if (!roleRow || roleRow->type != DatabasePrincipalType::DatabaseRole || !memberRow) return std::nullopt;
     if (roleRow->principalId == 0) return true;                                        // public holds everyone
     if (memberRow->principalId == 1 && roleRow->principalId == 16384) return true;     // dbo is db_owner
-    SqliteStatement query(m_file, R"(SELECT 1 FROM "$dbu_role_members" WHERE role_principal_id = ? AND member_principal_id = ?)");
-    query.bind(1, roleRow->principalId).bind(2, memberRow->principalId);
-    return query.step();
+    return Members(m_file).Contains(roleRow->principalId, memberRow->principalId);
 }
 
 std::vector<std::string> DatabasePrincipals::RoleMembers(std::string_view role) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 namespace sqlstore::local::server {
 
 class SqliteFile;
+
+// The principal_id of a user or role of the database, or the error that there is none.
+std::int64_t DatabasePrincipalId(const SqliteFile& file, std::string_view name);
 
 // Users, database roles and role members of one database. Names ignore case. Errors
 // throw engine::EngineError in SQL Server's words.
@@ -46,6 +50,8 @@ public:
 
 private:
     DatabasePrincipal Require(std::string_view name) const;
+    // Drops a user or role with its memberships and permissions; refused while it owns a schema.
+    void Remove(const DatabasePrincipal& principal);
     SqliteFile& m_file;
 };
 

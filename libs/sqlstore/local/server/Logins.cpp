@@ -5,6 +5,7 @@
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/server/OsAccount.h"
 #include "libs/sqlstore/local/server/PasswordHash.h"
+#include "libs/sqlstore/local/server/RoleMemberTable.h"
 #include "libs/sqlstore/local/server/Permissions.h"
 #include "libs/sqlstore/local/server/Sid.h"
 #include "libs/sqlstore/local/server/SqliteFile.h"
@@ -31,6 +32,8 @@ ServerPrincipal ReadPrincipal(const SqliteStatement& row) {
     p.modifyDate = row.text(10);
     return p;
 }
+
+RoleMemberTable Members(const SqliteFile& catalog) { return RoleMemberTable(catalog, "server_role_members"); }
 
 [[noreturn]] void LoginFailed(std::string_view user) {
     throw engine::ConnectError("Login failed for user '" + std::string(user) + "'.", "28000", 18456);
@@ -74,20 +77,14 @@ void Logins::CreateServerRole(std::string_view name) { Create(name, ServerPrinci
 
 ServerPrincipal Logins::RequireLogin(std::string_view name) const {
     auto principal = FindPrincipal(name);
-    if (!principal || !principal->isLogin())
-        throw engine::EngineError("Cannot alter the login '" + std::string(name) +
-                                      "', because it does not exist or you do not have permission.",
-                                  "42000", 15151);
+    if (!principal || !principal->isLogin()) ThrowMissingOrDenied("alter the login", name);
     return *principal;
 }
 
 void Logins::DropLogin(std::string_view name) {
     SqliteTransaction transaction(m_catalog);
     auto principal = FindPrincipal(name);
-    if (!principal || !principal->isLogin())
-        throw engine::EngineError("Cannot drop the login '" + std::string(name) +
-                                      "', because it does not exist or you do not have permission.",
-                                  "42000", 15151);
+    if (!principal || !principal->isLogin()) ThrowMissingOrDenied("drop the login", name);
     if (principal->principalId == 1)
         throw engine::EngineError("Cannot drop the login '" + principal->name + "', because it is the server's own administrator.",
                                   "42000", 15151);
@@ -174,37 +171,20 @@ void Logins::AddRoleMember(std::string_view role, std::string_view member) {
     SqliteTransaction transaction(m_catalog);
     const auto roleRow = FindPrincipal(role);
     if (!roleRow || roleRow->type != ServerPrincipalType::ServerRole || NamesEqual(roleRow->name, serverrole::Public))
-        throw engine::EngineError("Cannot alter the server role '" + std::string(role) +
-                                      "', because it does not exist or you do not have permission.",
-                                  "42000", 15151);
+        ThrowMissingOrDenied("alter the server role", role);
     const auto memberRow = FindPrincipal(member);
-    if (!memberRow)
-        throw engine::EngineError("Cannot add the principal '" + std::string(member) +
-                                      "', because it does not exist or you do not have permission.",
-                                  "42000", 15151);
-    SqliteStatement(m_catalog, "INSERT OR IGNORE INTO server_role_members (role_principal_id, member_principal_id) VALUES (?, ?)")
-        .bind(1, roleRow->principalId)
-        .bind(2, memberRow->principalId)
-        .run();
+    if (!memberRow) ThrowMissingOrDenied("add the principal", member);
+    Members(m_catalog).Add(roleRow->principalId, memberRow->principalId);
     transaction.commit();
 }
 
 void Logins::DropRoleMember(std::string_view role, std::string_view member) {
     SqliteTransaction transaction(m_catalog);
     const auto roleRow = FindPrincipal(role);
-    if (!roleRow || roleRow->type != ServerPrincipalType::ServerRole)
-        throw engine::EngineError("Cannot alter the server role '" + std::string(role) +
-                                      "', because it does not exist or you do not have permission.",
-                                  "42000", 15151);
+    if (!roleRow || roleRow->type != ServerPrincipalType::ServerRole) ThrowMissingOrDenied("alter the server role", role);
     const auto memberRow = FindPrincipal(member);
-    if (!memberRow)
-        throw engine::EngineError("Cannot drop the principal '" + std::string(member) +
-                                      "', because it does not exist or you do not have permission.",
-                                  "42000", 15151);
-    SqliteStatement(m_catalog, "DELETE FROM server_role_members WHERE role_principal_id = ? AND member_principal_id = ?")
-        .bind(1, roleRow->principalId)
-        .bind(2, memberRow->principalId)
-        .run();
+    if (!memberRow) ThrowMissingOrDenied("drop the principal", member);
+    Members(m_catalog).Drop(roleRow->principalId, memberRow->principalId);
     transaction.commit();
 }
 
@@ -213,9 +193,7 @@ std::optional<bool> Logins::IsRoleMember(std::string_view role, std::string_view
     const auto loginRow = FindPrincipal(login);
     if (!roleRow || roleRow->type != ServerPrincipalType::ServerRole || !loginRow) return std::nullopt;
     if (NamesEqual(roleRow->name, serverrole::Public)) return true;
-    SqliteStatement query(m_catalog, "SELECT 1 FROM server_role_members WHERE role_principal_id = ? AND member_principal_id = ?");
-    query.bind(1, roleRow->principalId).bind(2, loginRow->principalId);
-    return query.step();
+    return Members(m_catalog).Contains(roleRow->principalId, loginRow->principalId);
 }
 
 std::vector<std::string> Logins::RolesOf(std::string_view login) const {
@@ -234,10 +212,7 @@ void Logins::SetPermission(std::string_view permission, std::string_view grantee
     if (normalised.empty()) throw engine::EngineError("Incorrect syntax near 'TO'.", "42000", 102);
     SqliteTransaction transaction(m_catalog);
     const auto principal = FindPrincipal(grantee);
-    if (!principal)
-        throw engine::EngineError("Cannot find the login '" + std::string(grantee) +
-                                      "', because it does not exist or you do not have permission.",
-                                  "42000", 15151);
+    if (!principal) ThrowMissingOrDenied("find the login", grantee);
     SqliteStatement(m_catalog, "DELETE FROM server_permissions WHERE permission = ? COLLATE NOCASE AND grantee_principal_id = ?")
         .bind(1, normalised)
         .bind(2, principal->principalId)

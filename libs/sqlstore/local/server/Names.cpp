@@ -29,4 +29,10 @@ void CheckName(std::string_view name, std::string_view kind) {
         throw engine::EngineError("The " + what + " name '" + std::string(name) + "' is reserved.");
 }
 
+void ThrowMissingOrDenied(std::string_view action, std::string_view name) {
+    throw engine::EngineError("Cannot " + std::string(action) + " '" + std::string(name) +
+                                  "', because it does not exist or you do not have permission.",
+                              "42000", 15151);
+}
+
 }  // namespace sqlstore::local::server

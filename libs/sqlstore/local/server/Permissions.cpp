@@ -1,6 +1,8 @@
 #include "libs/sqlstore/local/server/Permissions.h"
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/DatabasePrincipals.h"
+#include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/server/SqliteFile.h"
 
 namespace sqlstore::local::server {
@@ -25,14 +27,9 @@ Key KeyOf(const Securable& on) {
     return {"DATABASE", "", ""};
 }
 
-std::int64_t PrincipalId(const SqliteFile& file, std::string_view name) {
-    SqliteStatement query(file, R"(SELECT principal_id FROM "$dbu_principals" WHERE name = ? COLLATE NOCASE)");
-    query.bind(1, name);
-    if (!query.step())
-        throw engine::EngineError("Cannot find the user '" + std::string(name) +
-                                      "', because it does not exist or you do not have permission.",
-                                  "42000", 15151);
-    return query.number(0);
+// Parameters 1 to 5: the permission row's key (securable, permission, grantee).
+SqliteStatement& BindKey(SqliteStatement& statement, const Key& key, const std::string& permission, std::int64_t granteeId) {
+    return statement.bind(1, key.className).bind(2, key.schema).bind(3, key.name).bind(4, permission).bind(5, granteeId);
 }
 
 }  // namespace
@@ -58,30 +55,18 @@ void Permissions::Set(std::string_view permission, const Securable& on, std::str
     if (normalised.empty()) throw engine::EngineError("Incorrect syntax near 'TO'.", "42000", 102);
     const Key key = KeyOf(on);
     SqliteTransaction transaction(m_file);
-    const std::int64_t granteeId = PrincipalId(m_file, grantee);
+    const std::int64_t granteeId = DatabasePrincipalId(m_file, grantee);
     if (granteeId == 1 || granteeId == 3 || granteeId == 4)
         throw engine::EngineError("Cannot grant, deny, or revoke permissions to sa, dbo, entity owner, information_schema, sys, or yourself.",
                                   "42000", 15151);
-    SqliteStatement(m_file, R"(DELETE FROM "$dbu_permissions" WHERE class = ? AND schema_name = ? COLLATE NOCASE )"
-                            "AND object_name = ? COLLATE NOCASE AND permission = ? COLLATE NOCASE AND grantee_principal_id = ?")
-        .bind(1, key.className)
-        .bind(2, key.schema)
-        .bind(3, key.name)
-        .bind(4, normalised)
-        .bind(5, granteeId)
-        .run();
+    SqliteStatement remove(m_file, R"(DELETE FROM "$dbu_permissions" WHERE class = ? AND schema_name = ? COLLATE NOCASE )"
+                                   "AND object_name = ? COLLATE NOCASE AND permission = ? COLLATE NOCASE AND grantee_principal_id = ?");
+    BindKey(remove, key, normalised, granteeId).run();
     if (state) {
-        const std::int64_t grantorId = PrincipalId(m_file, grantor);
-        SqliteStatement(m_file, R"(INSERT INTO "$dbu_permissions" (class, schema_name, object_name, permission, )"
-                                "grantee_principal_id, grantor_principal_id, state) VALUES (?, ?, ?, ?, ?, ?, ?)")
-            .bind(1, key.className)
-            .bind(2, key.schema)
-            .bind(3, key.name)
-            .bind(4, normalised)
-            .bind(5, granteeId)
-            .bind(6, grantorId)
-            .bind(7, std::string(1, static_cast<char>(*state)))
-            .run();
+        const std::int64_t grantorId = DatabasePrincipalId(m_file, grantor);
+        SqliteStatement insert(m_file, R"(INSERT INTO "$dbu_permissions" (class, schema_name, object_name, permission, )"
+                                       "grantee_principal_id, grantor_principal_id, state) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        BindKey(insert, key, normalised, granteeId).bind(6, grantorId).bind(7, std::string(1, static_cast<char>(*state))).run();
     }
     transaction.commit();
 }

@@ -1,6 +1,7 @@
 #include "libs/sqlstore/local/server/Schemas.h"
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/DatabasePrincipals.h"
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/server/SqliteFile.h"
 
@@ -16,13 +17,7 @@ Schema Schemas::Create(std::string_view name, std::string_view owner) {
     SqliteTransaction transaction(m_file);
     if (Find(name))
         throw engine::EngineError("There is already an object named '" + std::string(name) + "' in the database.", "42S01", 2714);
-    SqliteStatement ownerQuery(m_file, R"(SELECT principal_id FROM "$dbu_principals" WHERE name = ? COLLATE NOCASE)");
-    ownerQuery.bind(1, owner);
-    if (!ownerQuery.step())
-        throw engine::EngineError("Cannot find the user '" + std::string(owner) +
-                                      "', because it does not exist or you do not have permission.",
-                                  "42000", 15151);
-    const std::int64_t ownerId = ownerQuery.number(0);
+    const std::int64_t ownerId = DatabasePrincipalId(m_file, owner);
     SqliteStatement(m_file, R"(INSERT INTO "$dbu_schemas" (schema_id, name, principal_id) VALUES ()"
                             R"((SELECT max(coalesce(max(schema_id) + 1, 5), 5) FROM "$dbu_schemas" WHERE schema_id < 16384), ?, ?))")
         .bind(1, name)
@@ -35,10 +30,7 @@ Schema Schemas::Create(std::string_view name, std::string_view owner) {
 void Schemas::Drop(std::string_view name) {
     SqliteTransaction transaction(m_file);
     const auto schema = Find(name);
-    if (!schema)
-        throw engine::EngineError("Cannot drop the schema '" + std::string(name) +
-                                      "', because it does not exist or you do not have permission.",
-                                  "42000", 15151);
+    if (!schema) ThrowMissingOrDenied("drop the schema", name);
     if (schema->schemaId < 5)
         throw engine::EngineError("Cannot drop the schema '" + schema->name + "', because it is a system schema.", "42000", 15151);
     SqliteStatement used(m_file, R"(SELECT name FROM "$dbu_objects" WHERE schema_id = ? ORDER BY object_id)");

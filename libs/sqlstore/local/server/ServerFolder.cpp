@@ -7,6 +7,7 @@
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/CatalogTime.h"
+#include "libs/sqlstore/local/server/Principal.h"
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/server/OsAccount.h"
 #include "libs/sqlstore/local/server/Sid.h"
@@ -50,11 +51,6 @@ CREATE TABLE databases (
 )sql";
 
 // Fixed principals with SQL Server's ids: sa, then the fixed server roles.
-struct FixedPrincipal {
-    std::int64_t id;
-    const char* name;
-    char type;
-};
 constexpr FixedPrincipal kFixedPrincipals[] = {
     {1, kSaLogin, 'S'},
     {2, serverrole::Public, 'R'},

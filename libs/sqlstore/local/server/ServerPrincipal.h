@@ -1,28 +1,21 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
+
+#include "libs/sqlstore/local/server/Principal.h"
 
 namespace sqlstore::local::server {
 
 // sys.server_principals.type: 'S' SQL login, 'U' OS (integrated) login, 'R' server role.
 enum class ServerPrincipalType : char { SqlLogin = 'S', OsLogin = 'U', ServerRole = 'R' };
 
-struct ServerPrincipal {
-    std::int64_t principalId = 0;
-    std::string name;
-    ServerPrincipalType type = ServerPrincipalType::SqlLogin;
+struct ServerPrincipal : PrincipalRow<ServerPrincipalType, ServerPrincipalType::SqlLogin> {
     std::string sid;                  // hex; database users refer to their login by it
     bool isDisabled = false;
-    bool isFixedRole = false;
     std::string defaultDatabase;      // logins only
     std::string defaultLanguage;      // logins only
     bool checkPolicy = true;          // SQL logins only
-    std::string createDate;           // "YYYY-MM-DD HH:MM:SS.mmm", local time
-    std::string modifyDate;
 
-    char typeCode() const { return static_cast<char>(type); }
     bool isLogin() const { return type != ServerPrincipalType::ServerRole; }
 };
 
