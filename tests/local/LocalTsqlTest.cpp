@@ -1,34 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/local/LocalServerFixture.h"
-
-using sqlstore::engine::BatchResult;
-using sqlstore::engine::EngineError;
-
-class LocalTsql : public ::testing::Test {
-protected:
-    LocalServerFixture server;
-    std::unique_ptr<sqlstore::engine::Connection> db = server.Connect();
-
-    BatchResult Run(const std::string& batch) { return db->execute(batch); }
-    // The one value of a one-row, one-column result.
-    std::optional<std::string> Scalar(const std::string& batch)
-    {
-        const BatchResult result = Run(batch);
-        if (result.resultSets.empty() || result.resultSets.back().rows.empty())
-            return std::string("<no row>");
-        return result.resultSets.back().rows.front().front();
-    }
-    std::string Error(const std::string& batch)
-    {
-        try {
-            Run(batch);
-        } catch (const EngineError& error) {
-            return error.what();
-        }
-        return "<no error>";
-    }
-};
+#include "tests/local/LocalTsqlSession.h"
 
 TEST_F(LocalTsql, SmokeCreateInsertSelect)
 {

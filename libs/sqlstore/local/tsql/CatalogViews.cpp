@@ -1,3 +1,4 @@
+#include "libs/sqlstore/local/tsql/TextCase.h"
 #include "libs/sqlstore/local/tsql/CatalogViews.h"
 
 #include <sqlite3.h>
@@ -12,13 +13,6 @@
 namespace sqlstore::local::tsql {
 
 namespace {
-
-std::string Lower(std::string text)
-{
-    for (char& ch : text)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return text;
-}
 
 struct ViewShape {
     const char* key;

@@ -1,3 +1,4 @@
+#include "libs/sqlstore/local/tsql/TextCase.h"
 #include "libs/sqlstore/local/tsql/Executor.h"
 
 #include <unistd.h>
@@ -15,22 +16,6 @@ namespace sqlstore::local::tsql {
 namespace {
 
 constexpr std::size_t kMaxNesting = 32;
-
-std::string Lower(std::string_view text)
-{
-    std::string result(text);
-    for (char& ch : result)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return result;
-}
-
-std::string Upper(std::string_view text)
-{
-    std::string result(text);
-    for (char& ch : result)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return result;
-}
 
 [[noreturn]] void Undeclared(const std::string& name)
 {
@@ -106,6 +91,11 @@ void Executor::RunText(std::string_view batch, std::vector<SqlValue> params)
                                   " parameter markers but " + std::to_string(params.size()) + " values were given.");
     Frame frame;
     frame.params = std::move(params);
+    RunInFrame(std::move(frame), statements);
+}
+
+void Executor::RunInFrame(Frame frame, const std::vector<StmtPtr>& statements)
+{
     m_frames.push_back(std::move(frame));
     try {
         RunList(statements);
@@ -114,6 +104,15 @@ void Executor::RunText(std::string_view batch, std::vector<SqlValue> params)
         throw;
     }
     m_frames.pop_back();
+}
+
+std::string Executor::PrepareSelect(SqliteTranslator& translator, const Select& select)
+{
+    std::string sql = translator.SelectSql(select);
+    if (translator.ReadsUserTables())
+        RequireRead();
+    Prepare(translator);
+    return sql;
 }
 
 Executor::Flow Executor::RunList(const std::vector<StmtPtr>& statements)
@@ -359,7 +358,7 @@ void Executor::Declare(const DeclareStmt& stmt)
         Variable variable;
         variable.type = decl.type;
         if (decl.init)
-            variable.value = ConvertValue(Evaluate(*decl.init), decl.type, true);
+            variable.value = ConvertValue(Evaluate(*decl.init), decl.type, true, m_session.options.dateFormat);
         Top().variables.emplace(decl.name, std::move(variable));
     }
 }
@@ -370,7 +369,7 @@ void Executor::Assign(const std::string& name, const SqlValue& value)
     const auto it = variables.find(name);
     if (it == variables.end())
         Undeclared(name);
-    it->second.value = ConvertValue(value, it->second.type, true);
+    it->second.value = ConvertValue(value, it->second.type, true, m_session.options.dateFormat);
 }
 
 void Executor::SetVariable(const SetVariableStmt& stmt)

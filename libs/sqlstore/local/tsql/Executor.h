@@ -9,6 +9,8 @@
 #include "libs/apputil/CaseInsensitive.h"
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/tsql/Ast.h"
+#include "libs/sqlstore/local/tsql/CatalogViews.h"
+#include "libs/sqlstore/local/tsql/ColumnValue.h"
 #include "libs/sqlstore/local/tsql/Session.h"
 #include "libs/sqlstore/local/tsql/SqliteTranslator.h"
 
@@ -42,6 +44,8 @@ private:
     };
 
     void RunText(std::string_view batch, std::vector<SqlValue> params);
+    // Runs statements in a frame of their own (a batch, a procedure's body).
+    void RunInFrame(Frame frame, const std::vector<StmtPtr>& statements);
     Flow RunList(const std::vector<StmtPtr>& statements);
     Flow RunStatement(const Stmt& stmt);
 
@@ -49,6 +53,8 @@ private:
     SqlValue Evaluate(const Expr& expr);
     bool Condition(const Expr& expr);
     void Prepare(SqliteTranslator& translator);
+    // The SELECT's SQLite text, with read permission checked and its catalog views filled.
+    std::string PrepareSelect(SqliteTranslator& translator, const Select& select);
     void Declare(const DeclareStmt& stmt);
     void SetVariable(const SetVariableStmt& stmt);
     void Assign(const std::string& name, const SqlValue& value);
@@ -65,6 +71,17 @@ private:
     void Count(long long rows);
 
     // ExecutorData.cpp
+    struct DataTarget {
+        std::string table;      // the user table's SQLite name
+        std::string alias;      // the name the statement's other parts use for it
+    };
+    DataTarget ResolveTarget(const Name& name, const std::vector<TableFactorPtr>& from);
+    // The WHERE of an UPDATE or DELETE: the cursor's row, the rows a FROM/TOP picks, or the plain filter.
+    std::string RowFilter(SqliteTranslator& translator, const DataTarget& target, const std::string& currentOf,
+                          const std::vector<TableFactorPtr>& from, const Expr* where, const Expr* top);
+    ColumnTarget StoreTarget(const ColumnInfo& column, const std::string& table, bool update);
+    // The value's SQL wrapped so that it is converted and checked for its column.
+    static std::string StoreSql(const ColumnTarget& target, const std::string& value);
     void RunSelect(const SelectStmt& stmt);
     void RunInsert(const InsertStmt& stmt);
     void RunUpdate(const UpdateStmt& stmt);

@@ -73,10 +73,7 @@ void Executor::OpenCursor(const CursorStmt& stmt)
         cursor.table = table;
     } else {
         SqliteTranslator translator(*this);
-        const std::string sql = translator.SelectSql(select);
-        if (translator.ReadsUserTables())
-            RequireRead();
-        Prepare(translator);
+        const std::string sql = PrepareSelect(translator, select);
         Query query(m_session.Db(), sql, translator.Binds());
         for (int i = 0; i < query.ColumnCount(); ++i)
             cursor.columns.push_back(query.ColumnName(i));

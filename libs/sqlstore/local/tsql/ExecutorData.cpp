@@ -3,21 +3,15 @@
 #include <cctype>
 
 #include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/tsql/TextCase.h"
 #include "libs/sqlstore/local/tsql/CatalogViews.h"
+#include "libs/sqlstore/local/tsql/ColumnValue.h"
 #include "libs/sqlstore/local/tsql/Executor.h"
 #include "libs/sqlstore/local/tsql/Query.h"
 
 namespace sqlstore::local::tsql {
 
 namespace {
-
-std::string Upper(std::string_view text)
-{
-    std::string result(text);
-    for (char& ch : result)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return result;
-}
 
 std::string TypeDeclaration(const DataType& type)
 {
@@ -98,10 +92,7 @@ void Executor::RunSelect(const SelectStmt& stmt)
     for (const auto& name : assignments)
         VariableValue(name);    // declared?
     SqliteTranslator translator(*this);
-    const std::string sql = translator.SelectSql(select);
-    if (translator.ReadsUserTables())
-        RequireRead();
-    Prepare(translator);
+    const std::string sql = PrepareSelect(translator, select);
     Query query(m_session.Db(), sql, translator.Binds());
     long long rows = 0;
     if (!assignments.empty()) {
@@ -140,48 +131,75 @@ void Executor::RunInsert(const InsertStmt& stmt)
     const std::vector<ColumnInfo> columns = TableColumns(m_session, table);
     const bool identityInsert = server::NamesEqual(m_session.options.identityInsertTable, table);
     bool hasIdentity = false;
-    std::vector<std::string> names = stmt.columns;
+    std::vector<const ColumnInfo*> targets;
     for (const auto& column : columns)
         hasIdentity = hasIdentity || column.identity;
-    if (names.empty()) {
+    if (stmt.defaultValues) {
+        // every column takes its default
+    } else if (stmt.columns.empty()) {
         // no column list: every column except the identity, in table order
         for (const auto& column : columns)
             if (!column.identity || identityInsert)
-                names.push_back(column.name);
+                targets.push_back(&column);
     } else {
-        for (const auto& name : names) {
-            bool found = false;
-            for (const auto& column : columns) {
-                if (!server::NamesEqual(column.name, name))
-                    continue;
-                found = true;
-                if (column.identity && !identityInsert)
-                    throw engine::EngineError("Cannot insert explicit value for identity column in table '" + table +
-                                              "' when IDENTITY_INSERT is set to OFF.");
-            }
+        for (const auto& name : stmt.columns) {
+            const ColumnInfo* found = nullptr;
+            for (const auto& column : columns)
+                if (server::NamesEqual(column.name, name))
+                    found = &column;
             if (!found)
                 throw engine::EngineError("Invalid column name '" + name + "'.");
+            if (found->identity && !identityInsert)
+                throw engine::EngineError("Cannot insert explicit value for identity column in table '" + table +
+                                          "' when IDENTITY_INSERT is set to OFF.");
+            targets.push_back(found);
         }
     }
+    // A NOT NULL column left out and without a default gets NULL: it fails as T-SQL fails.
+    std::vector<const ColumnInfo*> omitted;
+    for (const auto& column : columns) {
+        bool listed = false;
+        for (const ColumnInfo* target : targets)
+            listed = listed || target == &column;
+        if (!listed && !column.nullable && !column.identity && column.defaultText.empty())
+            omitted.push_back(&column);
+    }
+    if (stmt.defaultValues && !omitted.empty())
+        StoreValue(SqlValue::Null(), StoreTarget(*omitted.front(), table, false), m_session.options.dateFormat);
+    const std::size_t supplied = targets.size();
+    if (!stmt.defaultValues)
+        targets.insert(targets.end(), omitted.begin(), omitted.end());
+    std::vector<std::string> names;
+    for (const ColumnInfo* target : targets)
+        names.push_back(target->name);
+    const auto stored = [&](std::size_t i, const std::string& value) {
+        return StoreSql(StoreTarget(*targets[i], table, false), i < supplied ? value : "NULL");
+    };
+
     SqliteTranslator translator(*this);
-    std::string sql = "INSERT INTO " + QuoteName(table);
+    std::string sql;
+    const std::string into = "INSERT INTO " + QuoteName(table);
     if (stmt.defaultValues) {
-        sql += " DEFAULT VALUES";
+        sql = into + " DEFAULT VALUES";
+    } else if (stmt.select) {
+        // the rows pass through a named source so that each value is converted for its column
+        std::string source = "WITH \"$dbu_source\" (";
+        std::string values;
+        for (std::size_t i = 0; i < supplied; ++i)
+            source += (i ? ", " : "") + QuoteName("c" + std::to_string(i));
+        for (std::size_t i = 0; i < targets.size(); ++i)
+            values += (i ? ", " : "") + stored(i, QuoteName("c" + std::to_string(i)));
+        sql = source + ") AS (" + translator.SelectSql(*stmt.select) + ") " + into + " (" + QuotedList(names) +
+              ") SELECT " + values + " FROM \"$dbu_source\"";
     } else {
-        sql += " (" + QuotedList(names) + ")";
-        if (stmt.select) {
-            sql += " " + translator.SelectSql(*stmt.select);
-        } else {
-            sql += " VALUES ";
-            for (std::size_t r = 0; r < stmt.rows.size(); ++r) {
-                if (stmt.rows[r].size() != names.size())
-                    throw engine::EngineError(
-                        "Column name or number of supplied values does not match table definition.");
-                sql += r ? ", (" : "(";
-                for (std::size_t i = 0; i < stmt.rows[r].size(); ++i)
-                    sql += (i ? ", " : "") + translator.Expression(*stmt.rows[r][i]);
-                sql += ")";
-            }
+        sql = into + " (" + QuotedList(names) + ") VALUES ";
+        for (std::size_t r = 0; r < stmt.rows.size(); ++r) {
+            if (stmt.rows[r].size() != supplied)
+                throw engine::EngineError("Column name or number of supplied values does not match table definition.");
+            sql += r ? ", (" : "(";
+            for (std::size_t i = 0; i < targets.size(); ++i)
+                sql += (i ? ", " : "") + stored(i, i < supplied ? translator.Expression(*stmt.rows[r][i]) : "");
+            sql += ")";
         }
     }
     Prepare(translator);
@@ -191,58 +209,97 @@ void Executor::RunInsert(const InsertStmt& stmt)
         m_session.identity = SqlValue::Int(sqlite3_last_insert_rowid(m_session.Db()));
 }
 
-void Executor::RunUpdate(const UpdateStmt& stmt)
+ColumnTarget Executor::StoreTarget(const ColumnInfo& column, const std::string& table, bool update)
 {
-    Name target = stmt.table;
-    std::string alias;
-    if (!stmt.from.empty() && target.parts.size() == 1) {
-        for (const auto& factor : stmt.from) {
+    ColumnTarget target;
+    target.type.name = column.dataType;
+    const TypeFamily family = FamilyOf(column.dataType);
+    if ((family == TypeFamily::FixedText || family == TypeFamily::VarText) && column.maxLength != 0)
+        target.type.length = column.maxLength;
+    target.notNull = !column.nullable;
+    target.column = column.name;
+    target.table = m_session.Database().Name() + ".dbo." + table;
+    target.update = update;
+    return target;
+}
+
+std::string Executor::StoreSql(const ColumnTarget& target, const std::string& value)
+{
+    return "tsql_store(" + value + ", " + QuoteString(target.type.name) + ", " +
+           (target.type.length ? std::to_string(*target.type.length) : std::string("NULL")) + ", " +
+           (target.notNull ? "1" : "0") + ", " + QuoteString(target.column) + ", " + QuoteString(target.table) + ", " +
+           (target.update ? "1" : "0") + ")";
+}
+
+Executor::DataTarget Executor::ResolveTarget(const Name& name, const std::vector<TableFactorPtr>& from)
+{
+    // UPDATE/DELETE alias FROM T AS alias: the statement names the table by its alias
+    Name target = name;
+    DataTarget result;
+    if (!from.empty() && target.parts.size() == 1) {
+        for (const auto& factor : from) {
             if (factor->kind == TableFactor::Kind::Table && server::NamesEqual(factor->alias, target.object())) {
-                alias = factor->alias;
+                result.alias = factor->alias;
                 target = factor->name;
             }
         }
     }
-    const std::string table = ExistingTable(target);
+    result.table = ExistingTable(target);
     RequireWrite();
-    if (alias.empty())
-        alias = table;
+    if (result.alias.empty())
+        result.alias = result.table;
+    return result;
+}
+
+std::string Executor::RowFilter(SqliteTranslator& translator, const DataTarget& target, const std::string& currentOf,
+                                const std::vector<TableFactorPtr>& from, const Expr* where, const Expr* top)
+{
+    if (!currentOf.empty()) {
+        translator.Bind(SqlValue::Int(CurrentKey(currentOf, target.table)));
+        return " WHERE rowid = ?";
+    }
+    if (from.empty() && !top)
+        return where ? " WHERE " + translator.Expression(*where) : std::string();
+    std::string sql = " WHERE rowid IN (SELECT " + QuoteName(target.alias) + ".rowid FROM ";
+    if (from.empty()) {
+        sql += QuoteName(target.table) + " AS " + QuoteName(target.alias);
+    } else {
+        for (std::size_t i = 0; i < from.size(); ++i)
+            sql += (i ? ", " : "") + translator.TableSourceSql(*from[i]);
+    }
+    if (where)
+        sql += " WHERE " + translator.Expression(*where);
+    if (top)
+        sql += " LIMIT max(0, " + translator.Expression(*top) + ")";
+    return sql + ")";
+}
+
+void Executor::RunUpdate(const UpdateStmt& stmt)
+{
+    const DataTarget target = ResolveTarget(stmt.table, stmt.from);
+    const std::vector<ColumnInfo> columns = TableColumns(m_session, target.table);
     SqliteTranslator translator(*this);
-    std::string sql = "UPDATE " + QuoteName(table) + " AS " + QuoteName(alias) + " SET ";
+    std::string sql = "UPDATE " + QuoteName(target.table) + " AS " + QuoteName(target.alias) + " SET ";
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
         const Assignment& set = stmt.sets[i];
         if (!set.variable.empty())
             throw engine::EngineError("SET @variable inside UPDATE is not supported by the local engine.");
         const std::string column = QuoteName(set.column.object());
-        sql += (i ? ", " : "") + column + " = ";
         const std::string value = translator.Expression(*set.value);
+        std::string assigned;
         if (set.op == "=")
-            sql += value;
+            assigned = value;
         else if (set.op == "+=")
-            sql += "tsql_add(" + column + ", " + value + ")";
+            assigned = "tsql_add(" + column + ", " + value + ")";
         else
-            sql += "(" + column + " " + set.op.substr(0, 1) + " " + value + ")";
+            assigned = "(" + column + " " + set.op.substr(0, 1) + " " + value + ")";
+        // an unknown column is left to SQLite, which names it
+        for (const auto& info : columns)
+            if (server::NamesEqual(info.name, set.column.object()))
+                assigned = StoreSql(StoreTarget(info, target.table, true), assigned);
+        sql += (i ? ", " : "") + column + " = " + assigned;
     }
-    if (!stmt.currentOf.empty()) {
-        const std::int64_t key = CurrentKey(stmt.currentOf, table);
-        sql += " WHERE rowid = ?";
-        translator.Bind(SqlValue::Int(key));
-    } else if (!stmt.from.empty() || stmt.top) {
-        sql += " WHERE rowid IN (SELECT " + QuoteName(alias) + ".rowid FROM ";
-        if (stmt.from.empty()) {
-            sql += QuoteName(table) + " AS " + QuoteName(alias);
-        } else {
-            for (std::size_t i = 0; i < stmt.from.size(); ++i)
-                sql += (i ? ", " : "") + translator.TableSourceSql(*stmt.from[i]);
-        }
-        if (stmt.where)
-            sql += " WHERE " + translator.Expression(*stmt.where);
-        if (stmt.top)
-            sql += " LIMIT max(0, " + translator.Expression(*stmt.top) + ")";
-        sql += ")";
-    } else if (stmt.where) {
-        sql += " WHERE " + translator.Expression(*stmt.where);
-    }
+    sql += RowFilter(translator, target, stmt.currentOf, stmt.from, stmt.where.get(), stmt.top.get());
     Prepare(translator);
     Query(m_session.Db(), sql, translator.Binds()).Run();
     Count(sqlite3_changes(m_session.Db()));
@@ -250,41 +307,10 @@ void Executor::RunUpdate(const UpdateStmt& stmt)
 
 void Executor::RunDelete(const DeleteStmt& stmt)
 {
-    Name target = stmt.table;
-    std::string alias;
-    if (!stmt.from.empty() && target.parts.size() == 1) {
-        for (const auto& factor : stmt.from) {
-            if (factor->kind == TableFactor::Kind::Table && server::NamesEqual(factor->alias, target.object())) {
-                alias = factor->alias;
-                target = factor->name;
-            }
-        }
-    }
-    const std::string table = ExistingTable(target);
-    RequireWrite();
-    if (alias.empty())
-        alias = table;
+    const DataTarget target = ResolveTarget(stmt.table, stmt.from);
     SqliteTranslator translator(*this);
-    std::string sql = "DELETE FROM " + QuoteName(table) + " AS " + QuoteName(alias);
-    if (!stmt.currentOf.empty()) {
-        sql += " WHERE rowid = ?";
-        translator.Bind(SqlValue::Int(CurrentKey(stmt.currentOf, table)));
-    } else if (!stmt.from.empty() || stmt.top) {
-        sql += " WHERE rowid IN (SELECT " + QuoteName(alias) + ".rowid FROM ";
-        if (stmt.from.empty()) {
-            sql += QuoteName(table) + " AS " + QuoteName(alias);
-        } else {
-            for (std::size_t i = 0; i < stmt.from.size(); ++i)
-                sql += (i ? ", " : "") + translator.TableSourceSql(*stmt.from[i]);
-        }
-        if (stmt.where)
-            sql += " WHERE " + translator.Expression(*stmt.where);
-        if (stmt.top)
-            sql += " LIMIT max(0, " + translator.Expression(*stmt.top) + ")";
-        sql += ")";
-    } else if (stmt.where) {
-        sql += " WHERE " + translator.Expression(*stmt.where);
-    }
+    std::string sql = "DELETE FROM " + QuoteName(target.table) + " AS " + QuoteName(target.alias);
+    sql += RowFilter(translator, target, stmt.currentOf, stmt.from, stmt.where.get(), stmt.top.get());
     Prepare(translator);
     Query(m_session.Db(), sql, translator.Binds()).Run();
     Count(sqlite3_changes(m_session.Db()));

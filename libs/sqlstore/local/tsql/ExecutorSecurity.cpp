@@ -340,7 +340,7 @@ void Executor::ExecSystemProcedure(const ExecStmt& stmt, const std::string& name
                 const bool named = !stmt.args[k].parameter.empty();
                 if ((named && server::NamesEqual(stmt.args[k].parameter, declare.variables[i].name)) ||
                     (!named && k - 2 == i))
-                    variable.value = ConvertValue(args[k], variable.type, true);
+                    variable.value = ConvertValue(args[k], variable.type, true, m_session.options.dateFormat);
             }
             frame.variables.emplace(declare.variables[i].name, std::move(variable));
         }
@@ -348,14 +348,7 @@ void Executor::ExecSystemProcedure(const ExecStmt& stmt, const std::string& name
         const auto statements = body.ParseBatch();
         if (m_frames.size() >= 32)
             throw engine::EngineError("Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).");
-        m_frames.push_back(std::move(frame));
-        try {
-            RunList(statements);
-        } catch (...) {
-            m_frames.pop_back();
-            throw;
-        }
-        m_frames.pop_back();
+        RunInFrame(std::move(frame), statements);
     } else {
         throw engine::EngineError("Could not find stored procedure '" + stmt.procedure.text() + "'.");
     }

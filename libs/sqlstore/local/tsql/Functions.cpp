@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/ColumnValue.h"
 #include "libs/sqlstore/local/tsql/SqlValue.h"
 
 namespace sqlstore::local::tsql {
@@ -144,17 +145,67 @@ DBU_FUNCTION(Xor)
     });
 }
 
+std::string DateFormat(sqlite3_context* ctx)
+{
+    FunctionContext* context = Context(ctx);
+    return context ? context->DateFormat() : "mdy";
+}
+
+// CONVERT's style for text read as a date: it names the order of the parts, else the
+// session's SET DATEFORMAT holds.
+std::string StyleDateFormat(const SqlValue& style, std::string sessionFormat)
+{
+    if (style.type != SqlValue::Type::Integer)
+        return sessionFormat;
+    switch (style.integer % 100) {
+    case 1:
+    case 10:
+        return "mdy";
+    case 3:
+    case 4:
+    case 5:
+        return "dmy";
+    case 11:
+    case 20:
+    case 21:
+    case 26:
+        return "ymd";
+    default:
+        return sessionFormat;
+    }
+}
+
+DataType TypeArgument(const SqlValue& name, const SqlValue& length, const SqlValue& scale)
+{
+    DataType type;
+    type.name = Text(name);
+    if (!length.isNull())
+        type.length = length.integer;
+    if (!scale.isNull())
+        type.scale = static_cast<int>(scale.integer);
+    return type;
+}
+
 DBU_FUNCTION(Convert)
 {
     // tsql_convert(type, length, scale, value [, style])
-    Call(ctx, argc, argv, [](const Args& a) {
-        DataType type;
-        type.name = Text(a[0]);
-        if (!a[1].isNull())
-            type.length = a[1].integer;
-        if (!a[2].isNull())
-            type.scale = static_cast<int>(a[2].integer);
-        return ConvertValue(a[3], type, false);
+    Call(ctx, argc, argv, [ctx](const Args& a) {
+        const std::string format = StyleDateFormat(a.size() > 4 ? a[4] : SqlValue::Null(), DateFormat(ctx));
+        return ConvertValue(a[3], TypeArgument(a[0], a[1], a[2]), false, format);
+    });
+}
+
+DBU_FUNCTION(Store)
+{
+    // tsql_store(value, type, length, not null, column, table, update): a value written to a column
+    Call(ctx, argc, argv, [ctx](const Args& a) {
+        ColumnTarget target;
+        target.type = TypeArgument(a[1], a[2], SqlValue::Null());
+        target.notNull = a[3].IsTrue();
+        target.column = Text(a[4]);
+        target.table = Text(a[5]);
+        target.update = a[6].IsTrue();
+        return StoreValue(a[0], target, DateFormat(ctx));
     });
 }
 
@@ -593,6 +644,7 @@ void RegisterFunctions(sqlite3* db, FunctionContext* context)
         {"tsql_xor", 2, Xor, true, false},
         {"tsql_convert", 4, Convert, true, false},
         {"tsql_convert", 5, Convert, true, false},
+        {"tsql_store", 7, Store, true, false},
         {"tsql_len", 1, Len, true, false},
         {"tsql_datalength", 1, DataLength, true, false},
         {"tsql_left", 2, Left, true, false},
@@ -633,8 +685,8 @@ void RegisterFunctions(sqlite3* db, FunctionContext* context)
     for (const Entry& entry : kEntries) {
         if (entry.needsContext && !context)
             continue;
-        Register(db, entry.name, entry.args, entry.function, entry.needsContext ? context : nullptr,
-                 entry.deterministic);
+        // every function may read the session's options (CONVERT reads SET DATEFORMAT)
+        Register(db, entry.name, entry.args, entry.function, context, entry.deterministic);
     }
 }
 

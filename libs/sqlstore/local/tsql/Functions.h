@@ -22,6 +22,8 @@ public:
     virtual std::optional<bool> IsDatabaseRoleMember(const std::string& role) = 0;
     virtual std::optional<std::string> ServerProperty(const std::string& name) = 0;
     virtual std::optional<std::string> SchemaName(std::optional<long long> id) = 0;
+    // SET DATEFORMAT: how text is read as a date.
+    virtual std::string DateFormat() = 0;
 };
 
 // Registers T-SQL's functions on a SQLite handle: the pure ones (LEN, LEFT, CHARINDEX,

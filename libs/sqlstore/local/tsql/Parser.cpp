@@ -1,3 +1,4 @@
+#include "libs/sqlstore/local/tsql/TextCase.h"
 #include "libs/sqlstore/local/tsql/Parser.h"
 
 #include <algorithm>
@@ -11,14 +12,6 @@
 namespace sqlstore::local::tsql {
 
 namespace {
-
-std::string Upper(std::string_view text)
-{
-    std::string result(text);
-    for (char& ch : result)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return result;
-}
 
 long long ToInteger(const Token& token)
 {
@@ -655,11 +648,7 @@ StmtPtr Parser::ParseInsert()
 StmtPtr Parser::ParseUpdate()
 {
     auto stmt = Make<UpdateStmt>(Advance().offset);
-    if (AcceptWord("TOP")) {
-        ExpectSymbol("(");
-        stmt->top = ParseExpression();
-        ExpectSymbol(")");
-    }
+    stmt->top = ParseDataTop();
     stmt->table = ParseName();
     SkipTableHints();
     ExpectWord("SET");
@@ -678,48 +667,46 @@ StmtPtr Parser::ParseUpdate()
         assignment.value = ParseExpression();
         stmt->sets.push_back(std::move(assignment));
     } while (AcceptSymbol(","));
+    ParseRowSource(stmt->from, stmt->where, stmt->currentOf);
+    return stmt;
+}
+
+ExprPtr Parser::ParseDataTop()
+{
+    if (!AcceptWord("TOP"))
+        return nullptr;
+    ExpectSymbol("(");
+    ExprPtr top = ParseExpression();
+    ExpectSymbol(")");
+    return top;
+}
+
+void Parser::ParseRowSource(std::vector<TableFactorPtr>& from, ExprPtr& where, std::string& currentOf)
+{
     if (AcceptWord("FROM")) {
         do {
-            stmt->from.push_back(ParseTableSource());
+            from.push_back(ParseTableSource());
         } while (AcceptSymbol(","));
     }
     if (AcceptWord("WHERE")) {
         if (AcceptWord("CURRENT")) {
             ExpectWord("OF");
             AcceptWord("GLOBAL");
-            stmt->currentOf = ExpectName();
+            currentOf = ExpectName();
         } else {
-            stmt->where = ParseExpression();
+            where = ParseExpression();
         }
     }
-    return stmt;
 }
 
 StmtPtr Parser::ParseDelete()
 {
     auto stmt = Make<DeleteStmt>(Advance().offset);
-    if (AcceptWord("TOP")) {
-        ExpectSymbol("(");
-        stmt->top = ParseExpression();
-        ExpectSymbol(")");
-    }
+    stmt->top = ParseDataTop();
     AcceptWord("FROM");
     stmt->table = ParseName();
     SkipTableHints();
-    if (AcceptWord("FROM")) {
-        do {
-            stmt->from.push_back(ParseTableSource());
-        } while (AcceptSymbol(","));
-    }
-    if (AcceptWord("WHERE")) {
-        if (AcceptWord("CURRENT")) {
-            ExpectWord("OF");
-            AcceptWord("GLOBAL");
-            stmt->currentOf = ExpectName();
-        } else {
-            stmt->where = ParseExpression();
-        }
-    }
+    ParseRowSource(stmt->from, stmt->where, stmt->currentOf);
     return stmt;
 }
 

@@ -42,6 +42,10 @@ private:
     StmtPtr ParseInsert();
     StmtPtr ParseUpdate();
     StmtPtr ParseDelete();
+    // TOP (n) of UPDATE and DELETE, or nullptr
+    ExprPtr ParseDataTop();
+    // [FROM sources] [WHERE condition | WHERE CURRENT OF cursor] of UPDATE and DELETE
+    void ParseRowSource(std::vector<TableFactorPtr>& from, ExprPtr& where, std::string& currentOf);
     StmtPtr ParseCreate(bool firstInBatch);
     StmtPtr ParseAlter(bool firstInBatch);
     StmtPtr ParseDrop();

@@ -3,20 +3,13 @@
 #include <cctype>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/TextCase.h"
 #include "libs/sqlstore/local/tsql/Parser.h"
 #include "libs/sqlstore/local/tsql/Tokenizer.h"
 
 namespace sqlstore::local::tsql {
 
 namespace {
-
-std::string Upper(std::string_view text)
-{
-    std::string result(text);
-    for (char& ch : result)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return result;
-}
 
 ExprPtr MakeExpr(ExprKind kind, std::size_t offset)
 {
@@ -461,39 +454,28 @@ ExprPtr Parser::ParseUnary()
 ExprPtr Parser::ParsePrimary()
 {
     const Token& token = Peek();
+    // a token that is a whole expression: its text is the value
+    const auto Leaf = [&](ExprKind kind) {
+        Advance();
+        auto expr = MakeExpr(kind, token.offset);
+        expr->text = token.value;
+        return expr;
+    };
     switch (token.kind) {
-    case TokenKind::Number: {
-        Advance();
-        const bool integer = token.value.find_first_of(".eE") == std::string::npos;
-        auto expr = MakeExpr(integer ? ExprKind::Integer : ExprKind::Decimal, token.offset);
-        expr->text = token.value;
-        return expr;
-    }
+    case TokenKind::Number:
+        return Leaf(token.value.find_first_of(".eE") == std::string::npos ? ExprKind::Integer : ExprKind::Decimal);
     case TokenKind::String: {
-        Advance();
-        auto expr = MakeExpr(ExprKind::String, token.offset);
-        expr->text = token.value;
-        expr->national = token.national;
+        const bool national = token.national;
+        auto expr = Leaf(ExprKind::String);
+        expr->national = national;
         return expr;
     }
-    case TokenKind::Binary: {
-        Advance();
-        auto expr = MakeExpr(ExprKind::Binary, token.offset);
-        expr->text = token.value;
-        return expr;
-    }
-    case TokenKind::Variable: {
-        Advance();
-        auto expr = MakeExpr(ExprKind::Variable, token.offset);
-        expr->text = token.value;
-        return expr;
-    }
-    case TokenKind::SystemVariable: {
-        Advance();
-        auto expr = MakeExpr(ExprKind::SystemVariable, token.offset);
-        expr->text = token.value;
-        return expr;
-    }
+    case TokenKind::Binary:
+        return Leaf(ExprKind::Binary);
+    case TokenKind::Variable:
+        return Leaf(ExprKind::Variable);
+    case TokenKind::SystemVariable:
+        return Leaf(ExprKind::SystemVariable);
     case TokenKind::Parameter: {
         Advance();
         auto expr = MakeExpr(ExprKind::Parameter, token.offset);

@@ -71,6 +71,7 @@ public:
     std::optional<bool> IsDatabaseRoleMember(const std::string& role) override;
     std::optional<std::string> ServerProperty(const std::string& name) override;
     std::optional<std::string> SchemaName(std::optional<long long> id) override;
+    std::string DateFormat() override { return options.dateFormat; }
 
 private:
     std::unique_ptr<server::DatabaseFile> OpenFor(const std::string& name, bool atConnect);

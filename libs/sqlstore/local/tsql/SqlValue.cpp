@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <limits>
 
+#include "libs/apputil/CaseInsensitive.h"
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/DateTime.h"
 
 namespace sqlstore::local::tsql {
 
@@ -25,6 +27,11 @@ std::string FormatReal(double value)
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.15g", value);
     return buffer;
+}
+
+bool IsContinuation(char ch)
+{
+    return (static_cast<unsigned char>(ch) & 0xC0) == 0x80;
 }
 
 std::string_view Trim(std::string_view text)
@@ -105,6 +112,24 @@ bool SqlValue::IsTrue() const
         return false;
     }
     return false;
+}
+
+std::size_t CharacterCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (char ch : text)
+        count += IsContinuation(ch) ? 0 : 1;
+    return count;
+}
+
+std::string FirstCharacters(std::string_view text, std::size_t count)
+{
+    std::size_t i = 0;
+    for (std::size_t seen = 0; i < text.size(); ++i) {
+        if (!IsContinuation(text[i]) && seen++ == count)
+            break;
+    }
+    return std::string(text.substr(0, i));
 }
 
 std::optional<std::int64_t> ParseInteger(std::string_view text)
@@ -249,7 +274,7 @@ void CheckDataType(const DataType& type)
     }
 }
 
-SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVariable)
+SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVariable, std::string_view dateFormat)
 {
     CheckDataType(type);
     if (value.isNull())
@@ -267,9 +292,9 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
             result = static_cast<std::int64_t>(value.real);
         } else if (auto integer = ParseInteger(value.text)) {
             result = *integer;
-        } else if (FamilyOf(type.name) == TypeFamily::Bit && (Trim(value.text) == "true" || Trim(value.text) == "TRUE")) {
+        } else if (FamilyOf(type.name) == TypeFamily::Bit && apputil::EqualsNoCase(Trim(value.text), "true")) {
             result = 1;
-        } else if (FamilyOf(type.name) == TypeFamily::Bit && (Trim(value.text) == "false" || Trim(value.text) == "FALSE")) {
+        } else if (FamilyOf(type.name) == TypeFamily::Bit && apputil::EqualsNoCase(Trim(value.text), "false")) {
             result = 0;
         } else if (Trim(value.text).empty()) {
             result = 0;    // '' converts to 0, as in T-SQL
@@ -295,7 +320,8 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
             return SqlValue::Int(*integer);
         if (auto real = ParseReal(value.text))
             return SqlValue::Float(*real);
-        throw engine::EngineError("Error converting data type varchar to " + type.name + ".");
+        throw engine::EngineError("Error converting data type varchar to " +
+                                  std::string(type.name == "decimal" ? "numeric" : type.name) + ".");
     }
     case TypeFamily::FixedText:
     case TypeFamily::VarText: {
@@ -303,14 +329,14 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
         long long length = type.length ? *type.length : (type.name == "sysname" ? 128 : (forVariable ? 1 : 30));
         if (type.isMax())
             length = -1;
-        if (length >= 0 && static_cast<long long>(text.size()) > length) {
+        if (length >= 0 && CharacterCount(text) > static_cast<std::size_t>(length)) {
             if (value.type != SqlValue::Type::Text)
                 throw engine::EngineError("Arithmetic overflow error converting numeric to data type " +
                                           TypeText(type) + ".");
-            text.resize(static_cast<std::size_t>(length));
+            text = FirstCharacters(text, static_cast<std::size_t>(length));
         }
         if (FamilyOf(type.name) == TypeFamily::FixedText && length >= 0)
-            text.append(static_cast<std::size_t>(length) - text.size(), ' ');
+            text.append(static_cast<std::size_t>(length) - CharacterCount(text), ' ');
         return SqlValue::Text(std::move(text));
     }
     case TypeFamily::Guid: {
@@ -324,8 +350,11 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
             throw engine::EngineError("Conversion failed when converting from a character string to uniqueidentifier.");
         return SqlValue::Text(std::move(text));
     }
-    case TypeFamily::LongText:
     case TypeFamily::DateTime:
+        if (!apputil::EqualsNoCase(type.name, "datetimeoffset"))
+            return ConvertToDateTime(value, type.name, dateFormat);
+        break;
+    case TypeFamily::LongText:
     case TypeFamily::Binary:
     case TypeFamily::Unknown:
         break;

@@ -47,11 +47,16 @@ void CheckDataType(const DataType& type);
 
 // CAST/CONVERT and assignment to a typed variable: T-SQL's conversion rules for the types
 // this engine keeps. forVariable: a missing length means 1 (DECLARE) instead of 30 (CAST).
+// dateFormat: the session's SET DATEFORMAT, for text read as a date.
 // Throws engine::EngineError "Conversion failed when converting ..." on a bad value.
-SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVariable);
+SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVariable, std::string_view dateFormat = "mdy");
 
 // The text as T-SQL reads a number from it (blanks around it allowed); nullopt when not one.
 std::optional<std::int64_t> ParseInteger(std::string_view text);
 std::optional<double> ParseReal(std::string_view text);
+
+// Characters of UTF-8 text, and its first n characters: T-SQL's lengths count characters.
+std::size_t CharacterCount(std::string_view text);
+std::string FirstCharacters(std::string_view text, std::size_t count);
 
 }  // namespace sqlstore::local::tsql

@@ -1,3 +1,4 @@
+#include "libs/sqlstore/local/tsql/TextCase.h"
 #include "libs/sqlstore/local/tsql/SqliteTranslator.h"
 
 #include <array>
@@ -9,22 +10,6 @@
 namespace sqlstore::local::tsql {
 
 namespace {
-
-std::string Lower(std::string_view text)
-{
-    std::string result(text);
-    for (char& ch : result)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return result;
-}
-
-std::string Upper(std::string_view text)
-{
-    std::string result(text);
-    for (char& ch : result)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return result;
-}
 
 [[noreturn]] void InvalidObject(const Name& name)
 {
@@ -221,7 +206,13 @@ std::string SqliteTranslator::Comparison(const std::string& op, const Expr& left
     else if (op == "!>")
         sqliteOp = "<=";
     // Text compares without regard to case, as under the server's default collation.
-    return "(" + Expression(left) + " " + sqliteOp + " " + Expression(right) + " COLLATE NOCASE)";
+    // appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on the chained form
+    std::string sql = "(";
+    sql += Expression(left);
+    sql += " " + sqliteOp + " ";
+    sql += Expression(right);
+    sql += " COLLATE NOCASE)";
+    return sql;
 }
 
 std::string SqliteTranslator::FunctionSql(const Expr& expr)

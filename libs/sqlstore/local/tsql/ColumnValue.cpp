@@ -1,0 +1,35 @@
+#include "libs/sqlstore/local/tsql/ColumnValue.h"
+
+#include "libs/sqlstore/engine/Engine.h"
+
+namespace sqlstore::local::tsql {
+
+SqlValue StoreValue(const SqlValue& value, const ColumnTarget& target, std::string_view dateFormat)
+{
+    if (value.isNull()) {
+        if (target.notNull)
+            throw engine::EngineError("Cannot insert the value NULL into column '" + target.column + "', table '" +
+                                      target.table + "'; column does not allow nulls. " +
+                                      (target.update ? "UPDATE" : "INSERT") + " fails.");
+        return value;
+    }
+    const TypeFamily family = FamilyOf(target.type.name);
+    if ((family == TypeFamily::FixedText || family == TypeFamily::VarText) && !target.type.isMax()) {
+        const long long length = target.type.length ? *target.type.length : (target.type.name == "sysname" ? 128 : 1);
+        std::string text = *value.ToText();
+        const auto limit = static_cast<std::size_t>(length);
+        if (CharacterCount(text) > limit) {
+            std::string kept = FirstCharacters(text, limit);
+            if (text.find_first_not_of(' ', kept.size()) != std::string::npos)
+                throw engine::EngineError("String or binary data would be truncated in table '" + target.table +
+                                          "', column '" + target.column + "'. Truncated value: '" + kept + "'.");
+            text = std::move(kept);
+        }
+        if (family == TypeFamily::FixedText)
+            text.append(limit - CharacterCount(text), ' ');
+        return SqlValue::Text(std::move(text));
+    }
+    return ConvertValue(value, target.type, false, dateFormat);
+}
+
+}  // namespace sqlstore::local::tsql
