@@ -1,32 +1,13 @@
 #include "tools/localserver/PasswordInput.h"
 
-#include <termios.h>
+#include "platform/win32/TerminalEchoOff.h"
+
 #include <unistd.h>
 
 #include <iostream>
 
 namespace dbu::localserver {
 namespace {
-
-// Turns terminal echo off for its lifetime.
-class EchoOff {
-public:
-    EchoOff() {
-        if (tcgetattr(STDIN_FILENO, &m_saved) != 0) return;
-        termios quiet = m_saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        m_active = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-    }
-    ~EchoOff() {
-        if (m_active) tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-
-private:
-    termios m_saved{};
-    bool m_active = false;
-};
 
 std::optional<std::string> ReadLine(std::istream& in) {
     std::string line;
@@ -42,7 +23,7 @@ std::optional<std::string> ReadPassword(std::istream& in, std::ostream& prompts,
     if (!terminal) return ReadLine(in);
     std::optional<std::string> first, second;
     {
-        EchoOff quiet;
+        TerminalEchoOff quiet(STDIN_FILENO);
         prompts << prompt << std::flush;
         first = ReadLine(in);
         prompts << "\nConfirm: " << std::flush;

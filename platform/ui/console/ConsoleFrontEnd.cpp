@@ -12,31 +12,11 @@
 
 #include "platform/afx/MessageBox.h"
 #include "platform/ui/console/ConsoleDialogView.h"
+#include "platform/win32/TerminalEchoOff.h"
 
 namespace dbu::ui {
 
 namespace {
-
-// Typed characters stay hidden for the object's life.
-class EchoOff {
-public:
-    explicit EchoOff(int fd) : m_fd(fd) {
-        if (tcgetattr(fd, &m_saved) != 0) return;
-        termios quiet = m_saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        m_bActive = tcsetattr(fd, TCSANOW, &quiet) == 0;
-    }
-    ~EchoOff() {
-        if (m_bActive) tcsetattr(m_fd, TCSANOW, &m_saved);
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-
-private:
-    int m_fd;
-    termios m_saved{};
-    bool m_bActive = false;
-};
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -146,8 +126,8 @@ ConsoleFrontEnd::ReadStatus ConsoleFrontEnd::ReadLine(const std::string& prompt,
     line.clear();
     if (!CanAsk()) return ReadStatus::EndOfInput;
     // Echo goes off before the prompt shows, so that nothing typed after it is echoed.
-    std::unique_ptr<EchoOff> hidden;
-    if (!echo) hidden = std::make_unique<EchoOff>(m_streams.input);
+    std::unique_ptr<dbu::TerminalEchoOff> hidden;
+    if (!echo) hidden = std::make_unique<dbu::TerminalEchoOff>(m_streams.input);
     Write(prompt);
     m_strPendingPrompt = prompt;
     m_bLineOpen = true;
