@@ -146,6 +146,7 @@ TEST_F(UpgraderTexts, SecurityCallAndCompatibilityLevel)
     db->execute("DECLARE @v nvarchar(128) = CAST(SERVERPROPERTY('productversion') AS nvarchar(128))\r\n"
                 "DECLARE @major int = CAST(LEFT(@v, CHARINDEX('.', @v) - 1) AS int)\r\n"
                 "EXEC('ALTER DATABASE [Quillex] SET COMPATIBILITY_LEVEL = ' + CAST(@major * 10 AS varchar(10)))");
+    EXPECT_EQ(Scalar("SELECT compatibility_level FROM sys.databases WHERE name = 'quillex'"), "160");
     EXPECT_THROW(db->execute("ALTER DATABASE [Quillex] SET COMPATIBILITY_LEVEL = 155"), EngineError);
 }
 

@@ -5,7 +5,9 @@
 
 #include <cctype>
 
+#include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/Names.h"
+#include "platform/afx/NoCase.h"
 #include "libs/sqlstore/local/tsql/Query.h"
 #include "libs/sqlstore/local/tsql/Session.h"
 #include "libs/sqlstore/local/tsql/SqliteTranslator.h"
@@ -48,7 +50,7 @@ constexpr ViewShape kShapes[] = {
      "name TEXT COLLATE NOCASE, principal_id INTEGER, type TEXT COLLATE NOCASE, type_desc TEXT COLLATE NOCASE, "
      "default_schema_name TEXT COLLATE NOCASE, create_date TEXT, modify_date TEXT, owning_principal_id INTEGER, "
      "sid TEXT, is_fixed_role INTEGER"},
-    {"sys.databases", "name TEXT COLLATE NOCASE, database_id INTEGER"},
+    {"sys.databases", "name TEXT COLLATE NOCASE, database_id INTEGER, compatibility_level INTEGER"},
 };
 
 void Insert(sqlite3* db, const std::string& table, const std::vector<SqlValue>& row)
@@ -102,6 +104,16 @@ std::string DatabaseTypeDescription(char type)
         return "WINDOWS_USER";
     default:
         return "DATABASE_ROLE";
+    }
+}
+
+// Another database is looked at only while nobody holds it in single-user use.
+SqlValue CompatibilityLevelOf(Session& session, const std::string& name) {
+    if (dbu::EqualsNoCase(name, session.Database().Name())) return SqlValue::Int(session.Database().CompatibilityLevel());
+    try {
+        return SqlValue::Int(session.Server().OpenDatabase(name)->CompatibilityLevel());
+    } catch (const ::sqlstore::engine::EngineError&) {
+        return SqlValue::Null();
     }
 }
 
@@ -216,7 +228,8 @@ void RefreshCatalogView(Session& session, const std::string& key)
                     SqlValue::FromOptional(p.sid), SqlValue::Int(p.isFixedRole ? 1 : 0)});
     } else if (key == "sys.databases") {
         for (const auto& name : session.Server().ListDatabases())
-            Insert(db, table, {SqlValue::Text(name), SqlValue::Int(session.Server().DatabaseId(name))});
+            Insert(db, table, {SqlValue::Text(name), SqlValue::Int(session.Server().DatabaseId(name)),
+                               CompatibilityLevelOf(session, name)});
     }
 }
 
