@@ -3,14 +3,91 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
+#include <vector>
 
 #include "tests/local/LocalServerFixture.h"
 
-// One run measures both: the local engine's batches and the same statements prepared and
-// stepped on a SQLite file directly. The figure is the ratio of their rates.
+// One run measures the local engine's batches and the same statements on a SQLite file
+// directly; the figures are ratios of their rates.
+//
+// The baseline is like for like: its table has the shape the engine stores for the T-SQL
+// definition (an INT key is a unique index, not the rowid), each statement commits on its
+// own as the engine's does, and its statements are prepared once and reset between runs,
+// as the engine keeps a prepared statement per text. The baseline that prepares every
+// statement again is kept beside it for comparison with earlier figures.
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr const char* kStatements[] = {"SELECT n FROM T WHERE id = 1", "UPDATE T SET n = n + 1 WHERE id = 1"};
+
+class Baseline {
+public:
+    explicit Baseline(const std::filesystem::path& file)
+    {
+        if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK)
+            throw std::runtime_error("cannot open the baseline file");
+        Check(sqlite3_exec(m_db, "CREATE TABLE T (id INT NOT NULL PRIMARY KEY, n INT); INSERT INTO T VALUES (1, 0);",
+                           nullptr, nullptr, nullptr));
+        for (const char* sql : kStatements) {
+            sqlite3_stmt* stmt = nullptr;
+            Check(sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr));
+            m_prepared.push_back(stmt);
+        }
+    }
+    ~Baseline()
+    {
+        for (sqlite3_stmt* stmt : m_prepared)
+            sqlite3_finalize(stmt);
+        sqlite3_close(m_db);
+    }
+    Baseline(const Baseline&) = delete;
+    Baseline& operator=(const Baseline&) = delete;
+
+    void RunPrepared()
+    {
+        for (sqlite3_stmt* stmt : m_prepared) {
+            Step(stmt);
+            sqlite3_reset(stmt);
+        }
+    }
+    void RunReprepared()
+    {
+        for (const char* sql : kStatements) {
+            sqlite3_stmt* stmt = nullptr;
+            Check(sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr));
+            Step(stmt);
+            sqlite3_finalize(stmt);
+        }
+    }
+
+private:
+    void Check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+    void Step(sqlite3_stmt* stmt)
+    {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_prepared;
+};
+
+template <typename Run>
+double Seconds(Run&& run)
+{
+    const auto start = Clock::now();
+    run();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 void TrivialBatches(benchmark::State& state)
 {
@@ -18,37 +95,24 @@ void TrivialBatches(benchmark::State& state)
     auto local = server.Connect();
     local->execute("CREATE TABLE T (id int PRIMARY KEY, n int)");
     local->execute("INSERT INTO T VALUES (1, 0)");
+    Baseline baseline(server.Folder() / "baseline.sqlite");
 
-    const std::filesystem::path file = server.Folder() / "baseline.sqlite";
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE T (id INTEGER PRIMARY KEY, n INTEGER); INSERT INTO T VALUES (1, 0);", nullptr,
-                 nullptr, nullptr);
-    const char* statements[] = {"SELECT n FROM T WHERE id = 1", "UPDATE T SET n = n + 1 WHERE id = 1"};
-
-    double localSeconds = 0, sqliteSeconds = 0;
-    long long batches = 0;
+    double localSeconds = 0, preparedSeconds = 0, repreparedSeconds = 0;
+    long long statements = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
-        for (const char* sql : statements)
-            benchmark::DoNotOptimize(local->execute(sql));
-        localSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-
-        start = Clock::now();
-        for (const char* sql : statements) {
-            sqlite3_stmt* stmt = nullptr;
-            sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
-            sqlite3_finalize(stmt);
-        }
-        sqliteSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        batches += 2;
+        localSeconds += Seconds([&] {
+            for (const char* sql : kStatements)
+                benchmark::DoNotOptimize(local->execute(sql));
+        });
+        preparedSeconds += Seconds([&] { baseline.RunPrepared(); });
+        repreparedSeconds += Seconds([&] { baseline.RunReprepared(); });
+        statements += 2;
     }
-    sqlite3_close(db);
-    state.counters["local_batches_per_s"] = batches / localSeconds;
-    state.counters["sqlite_statements_per_s"] = batches / sqliteSeconds;
-    state.counters["local_over_sqlite"] = sqliteSeconds / localSeconds;
+    state.counters["local_batches_per_s"] = statements / localSeconds;
+    state.counters["sqlite_statements_per_s"] = statements / preparedSeconds;
+    state.counters["local_over_sqlite"] = preparedSeconds / localSeconds;
+    state.counters["sqlite_reprepared_per_s"] = statements / repreparedSeconds;
+    state.counters["local_over_sqlite_reprepared"] = repreparedSeconds / localSeconds;
 }
 
 }  // namespace

@@ -189,11 +189,19 @@ void Logins::DropRoleMember(std::string_view role, std::string_view member) {
 }
 
 std::optional<bool> Logins::IsRoleMember(std::string_view role, std::string_view login) const {
-    const auto roleRow = FindPrincipal(role);
-    const auto loginRow = FindPrincipal(login);
-    if (!roleRow || roleRow->type != ServerPrincipalType::ServerRole || !loginRow) return std::nullopt;
-    if (NamesEqual(roleRow->name, serverrole::Public)) return true;
-    return Members(m_catalog).Contains(roleRow->principalId, loginRow->principalId);
+    // One statement, so that a check made before every statement reads the catalog once.
+    SqliteStatement query(m_catalog,
+                          "SELECT r.type, r.name, l.principal_id IS NOT NULL, "
+                          "EXISTS (SELECT 1 FROM server_role_members m "
+                          "WHERE m.role_principal_id = r.principal_id AND m.member_principal_id = l.principal_id) "
+                          "FROM (SELECT 1) LEFT JOIN server_principals r ON r.name = ?1 COLLATE NOCASE "
+                          "LEFT JOIN server_principals l ON l.name = ?2 COLLATE NOCASE");
+    query.bind(1, role).bind(2, login);
+    if (!query.step() || query.isNull(0)) return std::nullopt;
+    const auto roleType = static_cast<ServerPrincipalType>(query.text(0).at(0));
+    if (roleType != ServerPrincipalType::ServerRole || query.number(2) == 0) return std::nullopt;
+    if (NamesEqual(query.text(1), serverrole::Public)) return true;
+    return query.number(3) != 0;
 }
 
 std::vector<std::string> Logins::RolesOf(std::string_view login) const {

@@ -34,9 +34,13 @@ SqliteFile::SqliteFile(const std::filesystem::path& path, Mode mode) : m_path(pa
     sqlite3_extended_result_codes(m_db, 1);
     // Other connections of this server (other processes too) may hold a write briefly.
     sqlite3_busy_timeout(m_db, 10000);
+    m_statements = std::make_unique<StatementCache>(m_db);
 }
 
-SqliteFile::~SqliteFile() { sqlite3_close_v2(m_db); }
+SqliteFile::~SqliteFile() {
+    m_statements.reset();   // its statements are finalized before the connection closes
+    sqlite3_close_v2(m_db);
+}
 
 void SqliteFile::exec(std::string_view sql) {
     const std::string text(sql);
@@ -50,13 +54,14 @@ void SqliteFile::exec(std::string_view sql) {
 
 bool SqliteFile::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
 
-SqliteStatement::SqliteStatement(const SqliteFile& file, std::string_view sql) : m_db(file.handle()) {
+SqliteStatement::SqliteStatement(const SqliteFile& file, std::string_view sql)
+    : m_db(file.handle()), m_cache(file.statements()) {
     if (sql.size() > INT_MAX) throw engine::EngineError("Statement too long.");
-    if (sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+    if (m_cache.Acquire(sql, &m_stmt) != SQLITE_OK)
         Fail(m_db, "SQLite error in '" + file.path().filename().string() + "'");
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_stmt); }
+SqliteStatement::~SqliteStatement() { m_cache.Release(m_stmt); }
 
 SqliteStatement& SqliteStatement::bind(int index, std::string_view text) {
     if (sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)

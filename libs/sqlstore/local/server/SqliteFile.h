@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "libs/sqlstore/local/server/StatementCache.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -29,10 +32,13 @@ public:
     // Runs statements without parameters or results (DDL, PRAGMA).
     void exec(std::string_view sql);
     bool inTransaction() const;
+    // The connection's prepared statements, kept for the next run of the same text.
+    StatementCache& statements() const { return *m_statements; }
 
 private:
     sqlite3* m_db = nullptr;
     std::filesystem::path m_path;
+    std::unique_ptr<StatementCache> m_statements;
 };
 
 // A prepared statement with positional parameters (1-based bind, 0-based columns).
@@ -62,6 +68,7 @@ public:
 
 private:
     sqlite3* m_db;
+    StatementCache& m_cache;
     sqlite3_stmt* m_stmt = nullptr;
 };
 

@@ -53,7 +53,7 @@ constexpr ViewShape kShapes[] = {
     {"sys.databases", "name TEXT COLLATE NOCASE, database_id INTEGER, compatibility_level INTEGER"},
 };
 
-void Insert(sqlite3* db, const std::string& table, const std::vector<SqlValue>& row)
+void Insert(server::SqliteFile& db, const std::string& table, const std::vector<SqlValue>& row)
 {
     std::string sql = "INSERT INTO " + table + " VALUES (";
     for (std::size_t i = 0; i < row.size(); ++i)
@@ -75,7 +75,7 @@ void FillObjects(Session& session, const std::string& table, std::optional<serve
         if (!object.parentObject.empty())
             parent = session.ObjectId(object.parentObject, "").value_or(0);
         std::string code = server::ObjectTypeCode(object.type);
-        Insert(session.Db(), table,
+        Insert(session.Sqlite(), table,
                {SqlValue::Text(object.name), SqlValue::Int(object.objectId), SqlValue::Null(),
                 SqlValue::Int(schema ? schema->schemaId : 1), SqlValue::Int(parent), SqlValue::Text(code),
                 SqlValue::Text(server::ObjectTypeDescription(object.type)), SqlValue::Text(object.createDate),
@@ -122,7 +122,7 @@ SqlValue CompatibilityLevelOf(Session& session, const std::string& name) {
 std::vector<std::string> UserTables(Session& session)
 {
     std::vector<std::string> tables;
-    Query query(session.Db(), "SELECT name FROM main.sqlite_schema WHERE type = 'table' ORDER BY rowid");
+    Query query(session.Sqlite(), "SELECT name FROM main.sqlite_schema WHERE type = 'table' ORDER BY rowid");
     while (query.Step()) {
         const std::string name = *query.Column(0).ToText();
         if (server::IsReservedName(name) || Lower(name).rfind("sqlite_", 0) == 0)
@@ -137,12 +137,12 @@ std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table)
     std::vector<ColumnInfo> columns;
     bool autoincrement = false;
     {
-        Query sql(session.Db(), "SELECT sql FROM main.sqlite_schema WHERE type = 'table' AND name = ?",
+        Query sql(session.Sqlite(), "SELECT sql FROM main.sqlite_schema WHERE type = 'table' AND name = ?",
                   {SqlValue::Text(table)});
         if (sql.Step())
             autoincrement = sql.Column(0).ToText().value_or("").find("AUTOINCREMENT") != std::string::npos;
     }
-    Query query(session.Db(), "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)",
+    Query query(session.Sqlite(), "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)",
                 {SqlValue::Text(table)});
     while (query.Step()) {
         ColumnInfo column;
@@ -176,9 +176,9 @@ void RefreshCatalogView(Session& session, const std::string& key)
             shape = &candidate;
     if (!shape)
         return;
-    sqlite3* db = session.Db();
+    server::SqliteFile& db = session.Sqlite();
     const std::string table = CatalogViewTable(key);
-    ExecSql(db, "CREATE TABLE IF NOT EXISTS " + table + " (" + shape->columns + "); DELETE FROM " + table + ";");
+    ExecSql(db.handle(), "CREATE TABLE IF NOT EXISTS " + table + " (" + shape->columns + "); DELETE FROM " + table + ";");
     auto& database = session.Database();
     const std::string catalog = database.Name();
     if (key == "information_schema.tables") {

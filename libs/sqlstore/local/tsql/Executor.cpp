@@ -332,7 +332,7 @@ SqlValue Executor::Evaluate(const Expr& expr)
     SqliteTranslator translator(*this);
     const std::string sql = "SELECT " + translator.Expression(expr);
     Prepare(translator);
-    Query query(m_session.Db(), sql, translator.Binds());
+    Query query(m_session.Sqlite(), sql, translator.Binds());
     if (!query.Step())
         return SqlValue::Null();
     return query.Column(0);
@@ -343,7 +343,7 @@ bool Executor::Condition(const Expr& expr)
     SqliteTranslator translator(*this);
     const std::string sql = "SELECT CASE WHEN " + translator.Expression(expr) + " THEN 1 ELSE 0 END";
     Prepare(translator);
-    Query query(m_session.Db(), sql, translator.Binds());
+    Query query(m_session.Sqlite(), sql, translator.Binds());
     return query.Step() && query.Column(0).IsTrue();
 }
 
@@ -380,7 +380,7 @@ void Executor::SetVariable(const SetVariableStmt& stmt)
         const std::string op = stmt.op.substr(0, 1);
         const std::string sql = op == "+" ? "SELECT tsql_add(?, ?)" : op == "^" ? "SELECT tsql_xor(?, ?)"
                                                                                 : "SELECT ? " + op + " ?";
-        Query query(m_session.Db(), sql, {current, value});
+        Query query(m_session.Sqlite(), sql, {current, value});
         value = query.Step() ? query.Column(0) : SqlValue::Null();
     }
     Assign(stmt.name, value);

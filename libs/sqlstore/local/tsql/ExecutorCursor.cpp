@@ -57,13 +57,13 @@ void Executor::OpenCursor(const CursorStmt& stmt)
         SqliteTranslator keys(*this);
         const std::string keySql = keys.SelectSql(select, SelectOptions{true, false});
         RequireRead();
-        Query keyQuery(m_session.Db(), keySql, keys.Binds());
+        Query keyQuery(m_session.Sqlite(), keySql, keys.Binds());
         while (keyQuery.Step())
             cursor.keys.push_back(keyQuery.Column(0).integer);
         SqliteTranslator fetch(*this);
         cursor.fetchSql = fetch.SelectSql(select, SelectOptions{false, true});
         cursor.fetchBinds = fetch.Binds();
-        Query shape(m_session.Db(), cursor.fetchSql + "", [&] {
+        Query shape(m_session.Sqlite(), cursor.fetchSql + "", [&] {
             auto binds = cursor.fetchBinds;
             binds.push_back(SqlValue::Int(0));
             return binds;
@@ -74,7 +74,7 @@ void Executor::OpenCursor(const CursorStmt& stmt)
     } else {
         SqliteTranslator translator(*this);
         const std::string sql = PrepareSelect(translator, select);
-        Query query(m_session.Db(), sql, translator.Binds());
+        Query query(m_session.Sqlite(), sql, translator.Binds());
         for (int i = 0; i < query.ColumnCount(); ++i)
             cursor.columns.push_back(query.ColumnName(i));
         while (query.Step()) {
@@ -112,7 +112,7 @@ void Executor::FetchCursor(const CursorStmt& stmt)
         } else {
             auto binds = cursor.fetchBinds;
             binds.push_back(SqlValue::Int(cursor.keys[static_cast<std::size_t>(cursor.position)]));
-            Query query(m_session.Db(), cursor.fetchSql, binds);
+            Query query(m_session.Sqlite(), cursor.fetchSql, binds);
             if (query.Step()) {
                 for (int i = 0; i < query.ColumnCount(); ++i)
                     row.push_back(query.Column(i));

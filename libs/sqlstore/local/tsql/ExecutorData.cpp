@@ -66,7 +66,7 @@ std::string Executor::ExistingTable(const Name& name)
 {
     SqliteTranslator translator(*this);
     translator.UserTable(name);
-    Query query(m_session.Db(), "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE",
+    Query query(m_session.Sqlite(), "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE",
                 {SqlValue::Text(name.object())});
     if (query.Step())
         return *query.Column(0).ToText();
@@ -93,7 +93,7 @@ void Executor::RunSelect(const SelectStmt& stmt)
         VariableValue(name);    // declared?
     SqliteTranslator translator(*this);
     const std::string sql = PrepareSelect(translator, select);
-    Query query(m_session.Db(), sql, translator.Binds());
+    Query query(m_session.Sqlite(), sql, translator.Binds());
     long long rows = 0;
     if (!assignments.empty()) {
         std::vector<SqlValue> last;
@@ -203,7 +203,7 @@ void Executor::RunInsert(const InsertStmt& stmt)
         }
     }
     Prepare(translator);
-    Query(m_session.Db(), sql, translator.Binds()).Run();
+    Query(m_session.Sqlite(), sql, translator.Binds()).Run();
     Count(sqlite3_changes(m_session.Db()));
     if (hasIdentity && m_session.rowCount > 0)
         m_session.identity = SqlValue::Int(sqlite3_last_insert_rowid(m_session.Db()));
@@ -301,7 +301,7 @@ void Executor::RunUpdate(const UpdateStmt& stmt)
     }
     sql += RowFilter(translator, target, stmt.currentOf, stmt.from, stmt.where.get(), stmt.top.get());
     Prepare(translator);
-    Query(m_session.Db(), sql, translator.Binds()).Run();
+    Query(m_session.Sqlite(), sql, translator.Binds()).Run();
     Count(sqlite3_changes(m_session.Db()));
 }
 
@@ -312,7 +312,7 @@ void Executor::RunDelete(const DeleteStmt& stmt)
     std::string sql = "DELETE FROM " + QuoteName(target.table) + " AS " + QuoteName(target.alias);
     sql += RowFilter(translator, target, stmt.currentOf, stmt.from, stmt.where.get(), stmt.top.get());
     Prepare(translator);
-    Query(m_session.Db(), sql, translator.Binds()).Run();
+    Query(m_session.Sqlite(), sql, translator.Binds()).Run();
     Count(sqlite3_changes(m_session.Db()));
 }
 
@@ -321,9 +321,9 @@ void Executor::RunTruncate(const TruncateStmt& stmt)
     const std::string table = ExistingTable(stmt.table);
     RequireDdl();
     ExecSql(m_session.Db(), "DELETE FROM " + QuoteName(table));
-    Query reset(m_session.Db(), "SELECT 1 FROM main.sqlite_schema WHERE name = 'sqlite_sequence'");
+    Query reset(m_session.Sqlite(), "SELECT 1 FROM main.sqlite_schema WHERE name = 'sqlite_sequence'");
     if (reset.Step())
-        Query(m_session.Db(), "DELETE FROM main.sqlite_sequence WHERE name = ?", {SqlValue::Text(table)}).Run();
+        Query(m_session.Sqlite(), "DELETE FROM main.sqlite_sequence WHERE name = ?", {SqlValue::Text(table)}).Run();
 }
 
 std::string Executor::ColumnDefinition(const ColumnDef& column, bool inCreate, bool onlyKey)
@@ -426,7 +426,7 @@ void Executor::CreateTable(const CreateTableStmt& stmt)
     ExecSql(db, sql);
     try {
         if (identity && identity->identitySeed != 1)
-            Query(db, "INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)",
+            Query(m_session.Sqlite(), "INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)",
                   {SqlValue::Text(name), SqlValue::Int(identity->identitySeed - 1)})
                 .Run();
         server::ProgrammableObject object;
@@ -485,7 +485,7 @@ void Executor::Drop(const DropStmt& stmt)
         if (kind == "INDEX") {
             std::string table = stmt.onTables[i].parts.empty() ? name.schema() : stmt.onTables[i].object();
             const std::string index = table + "." + name.object();
-            Query query(m_session.Db(), "SELECT name FROM main.sqlite_schema WHERE type = 'index' AND name = ? COLLATE NOCASE",
+            Query query(m_session.Sqlite(), "SELECT name FROM main.sqlite_schema WHERE type = 'index' AND name = ? COLLATE NOCASE",
                         {SqlValue::Text(index)});
             if (!query.Step()) {
                 if (stmt.ifExists)

@@ -77,32 +77,41 @@ std::string TsqlMessage(const std::string& message)
     return message;
 }
 
-Query::Query(sqlite3* db, const std::string& sql, const std::vector<SqlValue>& binds) : m_db(db)
+Query::Query(server::SqliteFile& file, const std::string& sql, const std::vector<SqlValue>& binds)
+    : m_db(file.handle()), m_cache(file.statements())
 {
     if (sql.size() > INT_MAX)
         throw engine::EngineError("The statement is too long.");
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        Fail(db);
-    }
+    if (m_cache.Acquire(sql, &m_stmt) != SQLITE_OK)
+        Fail(m_db);
     if (static_cast<std::size_t>(sqlite3_bind_parameter_count(m_stmt)) != binds.size()) {
-        sqlite3_finalize(m_stmt);
+        m_cache.Release(m_stmt);
         m_stmt = nullptr;
         throw engine::EngineError("Internal error: the statement's values do not match its markers.");
     }
-    for (std::size_t i = 0; i < binds.size(); ++i)
-        BindSqlValue(m_stmt, static_cast<int>(i + 1), binds[i]);
+    try {
+        for (std::size_t i = 0; i < binds.size(); ++i)
+            BindSqlValue(m_stmt, static_cast<int>(i + 1), binds[i]);
+    } catch (...) {
+        m_cache.Release(m_stmt);
+        m_stmt = nullptr;
+        throw;
+    }
 }
 
 Query::~Query()
 {
-    sqlite3_finalize(m_stmt);
+    m_cache.Release(m_stmt);
 }
 
 bool Query::Step()
 {
+    if (m_peeked) {
+        m_peeked = false;
+        return m_peekedRow;
+    }
     const int rc = sqlite3_step(m_stmt);
+    m_stepped = true;
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
@@ -116,13 +125,25 @@ void Query::Run()
     }
 }
 
-int Query::ColumnCount() const
+void Query::Peek()
 {
+    // A kept statement learns of a changed schema only when it runs: its columns are
+    // read after the first step, so that they are the table's columns now.
+    if (m_stepped)
+        return;
+    m_peekedRow = Step();
+    m_peeked = true;
+}
+
+int Query::ColumnCount()
+{
+    Peek();
     return sqlite3_column_count(m_stmt);
 }
 
-std::string Query::ColumnName(int column) const
+std::string Query::ColumnName(int column)
 {
+    Peek();
     const char* name = sqlite3_column_name(m_stmt, column);
     return name ? name : "";
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "libs/sqlstore/local/server/SqliteFile.h"
 #include "libs/sqlstore/local/tsql/SqlValue.h"
 
 struct sqlite3;
@@ -10,24 +11,31 @@ struct sqlite3_stmt;
 
 namespace sqlstore::local::tsql {
 
-// One translated statement on SQLite: prepared, its values bound in order, stepped.
+// One translated statement on SQLite: prepared (or taken from the file's statement cache),
+// its values bound in order, stepped.
 // SQLite's errors come out as engine::EngineError in T-SQL's words.
 class Query {
 public:
-    Query(sqlite3* db, const std::string& sql, const std::vector<SqlValue>& binds = {});
+    Query(server::SqliteFile& file, const std::string& sql, const std::vector<SqlValue>& binds = {});
     ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
 
     bool Step();            // true while a row is available
     void Run();             // to the end, rows ignored
-    int ColumnCount() const;
-    std::string ColumnName(int column) const;
+    int ColumnCount();      // these run the statement's first step when it has not run yet
+    std::string ColumnName(int column);
     SqlValue Column(int column) const;
 
 private:
     sqlite3* m_db;
+    server::StatementCache& m_cache;
     sqlite3_stmt* m_stmt = nullptr;
+    bool m_stepped = false;
+    bool m_peeked = false;      // the first step's outcome waits for the next Step()
+    bool m_peekedRow = false;
+
+    void Peek();
 };
 
 // SQLite's message for a failed call, in T-SQL's words where it has them.

@@ -37,6 +37,7 @@ public:
     server::ServerFolder& Server() { return *m_server; }
     server::DatabaseFile& Database() { return *m_database; }
     sqlite3* Db() { return m_database->Handle(); }
+    server::SqliteFile& Sqlite() { return m_database->Sqlite(); }
     const server::ServerPrincipal& Login() const { return m_login; }
     bool IsSysadmin();
     // The login's user in the current database (dbo for sysadmins without one).
