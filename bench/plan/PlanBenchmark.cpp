@@ -2,6 +2,7 @@
 // its manifest with pugixml alone; each figure is a ratio measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,11 +14,13 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
 #include "interfaces/apputil/apputil.h"
 #include "plan/CUpgradePlanBase.h"
+#include "plan/Container/CArray.h"
 #include "plan/LoadSqlScript.h"
 #include "plan/SplitScriptBatches.h"
 
@@ -45,19 +48,57 @@ std::string RepeatedScript(std::size_t size) {
     return text;
 }
 
+// What a split cannot do without, the scan left out: the length, the working copy in its
+// one allocation, and each batch copied into its own CString.
+void CopyWithoutScan(const char* text, const std::vector<int>& batchLengths, CArray<CString, const char*>& batches) {
+    const std::size_t length = std::strlen(text);
+    Container::CArray<char> buffer;
+    buffer.InsertAt(0, text, static_cast<std::uint32_t>(length + 1));
+    const char* at = buffer.GetData();
+    for (int batchLength : batchLengths) {
+        const int index = batches.GetSize();
+        batches.SetSize(index + 1);
+        batches[index] = CString(at, batchLength);
+        at += batchLength + 2;
+    }
+    benchmark::DoNotOptimize(batches.GetData());
+    benchmark::ClobberMemory();
+}
+
+enum class Phase { Split, WithoutScan };
+constexpr std::int64_t kWarmHeap = 0;
+constexpr std::int64_t kColdHeap = 1;
+
+// The batches are the caller's, so that releasing them stays out of the timing.
+void RunPhase(Phase phase, const std::string& text, const std::vector<int>& batchLengths,
+              CArray<CString, const char*>& batches) {
+    if (phase == Phase::Split) {
+        SplitScriptBatches(text.c_str(), batches);
+    } else {
+        CopyWithoutScan(text.c_str(), batchLengths, batches);
+    }
+}
+
 // Two baselines: a copy into memory already in use, and a copy into a fresh allocation,
-// which pays for first touching its pages as the splitter's own copies do.
-void SplitBesideCopy(benchmark::State& state, const std::string& text) {
+// which pays for first touching its pages as the splitter's own copies do. The phase is
+// the whole split, or the copies it must make without its scan (to show what the scan costs).
+void SplitBesideCopy(benchmark::State& state, const std::string& text, Phase phase) {
     std::string copy(text.size(), '\0');
-    double splitSeconds = 0;
+    std::vector<int> batchLengths;
+    {
+        CArray<CString, const char*> batches;
+        SplitScriptBatches(text.c_str(), batches);
+        for (const CString& batch : batches) batchLengths.push_back(batch.GetLength());
+    }
+    double phaseSeconds = 0;
     double copySeconds = 0;
     double freshCopySeconds = 0;
-    int batchCount = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         std::memcpy(copy.data(), text.data(), text.size());
         benchmark::ClobberMemory();
         const Clock::time_point copied = Clock::now();
+        copySeconds += Seconds(start, copied);
         {
             std::unique_ptr<char[]> fresh(new char[text.size()]);
             std::memcpy(fresh.get(), text.data(), text.size());
@@ -65,35 +106,45 @@ void SplitBesideCopy(benchmark::State& state, const std::string& text) {
             benchmark::ClobberMemory();
         }
         freshCopySeconds += Seconds(copied, Clock::now());
-        {
+        // A cold heap has handed its free pages back, as in a fresh process, so the
+        // phase pays for first touching all of its memory; a warm one has just run the
+        // same phase untimed, as a second split in a process finds it.
+        if (state.range(0) == kColdHeap) {
+            ::malloc_trim(0);
+        } else {
             CArray<CString, const char*> batches;
-            const Clock::time_point splitStart = Clock::now();
-            SplitScriptBatches(text.c_str(), batches);
-            const Clock::time_point split = Clock::now();
-            batchCount = batches.GetSize();
-            state.SetIterationTime(Seconds(splitStart, split));
-            splitSeconds += Seconds(splitStart, split);
+            RunPhase(phase, text, batchLengths, batches);
         }
-        copySeconds += Seconds(start, copied);
+        CArray<CString, const char*> batches;
+        const Clock::time_point phaseStart = Clock::now();
+        RunPhase(phase, text, batchLengths, batches);
+        const Clock::time_point done = Clock::now();
+        state.SetIterationTime(Seconds(phaseStart, done));
+        phaseSeconds += Seconds(phaseStart, done);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
-    state.counters["batches"] = batchCount;
-    state.counters["copies"] = splitSeconds / copySeconds;
-    state.counters["fresh_copies"] = splitSeconds / freshCopySeconds;
+    state.counters["batches"] = static_cast<double>(batchLengths.size());
+    state.counters["copies"] = phaseSeconds / copySeconds;
+    state.counters["fresh_copies"] = phaseSeconds / freshCopySeconds;
 }
 
-void BM_SplitScript143(benchmark::State& state) {
+const std::string& Script143() {
     static const std::string text = [] {
         const CString loaded = LoadSqlScript(143);
         return loaded.str();
     }();
-    SplitBesideCopy(state, text);
+    return text;
 }
 
-void BM_Split100MB(benchmark::State& state) {
+const std::string& Script100MB() {
     static const std::string text = RepeatedScript(100u * 1024u * 1024u);
-    SplitBesideCopy(state, text);
+    return text;
 }
+
+void BM_SplitScript143(benchmark::State& state) { SplitBesideCopy(state, Script143(), Phase::Split); }
+void BM_SplitScript143WithoutScan(benchmark::State& state) { SplitBesideCopy(state, Script143(), Phase::WithoutScan); }
+void BM_Split100MB(benchmark::State& state) { SplitBesideCopy(state, Script100MB(), Phase::Split); }
+void BM_Split100MBWithoutScan(benchmark::State& state) { SplitBesideCopy(state, Script100MB(), Phase::WithoutScan); }
 
 class BenchApp : public CUpgradePlanBase {};
 
@@ -179,8 +230,10 @@ void BM_ReadUpgradeManifest(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SplitScript143)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Split100MB)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitScript143)->ArgName("cold_heap")->Arg(kWarmHeap)->Arg(kColdHeap)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SplitScript143WithoutScan)->ArgName("cold_heap")->Arg(kWarmHeap)->Arg(kColdHeap)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Split100MB)->ArgName("cold_heap")->Arg(kWarmHeap)->Arg(kColdHeap)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Split100MBWithoutScan)->ArgName("cold_heap")->Arg(kWarmHeap)->Arg(kColdHeap)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadUpgradeManifest)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -5,6 +5,9 @@
 #include <new>
 #include <stdexcept>
 #include <type_traits>
+#include <vector>
+
+#include "plan/Container/LargeBlockAdvice.h"
 
 namespace Container {
 
@@ -46,8 +49,17 @@ public:
         if (items == nullptr || count == 0) return;
         if (index > m_nSize) throw std::out_of_range("Container::CArray::InsertAt");
         if (count > kMaxSize - m_nSize) throw std::bad_alloc();
+        // Items taken from this array would move or be freed under the copy below.
+        if (m_pData != nullptr && items >= m_pData && items < m_pData + m_nSize) {
+            const std::vector<T> own(items, items + count);
+            InsertAt(index, own.data(), count);
+            return;
+        }
         const std::uint32_t oldSize = m_nSize;
-        SetSize(oldSize + count);
+        // Every byte from the old size on is written below, so the zeroing that SetSize
+        // would do first is left out: on a large text it is a whole extra pass.
+        if (oldSize + count > m_nCapacity) Grow(oldSize + count);
+        m_nSize = oldSize + count;
         std::memmove(m_pData + index + count, m_pData + index, (oldSize - index) * sizeof(T));
         std::memcpy(m_pData + index, items, count * sizeof(T));
     }
@@ -69,6 +81,7 @@ private:
         const std::uint64_t capacity = m_nCapacity + extra;
         if (capacity > kMaxSize) throw std::bad_alloc();
         T* block = new T[capacity];
+        AdviseLargeBlock(block, static_cast<std::size_t>(capacity) * sizeof(T));
         if (m_nSize != 0) std::memcpy(block, m_pData, m_nSize * sizeof(T));
         delete[] m_pData;
         m_pData = block;

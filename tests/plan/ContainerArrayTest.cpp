@@ -70,6 +70,29 @@ TEST(ContainerArray, InsertsInTheMiddle) {
     EXPECT_EQ(std::string(array.GetData(), array.GetSize()), "abcd");
 }
 
+// Large enough for the block to be advised onto huge pages; the bytes that the insert
+// writes are not zeroed first, so every one of them must come from the move or the copy.
+TEST(ContainerArray, InsertThatGrowsAroundKeptBytesPlacesEveryByte) {
+    std::string inserted(Container::kLargeBlockBytes + 12345, '\0');
+    for (std::size_t i = 0; i < inserted.size(); ++i) inserted[i] = static_cast<char>('a' + i % 26);
+    Container::CArray<char> array;
+    array.InsertAt(0, "<>", 2);
+    array.InsertAt(1, inserted.data(), static_cast<std::uint32_t>(inserted.size()));
+    EXPECT_EQ(array.GetCapacity(), inserted.size() + 2);
+    EXPECT_EQ(std::string(array.GetData(), array.GetSize()), "<" + inserted + ">");
+}
+
+// Inserting the array's own bytes: the source moves with the shift and is freed when the
+// block grows, so it must be taken before either happens.
+TEST(ContainerArray, InsertOfItsOwnItemsCopiesThemAsTheyWere) {
+    Container::CArray<char> array;
+    array.InsertAt(0, "abcd", 4);
+    array.InsertAt(0, array.GetData() + 1, 3);
+    EXPECT_EQ(std::string(array.GetData(), array.GetSize()), "bcdabcd");
+    array.InsertAt(2, array.GetData(), array.GetSize());
+    EXPECT_EQ(std::string(array.GetData(), array.GetSize()), "bcbcdabcddabcd");
+}
+
 TEST(ContainerArray, InsertOfNothingChangesNothing) {
     Container::CArray<char> array;
     array.InsertAt(0, nullptr, 5);

@@ -145,4 +145,16 @@ TEST(SplitScriptBatches, GeneratedTextsComeBackWhenJoinedWithTheirSeparators) {
     }
 }
 
+// The scan looks at wide blocks of bytes; a separator or a quote must be seen at every
+// offset, also where it straddles the end of one block and the start of the next.
+TEST(SplitScriptBatches, FindsSeparatorsAndQuotesAtEveryOffset) {
+    for (std::size_t offset = 0; offset < 100; ++offset) {
+        for (const std::string& marker : {std::string("GO"), std::string("'GO'"), std::string("'it''s' GO"), std::string("\"x\"GO")}) {
+            const std::string text = std::string(offset, '.') + marker + std::string(70, '.') + "go" + std::string(offset % 37, ';');
+            SCOPED_TRACE(text);
+            EXPECT_EQ(Split(text), ReferenceSplit(text));
+        }
+    }
+}
+
 }  // namespace
