@@ -14,8 +14,6 @@ namespace {
 
 constexpr const char* kWhiteSpace = " \t\n\v\f\r";
 
-char AsciiLower(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
-char AsciiUpper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
 std::size_t Clamp(int value, std::size_t limit) {
     if (value <= 0) return 0;
@@ -155,12 +153,12 @@ CString CString::Right(int count) const {
 }
 
 CString& CString::MakeUpper() {
-    for (char& ch : m_str) ch = AsciiUpper(ch);
+    m_str = dbu::AsciiUpper(m_str);
     return *this;
 }
 
 CString& CString::MakeLower() {
-    for (char& ch : m_str) ch = AsciiLower(ch);
+    m_str = dbu::AsciiLower(m_str);
     return *this;
 }
 

@@ -9,6 +9,19 @@ unsigned char Lower(char c) {
 }
 }  // namespace
 
+std::string AsciiLower(std::string_view text) {
+    std::string result(text);
+    for (char& ch : result) ch = static_cast<char>(Lower(ch));
+    return result;
+}
+
+std::string AsciiUpper(std::string_view text) {
+    std::string result(text);
+    for (char& ch : result)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return result;
+}
+
 int CompareNoCase(std::string_view a, std::string_view b) {
     std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {

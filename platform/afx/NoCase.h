@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace dbu {
@@ -9,6 +10,10 @@ namespace dbu {
 int CompareNoCase(std::string_view a, std::string_view b);
 
 inline bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+
+// The text in one case, ASCII letters only; no locale takes part.
+std::string AsciiLower(std::string_view text);
+std::string AsciiUpper(std::string_view text);
 
 // An ordering for maps keyed by names that ignore case.
 struct NoCaseLess {

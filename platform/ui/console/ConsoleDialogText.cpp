@@ -1,5 +1,6 @@
 #include "platform/ui/console/ConsoleDialogText.h"
 
+#include "platform/afx/NoCase.h"
 #include "platform/ui/Mnemonic.h"
 
 namespace dbu::ui {
@@ -68,6 +69,13 @@ std::string RenderDialogAsText(const DialogCore& core) {
     }
     if (!buttons.empty()) out += buttons + "\n";
     return out;
+}
+
+std::string NormalisedAnswer(const std::string& line) {
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return std::string();
+    const std::size_t last = line.find_last_not_of(" \t\r");
+    return AsciiLower(std::string_view(line).substr(first, last - first + 1));
 }
 
 }  // namespace dbu::ui

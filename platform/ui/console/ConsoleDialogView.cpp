@@ -4,26 +4,12 @@
 #include <cctype>
 
 #include "platform/afx/MessageBox.h"
+#include "platform/afx/NoCase.h"
 #include "platform/ui/Mnemonic.h"
 #include "platform/ui/console/ConsoleDialogText.h"
 #include "platform/ui/console/ConsoleFrontEnd.h"
 
 namespace dbu::ui {
-
-namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string Trimmed(const std::string& text) {
-    std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-}  // namespace
 
 ConsoleDialogView::ConsoleDialogView(DialogCore& core, ConsoleFrontEnd& frontEnd)
     : m_core(core), m_frontEnd(frontEnd), m_printed(static_cast<std::size_t>(core.ControlCount())) {}
@@ -86,7 +72,7 @@ bool ConsoleDialogView::AskInputs() {
             bool checked = control.check == BST_CHECKED;
             std::string prompt = ShownText(control) + "? [y/n] (Enter = " + (checked ? "y" : "n") + "): ";
             if (m_frontEnd.ReadLine(prompt, true, line, ended) != ConsoleFrontEnd::ReadStatus::Line) return false;
-            std::string answer = Lower(Trimmed(line));
+            std::string answer = NormalisedAnswer(line);
             bool wanted = checked;
             if (answer == "y" || answer == "yes") wanted = true;
             else if (answer == "n" || answer == "no") wanted = false;
@@ -133,13 +119,13 @@ bool ConsoleDialogView::AskChoice() {
         std::string line;
         if (m_frontEnd.ReadLine(prompt, true, line, [this] { return m_core.HasEnded(); }) != ConsoleFrontEnd::ReadStatus::Line)
             return m_core.HasEnded();
-        std::string answer = Lower(Trimmed(line));
+        std::string answer = NormalisedAnswer(line);
         int picked = -1;
         if (answer.empty()) {
             picked = enter;
         } else {
             for (std::size_t i = 0; i < choices.size(); ++i) {
-                if (answer == std::to_string(i + 1) || answer == Lower(choices[i].label) ||
+                if (answer == std::to_string(i + 1) || answer == AsciiLower(choices[i].label) ||
                     (answer.size() == 1 && answer[0] == choices[i].letter))
                     picked = static_cast<int>(i);
             }

@@ -11,26 +11,11 @@
 #include <future>
 
 #include "platform/afx/MessageBox.h"
+#include "platform/ui/console/ConsoleDialogText.h"
 #include "platform/ui/console/ConsoleDialogView.h"
 #include "platform/win32/TerminalEchoOff.h"
 
 namespace dbu::ui {
-
-namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string Trimmed(const std::string& text) {
-    std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return std::string();
-    std::size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 ConsoleFrontEnd::ConsoleFrontEnd(ConsoleStreams streams)
     : m_streams(streams),
@@ -200,7 +185,7 @@ int ConsoleFrontEnd::ShowMessageBox(const char* text, const char* caption, UINT 
         else if (buttons == MB_OKCANCEL) prompt = std::string("OK or Cancel? [o/c] (Enter = ") + (fallback == IDOK ? "OK" : "Cancel") + "): ";
         else prompt = "Press Enter to continue. ";
         if (ReadLine(prompt, true, line) != ReadStatus::Line) return fallback;
-        std::string answer = Lower(Trimmed(line));
+        std::string answer = NormalisedAnswer(line);
         if (answer.empty()) return fallback;
         if (buttons == MB_YESNO) {
             if (answer == "y" || answer == "yes") return IDYES;

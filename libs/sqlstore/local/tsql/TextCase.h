@@ -1,26 +1,14 @@
 #pragma once
 
-#include <cctype>
 #include <string>
 #include <string_view>
+
+#include "platform/afx/NoCase.h"
 
 namespace sqlstore::local::tsql {
 
 // T-SQL's words and type names in one case (ASCII only: keywords never need more).
-inline std::string Upper(std::string_view text)
-{
-    std::string result(text);
-    for (char& ch : result)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return result;
-}
-
-inline std::string Lower(std::string_view text)
-{
-    std::string result(text);
-    for (char& ch : result)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return result;
-}
+inline std::string Upper(std::string_view text) { return dbu::AsciiUpper(text); }
+inline std::string Lower(std::string_view text) { return dbu::AsciiLower(text); }
 
 }  // namespace sqlstore::local::tsql
