@@ -139,11 +139,9 @@ TEST(ToolTest, FailuresNameTheProblemAndExitWithOne) {
     EXPECT_EQ(Tool({"add-integrated-login", folder, "no-such-os-account-here"}).code, kExitFailed);
 }
 
-#ifdef DBU_TEST_LOCAL_ENGINE
 class ToolSqlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(CanRunSql());
         ASSERT_EQ(Tool({"create-server", m_folder}).code, kExitOk);
         ASSERT_EQ(Tool({"create-database", m_folder, "Quillex"}).code, kExitOk);
     }
@@ -192,7 +190,6 @@ TEST_F(ToolSqlTest, MissingScriptFileIsAClearError) {
     EXPECT_EQ(run.code, kExitFailed);
     EXPECT_THAT(run.err, HasSubstr("cannot read the script file"));
 }
-#endif
 
 }  // namespace
 }  // namespace dbu::localserver

@@ -20,7 +20,6 @@ struct Command {
     std::string usage;        // the arguments, for the usage text
     std::size_t argumentCount;
     std::function<int(const std::vector<std::string>&, ToolStreams)> run;
-    bool needsSql = false;
 };
 
 int CreateServer(const std::vector<std::string>& a, ToolStreams io, bool integrated) {
@@ -120,9 +119,9 @@ const std::map<std::string, Command>& Commands() {
         {"list-databases", {"FOLDER", 1, ListDatabases}},
         {"set-product-version", {"FOLDER VERSION     (such as 15.0.2000.5)", 2, SetProductVersion}},
         {"run-script", {"FOLDER DATABASE FILE   (batches separated by GO lines)", 3,
-                        [](const std::vector<std::string>& a, ToolStreams io) { return RunScript(a[0], a[1], a[2], io); }, true}},
+                        [](const std::vector<std::string>& a, ToolStreams io) { return RunScript(a[0], a[1], a[2], io); }}},
         {"query", {"FOLDER DATABASE \"SQL\"", 3,
-                   [](const std::vector<std::string>& a, ToolStreams io) { return RunQuery(a[0], a[1], a[2], io); }, true}},
+                   [](const std::vector<std::string>& a, ToolStreams io) { return RunQuery(a[0], a[1], a[2], io); }}},
     };
     return commands;
 }
@@ -137,7 +136,6 @@ int Usage(ToolStreams io, const std::string& problem) {
 std::string UsageText() {
     std::string text = "Usage: dbu-localserver COMMAND ARGUMENTS\n\nCommands:\n";
     for (const auto& [name, command] : Commands()) {
-        if (command.needsSql && !CanRunSql()) continue;
         text += "  " + name + std::string(name.size() < 22 ? 22 - name.size() : 1, ' ') + command.usage + "\n";
     }
     text +=
@@ -153,7 +151,7 @@ int RunLocalServerTool(const std::vector<std::string>& args, ToolStreams io) {
         return kExitOk;
     }
     const auto found = Commands().find(args[0]);
-    if (found == Commands().end() || (found->second.needsSql && !CanRunSql()))
+    if (found == Commands().end())
         return Usage(io, "unknown command '" + args[0] + "'.");
     std::vector<std::string> rest(args.begin() + 1, args.end());
 

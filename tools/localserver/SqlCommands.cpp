@@ -56,8 +56,6 @@ bool IsBlank(const CString& batch) {
 
 }  // namespace
 
-bool CanRunSql() { return true; }
-
 int RunQuery(const std::filesystem::path& folder, const std::string& database, const std::string& sql, ToolStreams io) {
     std::unique_ptr<engine::Connection> connection;
     try {

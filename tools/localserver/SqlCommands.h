@@ -7,9 +7,6 @@
 
 namespace dbu::localserver {
 
-// Whether this build can run T-SQL (run-script, query).
-bool CanRunSql();
-
 // Runs a query through the engine, logged in as the OS account (integrated login), and
 // prints its result sets tab-separated with a header line; NULL prints as NULL.
 int RunQuery(const std::filesystem::path& folder, const std::string& database, const std::string& sql, ToolStreams io);

@@ -3,12 +3,8 @@
 #include "libs/apputil/ConnectionText.h"
 #include "libs/sqlstore/engine/Engine.h"
 
-#ifdef DBU_HAVE_LOCAL_ENGINE
 #include "libs/sqlstore/local/LocalEngine.h"
-#endif
-#ifdef DBU_HAVE_ODBC_ENGINE
 #include "libs/sqlstore/odbc/OdbcEngine.h"
-#endif
 
 namespace sqlstore::engine {
 
@@ -35,18 +31,10 @@ std::unique_ptr<Connection> openConnection(std::string_view connectionText)
         throw ConnectError("The connection text names no database engine.");
 
     if (apputil::EqualsNoCase(engine->second, "local")) {
-#ifdef DBU_HAVE_LOCAL_ENGINE
         return sqlstore::local::openLocalConnection(fields);
-#else
-        throw ConnectError("The local database engine is not part of this build.");
-#endif
     }
     if (apputil::EqualsNoCase(engine->second, "odbc")) {
-#ifdef DBU_HAVE_ODBC_ENGINE
         return sqlstore::odbc::openOdbcConnection(fields);
-#else
-        throw ConnectError("The ODBC database engine is not part of this build.");
-#endif
     }
     // The value is not quoted: a malformed text may have carried other keys into it.
     throw ConnectError("The connection text names an unknown database engine: use local or odbc.");
