@@ -14,10 +14,20 @@ namespace sqlstore::local::server {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
+// Written as the server's own files are: for its owner alone.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+void MakePrivateFolder(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
 }
 
 TEST(ServerFolderTest, CreatedServerOpensAgainWithMasterAndItsDatabases) {
@@ -75,17 +85,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFolderCase{"Missing", [](const std::filesystem::path&) {}, "does not exist"},
         BadFolderCase{"AFile", [](const std::filesystem::path& f) { WriteFile(f, "x"); }, "is not a folder"},
-        BadFolderCase{"NoCatalog", [](const std::filesystem::path& f) { std::filesystem::create_directories(f); },
-                      "holds no local server"},
+        BadFolderCase{"NoCatalog", [](const std::filesystem::path& f) { MakePrivateFolder(f); }, "holds no local server"},
         BadFolderCase{"GarbageCatalog",
                       [](const std::filesystem::path& f) {
-                          std::filesystem::create_directories(f);
+                          MakePrivateFolder(f);
                           WriteFile(f / ServerFolder::kCatalogFileName, std::string(4096, 'Z'));
                       },
                       "corrupt catalog"},
         BadFolderCase{"EmptyCatalog",
                       [](const std::filesystem::path& f) {
-                          std::filesystem::create_directories(f);
+                          MakePrivateFolder(f);
                           WriteFile(f / ServerFolder::kCatalogFileName, "");
                       },
                       "corrupt catalog"},
@@ -198,7 +207,13 @@ TEST(ServerFolderTest, DatabaseFileOfAnotherKindIsRefused) {
         SqliteFile other(file, SqliteFile::Mode::CreateNew);
         other.exec("CREATE TABLE t (x)");
     }
-    EXPECT_THROW(server->OpenDatabase("Quillex"), engine::EngineError);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    try {
+        server->OpenDatabase("Quillex");
+        FAIL() << "opened a file of another kind";
+    } catch (const engine::EngineError& error) {
+        EXPECT_THAT(error.what(), Not(HasSubstr("chmod")));
+    }
 }
 
 TEST(ServerFolderTest, MissingDatabaseFileIsAClearError) {

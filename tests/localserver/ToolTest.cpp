@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -50,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"MissingArgument", {"create-database", "folder"}},
                       UsageCase{"PasswordOnTheCommandLine", {"add-login", "folder", "alice", "secret"}},
                       UsageCase{"UnknownOption", {"create-server", "folder", "--bogus"}},
+                      UsageCase{"GroupWithoutItsName", {"create-server", "folder", "--group"}},
+                      UsageCase{"GroupFollowedByAnOption", {"create-server", "folder", "--group", "--no-integrated-login"}},
                       UsageCase{"EmptyArgument", {"grant-sysadmin", "folder", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -137,6 +142,53 @@ TEST(ToolTest, FailuresNameTheProblemAndExitWithOne) {
     EXPECT_EQ(Tool({"grant-sysadmin", folder, "nobody"}).code, kExitFailed);
     EXPECT_EQ(Tool({"remove-login", folder, "nobody"}).code, kExitFailed);
     EXPECT_EQ(Tool({"add-integrated-login", folder, "no-such-os-account-here"}).code, kExitFailed);
+}
+
+TEST(ToolTest, AServerForAGroupIsTheOnlyOneThatTakesIntegratedLoginsOfOtherAccounts) {
+    const auto account = sqlstore::local::server::CurrentOsAccountName();
+    ASSERT_TRUE(account);
+    if (*account == "nobody" || !sqlstore::local::server::OsAccountExists("nobody")) GTEST_SKIP() << "needs another account: nobody";
+    const std::string group = sqlstore::local::server::OsGroupName(getegid());
+    struct Case {
+        std::vector<std::string> options;
+        std::string created;      // what create-server says
+        mode_t folderMode;
+        int addOther;             // add-integrated-login of nobody
+        std::string addMessage;
+    };
+    const Case cases[] = {
+        {{}, "for the OS account '" + *account + "' alone", 0700, kExitFailed,
+         "integrated logins of other OS accounts work only on a server made for a group (create-server FOLDER --group GROUP)"},
+        {{"--group", group}, "for the members of the group '" + group + "'", 02770, kExitOk, "Added the integrated login 'nobody'."},
+    };
+    for (const Case& c : cases) {
+        TempFolder temp;
+        const std::string folder = (temp / "server").string();
+        std::vector<std::string> args = {"create-server", folder};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun created = Tool(args);
+        ASSERT_EQ(created.code, kExitOk) << created.err;
+        EXPECT_THAT(created.out, HasSubstr(c.created));
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.folderMode) << c.created;
+        const ToolRun added = Tool({"add-integrated-login", folder, "nobody"});
+        EXPECT_EQ(added.code, c.addOther) << added.err;
+        EXPECT_THAT(added.out + added.err, HasSubstr(c.addMessage));
+        EXPECT_EQ(ServerFolder::Open(folder)->LoginCatalog().LoginExists("nobody"), c.addOther == kExitOk);
+        // The account's own login is never refused.
+        EXPECT_EQ(Tool({"remove-login", folder, *account}).code, kExitOk);
+        EXPECT_EQ(Tool({"add-integrated-login", folder, *account}).code, kExitOk);
+    }
+}
+
+TEST(ToolTest, CreateServerForAGroupTheCallerIsNotInFails) {
+    TempFolder temp;
+    const std::string folder = (temp / "server").string();
+    const ToolRun run = Tool({"create-server", folder, "--group", "no-such-group-here"});
+    EXPECT_EQ(run.code, kExitFailed);
+    EXPECT_THAT(run.err, HasSubstr("There is no group 'no-such-group-here' on this machine."));
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 class ToolSqlTest : public ::testing::Test {

@@ -22,12 +22,44 @@ struct Command {
     std::function<int(const std::vector<std::string>&, ToolStreams)> run;
 };
 
-int CreateServer(const std::vector<std::string>& a, ToolStreams io, bool integrated) {
-    auto server = ServerFolder::Create(a[0], integrated);
+struct CreateOptions {
+    bool integrated = true;
+    std::string group;   // empty: a private server
+};
+
+int CreateServer(const std::vector<std::string>& a, ToolStreams io, const CreateOptions& options) {
+    auto server = ServerFolder::Create(a[0], options.integrated, options.group);
     io.out << "Created a local server in " << server->Folder().string();
-    if (integrated) io.out << " with the integrated sysadmin login '" << CurrentOsAccountName().value_or("") << "'";
+    if (server->Access().IsShared())
+        io.out << " for the members of the group '" << server->Access().GroupName() << "'";
+    else
+        io.out << " for the OS account '" << CurrentOsAccountName().value_or("") << "' alone";
+    if (options.integrated) io.out << ", with the integrated sysadmin login '" << CurrentOsAccountName().value_or("") << "'";
     io.out << ".\n";
     return kExitOk;
+}
+
+// Takes create-server's options out of the arguments; false on a malformed one.
+bool TakeCreateOptions(std::vector<std::string>& rest, CreateOptions& options, std::string& problem) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == "--no-integrated-login") {
+            options.integrated = false;
+        } else if (rest[i] == "--group") {
+            if (i + 1 == rest.size() || rest[i + 1].empty() || rest[i + 1].starts_with("-")) {
+                problem = "create-server: --group takes the name of a group.";
+                return false;
+            }
+            options.group = rest[++i];
+        } else if (rest[i].starts_with("--")) {
+            problem = "create-server: unknown option '" + rest[i] + "'.";
+            return false;
+        } else {
+            kept.push_back(rest[i]);
+        }
+    }
+    rest = std::move(kept);
+    return true;
 }
 
 int AddLogin(const std::vector<std::string>& a, ToolStreams io) {
@@ -49,7 +81,15 @@ int AddLogin(const std::vector<std::string>& a, ToolStreams io) {
 }
 
 int AddIntegratedLogin(const std::vector<std::string>& a, ToolStreams io) {
-    ServerFolder::Open(a[0])->LoginCatalog().CreateOsLogin(a[1]);
+    auto server = ServerFolder::Open(a[0]);
+    // Another account cannot open a private server's files, so its login could never be used.
+    if (!server->Access().IsShared() && a[1] != CurrentOsAccountName().value_or("")) {
+        io.err << "dbu-localserver: the server in " << server->Folder().string() << " is private to the OS account '"
+               << CurrentOsAccountName().value_or("") << "'; integrated logins of other OS accounts work only on a server "
+               << "made for a group (create-server FOLDER --group GROUP).\n";
+        return kExitFailed;
+    }
+    server->LoginCatalog().CreateOsLogin(a[1]);
     io.out << "Added the integrated login '" << a[1] << "'.\n";
     return kExitOk;
 }
@@ -108,7 +148,7 @@ int ListDatabases(const std::vector<std::string>& a, ToolStreams io) {
 
 const std::map<std::string, Command>& Commands() {
     static const std::map<std::string, Command> commands{
-        {"create-server", {"FOLDER [--no-integrated-login]", 1, nullptr}},
+        {"create-server", {"FOLDER [--no-integrated-login] [--group GROUP]", 1, nullptr}},
         {"add-login", {"FOLDER NAME        (password from standard input or a prompt)", 2, AddLogin}},
         {"add-integrated-login", {"FOLDER OSUSER", 2, AddIntegratedLogin}},
         {"grant-sysadmin", {"FOLDER LOGIN", 2, [](const std::vector<std::string>& a, ToolStreams io) { return SetSysadmin(a, io, true); }}},
@@ -139,6 +179,9 @@ std::string UsageText() {
         text += "  " + name + std::string(name.size() < 22 ? 22 - name.size() : 1, ' ') + command.usage + "\n";
     }
     text +=
+        "\nA server is private to the OS account that creates it (folder 0700, files 0600). With --group\n"
+        "it is made for the members of that group (folder 2770, files 0660): they can all read its files.\n"
+        "Integrated logins of other OS accounts work only there.\n"
         "\nrun-script and query log in with the integrated login of the OS account running them.\n"
         "Exit codes: 0 done, 1 the operation failed, 2 wrong usage.\n";
     return text;
@@ -155,17 +198,17 @@ int RunLocalServerTool(const std::vector<std::string>& args, ToolStreams io) {
         return Usage(io, "unknown command '" + args[0] + "'.");
     std::vector<std::string> rest(args.begin() + 1, args.end());
 
-    bool integrated = true;
-    if (args[0] == "create-server" && rest.size() == 2 && rest[1] == "--no-integrated-login") {
-        integrated = false;
-        rest.pop_back();
+    CreateOptions createOptions;
+    if (args[0] == "create-server") {
+        std::string problem;
+        if (!TakeCreateOptions(rest, createOptions, problem)) return Usage(io, problem);
     }
     if (rest.size() != found->second.argumentCount)
         return Usage(io, args[0] + " takes " + found->second.usage.substr(0, found->second.usage.find("  ")) + ".");
     for (const auto& argument : rest)
         if (argument.empty()) return Usage(io, args[0] + ": an argument is empty.");
     try {
-        if (args[0] == "create-server") return CreateServer(rest, io, integrated);
+        if (args[0] == "create-server") return CreateServer(rest, io, createOptions);
         return found->second.run(rest, io);
     } catch (const sqlstore::engine::EngineError& error) {
         io.err << "dbu-localserver: " << error.what() << "\n";

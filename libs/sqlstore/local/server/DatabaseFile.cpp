@@ -5,6 +5,7 @@
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/CatalogTime.h"
 #include "libs/sqlstore/local/server/Principal.h"
+#include "libs/sqlstore/local/server/ServerAccess.h"
 
 namespace sqlstore::local::server {
 namespace fs = std::filesystem;
@@ -77,16 +78,24 @@ constexpr FixedPrincipal kFixedPrincipals[] = {
     {16393, dbprincipal::DbDenydatawriter, 'R'},
 };
 
+const fs::path& CheckedFile(const fs::path& file, const ServerAccess& access) {
+    access.CheckSqliteFile(file);
+    return file;
+}
+
 bool IsValidCompatibilityLevel(int level) { return level >= 100 && level <= 160 && level % 10 == 0; }
 
 }  // namespace
 
 fs::path DatabaseFile::LockFileFor(const fs::path& file) { return fs::path(file.string() + ".lock"); }
 
-void DatabaseFile::Initialise(const fs::path& file, std::string_view name, int compatibilityLevel, const std::string& ownerSid) {
-    {
-        SqliteFile sqlite(file, SqliteFile::Mode::CreateNew);
-        try {
+void DatabaseFile::Initialise(const fs::path& file, std::string_view name, int compatibilityLevel, const std::string& ownerSid,
+                              const ServerAccess& access) {
+    // Made with the server's mode first: SQLite opens it, and gives its journals the same mode.
+    access.CreateFile(file);
+    try {
+        SqliteFile sqlite(file, SqliteFile::Mode::OpenExisting);
+        {
             SqliteTransaction transaction(sqlite);
             sqlite.exec(kDatabaseSchema);
             auto info = [&](std::string_view key, std::string_view value) {
@@ -122,18 +131,18 @@ void DatabaseFile::Initialise(const fs::path& file, std::string_view name, int c
                         .run();
             }
             transaction.commit();
-        } catch (...) {
-            std::error_code ec;
-            fs::remove(file, ec);
-            throw;
         }
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(file, ec);
+        throw;
     }
 }
 
-DatabaseFile::DatabaseFile(const fs::path& file, std::string name)
-    : m_lock(LockFileFor(file), name),
+DatabaseFile::DatabaseFile(const fs::path& file, std::string name, const ServerAccess& access)
+    : m_lock(LockFileFor(file), name, access),
       m_name(std::move(name)),
-      m_sqlite(file, SqliteFile::Mode::OpenExisting),
+      m_sqlite(CheckedFile(file, access), SqliteFile::Mode::OpenExisting),
       m_principals(m_sqlite),
       m_schemas(m_sqlite),
       m_permissions(m_sqlite),

@@ -13,21 +13,25 @@
 
 namespace sqlstore::local::server {
 
+class ServerAccess;
+
 // One database of a server, open for one connection: its SQLite file (user tables live
 // there under their own names; our catalog tables carry kReservedPrefix) and the shared
 // use lock, held until this object is destroyed. Made by ServerFolder::OpenDatabase.
 class DatabaseFile {
 public:
     // Opens and checks the file; takes the lock first. Throws engine::EngineError for a
-    // missing or corrupt file and for a database in single-user use by someone else.
-    DatabaseFile(const std::filesystem::path& file, std::string name);
+    // missing or corrupt file, a file (or journal, or lock file) that others than the server's
+    // owner or group can use, and a database in single-user use by someone else.
+    DatabaseFile(const std::filesystem::path& file, std::string name, const ServerAccess& access);
     ~DatabaseFile();
     DatabaseFile(const DatabaseFile&) = delete;
     DatabaseFile& operator=(const DatabaseFile&) = delete;
 
-    // Makes a new, empty database file with its catalog; refuses an existing file.
+    // Makes a new, empty database file with its catalog and the server's mode; refuses an
+    // existing file.
     static void Initialise(const std::filesystem::path& file, std::string_view name, int compatibilityLevel,
-                           const std::string& ownerSid);
+                           const std::string& ownerSid, const ServerAccess& access);
 
     const std::string& Name() const { return m_name; }
     SqliteFile& Sqlite() { return m_sqlite; }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/ServerAccess.h"
 
 namespace sqlstore::local::server {
 namespace {
@@ -28,17 +29,10 @@ bool TrySetLock(int fd, short type) {
     return true;
 }
 
-int OpenLockFile(const std::filesystem::path& lockFile) {
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw engine::EngineError("Cannot open the lock file '" + lockFile.string() + "': " + std::strerror(errno));
-    return fd;
-}
-
 }  // namespace
 
-ExclusiveLock::ExclusiveLock(const std::filesystem::path& lockFile, std::string databaseName)
-    : m_fd(OpenLockFile(lockFile)), m_databaseName(std::move(databaseName)) {
+ExclusiveLock::ExclusiveLock(const std::filesystem::path& lockFile, std::string databaseName, const ServerAccess& access)
+    : m_fd(access.OpenLockFile(lockFile)), m_databaseName(std::move(databaseName)) {
     bool locked = false;
     try {
         locked = TrySetLock(m_fd, F_RDLCK);
@@ -73,7 +67,11 @@ void ExclusiveLock::MakeShared() {
 }
 
 bool ExclusiveLock::IsInUse(const std::filesystem::path& lockFile) {
-    const int fd = OpenLockFile(lockFile);
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        throw engine::EngineError("Cannot open the lock file '" + lockFile.string() + "': " + std::strerror(errno));
+    }
     bool free = false;
     try {
         free = TrySetLock(fd, F_WRLCK);

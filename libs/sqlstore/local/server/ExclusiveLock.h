@@ -5,15 +5,18 @@
 
 namespace sqlstore::local::server {
 
+class ServerAccess;
+
 // A database's use lock: an open-file-description lock on a lock file beside the database
 // file. Every connection holds it shared; single-user mode makes it exclusive for that
 // connection. The kernel drops it when the descriptor closes, so it also ends when the
 // holding process dies.
 class ExclusiveLock {
 public:
-    // Takes the lock shared. While another connection holds it exclusive: engine::EngineError
+    // Takes the lock shared; a missing lock file is made with the server's mode. While another
+    // connection holds it exclusive: engine::EngineError
     // "Database 'X' is already open and can only have one user at a time."
-    ExclusiveLock(const std::filesystem::path& lockFile, std::string databaseName);
+    ExclusiveLock(const std::filesystem::path& lockFile, std::string databaseName, const ServerAccess& access);
     ~ExclusiveLock();
     ExclusiveLock(const ExclusiveLock&) = delete;
     ExclusiveLock& operator=(const ExclusiveLock&) = delete;
@@ -27,7 +30,7 @@ public:
     bool IsExclusive() const { return m_exclusive; }
     const std::string& DatabaseName() const { return m_databaseName; }
 
-    // Whether any connection could take it exclusive now (nobody else holds it).
+    // Whether any connection holds it now (a missing lock file: nobody).
     static bool IsInUse(const std::filesystem::path& lockFile);
 
 private:

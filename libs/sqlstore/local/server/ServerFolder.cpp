@@ -90,31 +90,37 @@ int CompatibilityLevelFor(const std::string& majorVersion) {
 
 }  // namespace
 
-ServerFolder::ServerFolder(fs::path folder, SqliteFile::Mode mode)
+ServerFolder::ServerFolder(fs::path folder, ServerAccess access)
     : m_folder(std::move(folder)),
-      m_catalog(m_folder / kCatalogFileName, mode),
+      m_access(access),
+      m_catalog(m_folder / kCatalogFileName, SqliteFile::Mode::OpenExisting),
       m_logins(m_catalog),
       m_properties(m_catalog) {}
 
 ServerFolder::~ServerFolder() = default;
 
-std::unique_ptr<ServerFolder> ServerFolder::Create(const fs::path& folderIn, bool withIntegratedLogin) {
+std::unique_ptr<ServerFolder> ServerFolder::Create(const fs::path& folderIn, bool withIntegratedLogin,
+                                                   const std::string& sharedGroup) {
     std::error_code ec;
     const fs::path folder = fs::absolute(folderIn, ec);
     if (ec) throw engine::EngineError("Cannot use the folder '" + folderIn.string() + "': " + ec.message());
     if (fs::exists(folder / kCatalogFileName, ec))
         throw engine::EngineError("A local server already exists in '" + folder.string() + "'.");
+    const ServerAccess access = sharedGroup.empty() ? ServerAccess::Private() : ServerAccess::SharedWith(sharedGroup);
     std::optional<std::string> account;
     if (withIntegratedLogin) {
         account = CurrentOsAccountName();
         if (!account) throw engine::EngineError("The OS account running this process has no name; create the server without an integrated login.");
     }
-    fs::create_directories(folder / kDatabasesFolderName, ec);
-    if (ec) throw engine::EngineError("Cannot create the folder '" + (folder / kDatabasesFolderName).string() + "': " + ec.message());
+    access.MakeFolder(folder);
+    access.MakeFolder(folder / kDatabasesFolderName);
 
     std::unique_ptr<ServerFolder> server;
+    bool madeCatalog = false;
     try {
-        server.reset(new ServerFolder(folder, SqliteFile::Mode::CreateNew));
+        access.CreateFile(folder / kCatalogFileName);
+        madeCatalog = true;
+        server.reset(new ServerFolder(folder, access));
         server->InitialiseCatalog(withIntegratedLogin);
         server->CreateDatabase(kMasterDatabase);
         if (account) {
@@ -123,7 +129,6 @@ std::unique_ptr<ServerFolder> ServerFolder::Create(const fs::path& folderIn, boo
         }
     } catch (...) {
         // Leave no half-made server behind: the catalog decides whether a server exists.
-        const bool madeCatalog = server != nullptr;
         server.reset();
         if (madeCatalog) {
             fs::remove(folder / kCatalogFileName, ec);
@@ -163,13 +168,17 @@ std::unique_ptr<ServerFolder> ServerFolder::Open(const fs::path& folderIn) {
     const fs::path folder = fs::absolute(folderIn, ec);
     if (ec || !fs::exists(folder, ec)) FolderError(folderIn, "does not exist.");
     if (!fs::is_directory(folder, ec)) FolderError(folder, "is not a folder.");
+    // Whose it is comes first: nothing in a folder others can change is trusted.
+    const ServerAccess access = ServerAccess::OfFolder(folder);
     if (::access(folder.c_str(), R_OK | X_OK) != 0) FolderError(folder, "cannot be read.");
     const fs::path catalog = folder / kCatalogFileName;
     if (!fs::exists(catalog, ec)) FolderError(folder, "holds no local server (no catalog.db).");
+    access.CheckFolder(folder / kDatabasesFolderName);
+    access.CheckSqliteFile(catalog);
     if (::access(catalog.c_str(), R_OK | W_OK) != 0) FolderError(folder, "has a catalog that cannot be read and written.");
     std::unique_ptr<ServerFolder> server;
     try {
-        server.reset(new ServerFolder(folder, SqliteFile::Mode::OpenExisting));
+        server.reset(new ServerFolder(folder, access));
         server->CheckCatalog();
     } catch (const engine::ConnectError&) {
         throw;
@@ -253,7 +262,7 @@ void ServerFolder::CreateDatabase(std::string_view name, std::string_view ownerL
         .bind(2, name)
         .bind(3, file)
         .run();
-    DatabaseFile::Initialise(folder / file, name, compatibility, owner->sid);
+    DatabaseFile::Initialise(folder / file, name, compatibility, owner->sid, m_access);
     try {
         transaction.commit();
     } catch (...) {
@@ -268,7 +277,7 @@ void ServerFolder::DropDatabase(std::string_view name) {
     const fs::path file = DatabaseFilePath(name);
     const std::string canonical = CanonicalDatabaseName(name);
     // Hold it exclusively while it goes, so no connection slips in.
-    ExclusiveLock lock(DatabaseFile::LockFileFor(file), canonical);
+    ExclusiveLock lock(DatabaseFile::LockFileFor(file), canonical, m_access);
     try {
         lock.MakeExclusive();
     } catch (const engine::EngineError&) {
@@ -285,7 +294,7 @@ void ServerFolder::DropDatabase(std::string_view name) {
 
 std::unique_ptr<DatabaseFile> ServerFolder::OpenDatabase(std::string_view name) {
     const fs::path file = DatabaseFilePath(name);
-    return std::make_unique<DatabaseFile>(file, CanonicalDatabaseName(name));
+    return std::make_unique<DatabaseFile>(file, CanonicalDatabaseName(name), m_access);
 }
 
 }  // namespace sqlstore::local::server

@@ -8,6 +8,7 @@
 
 #include "libs/sqlstore/local/server/DatabaseFile.h"
 #include "libs/sqlstore/local/server/Logins.h"
+#include "libs/sqlstore/local/server/ServerAccess.h"
 #include "libs/sqlstore/local/server/ServerProperties.h"
 #include "libs/sqlstore/local/server/SqliteFile.h"
 
@@ -15,7 +16,8 @@ namespace sqlstore::local::server {
 
 // A local server: a folder with the catalog (catalog.db: logins, server roles and
 // permissions, properties, the list of databases) and one SQLite file per database
-// (databases/). Every change to the catalog is one transaction.
+// (databases/). Every change to the catalog is one transaction. The folder and its files are
+// its owner's alone, or one group's (see ServerAccess).
 class ServerFolder {
 public:
     static constexpr const char* kCatalogFileName = "catalog.db";
@@ -24,10 +26,15 @@ public:
 
     // Makes a server in folder (created when missing; must hold no server yet) with the
     // fixed roles, the disabled sa login and the master database. With an integrated
-    // login, the creating OS account gets one and is sysadmin. Throws engine::EngineError.
-    static std::unique_ptr<ServerFolder> Create(const std::filesystem::path& folder, bool withIntegratedLogin = true);
-    // Opens an existing server. A missing or unreadable folder, a folder without a catalog
-    // or a corrupt catalog: engine::ConnectError naming the folder.
+    // login, the creating OS account gets one and is sysadmin. Private to the creating OS
+    // account, or, with sharedGroup, for the members of that group (the caller must be one).
+    // Throws engine::EngineError.
+    static std::unique_ptr<ServerFolder> Create(const std::filesystem::path& folder, bool withIntegratedLogin = true,
+                                                const std::string& sharedGroup = {});
+    // Opens an existing server. A missing or unreadable folder, a folder without a catalog,
+    // a corrupt catalog, a private server of another OS account, a shared one of a group the
+    // caller is not in, and a folder or file that others can use: engine::ConnectError naming
+    // the folder or file.
     static std::unique_ptr<ServerFolder> Open(const std::filesystem::path& folder);
 
     ~ServerFolder();
@@ -35,6 +42,7 @@ public:
     ServerFolder& operator=(const ServerFolder&) = delete;
 
     const std::filesystem::path& Folder() const { return m_folder; }
+    const ServerAccess& Access() const { return m_access; }
     std::string ServerName() const;     // the host's name, as @@SERVERNAME
 
     Logins& LoginCatalog() { return m_logins; }
@@ -56,11 +64,12 @@ public:
     std::string CanonicalDatabaseName(std::string_view name) const;
 
 private:
-    ServerFolder(std::filesystem::path folder, SqliteFile::Mode mode);
+    ServerFolder(std::filesystem::path folder, ServerAccess access);
     void InitialiseCatalog(bool withIntegratedLogin);
     void CheckCatalog() const;
 
     std::filesystem::path m_folder;
+    ServerAccess m_access;
     SqliteFile m_catalog;
     Logins m_logins;
     ServerProperties m_properties;
