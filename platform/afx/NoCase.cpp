@@ -9,6 +9,8 @@ unsigned char Lower(char c) {
 }
 }  // namespace
 
+char AsciiLower(char c) { return static_cast<char>(Lower(c)); }
+
 std::string AsciiLower(std::string_view text) {
     std::string result(text);
     for (char& ch : result) ch = static_cast<char>(Lower(ch));

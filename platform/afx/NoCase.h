@@ -14,6 +14,7 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b) { return Compar
 // The text in one case, ASCII letters only; no locale takes part.
 std::string AsciiLower(std::string_view text);
 std::string AsciiUpper(std::string_view text);
+char AsciiLower(char c);
 
 // An ordering for maps keyed by names that ignore case.
 struct NoCaseLess {

@@ -1,6 +1,6 @@
 #include "platform/ui/Mnemonic.h"
 
-#include <cctype>
+#include "platform/afx/NoCase.h"
 
 namespace dbu::ui {
 
@@ -26,7 +26,7 @@ char MnemonicLetter(std::string_view text) {
             ++i;
             continue;
         }
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+        return dbu::AsciiLower(text[i + 1]);
     }
     return 0;
 }

@@ -1,8 +1,6 @@
 #include "platform/ui/WinMain.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -10,18 +8,9 @@
 #include "platform/afx/CommandLineKeys.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/console/ConsoleFrontEnd.h"
-#include "platform/ui/qt/QtFrontEnd.h"
-#include "platform/win32/clipboard/ClipboardHelper.h"
+#include "platform/ui/qt/QtStart.h"
 
 namespace {
-
-bool DisplayAvailable() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform != nullptr && *platform != '\0' && std::strncmp(platform, "xcb", 3) != 0) return true;
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland != nullptr && *wayland != '\0' && (platform == nullptr || *platform == '\0')) return true;
-    return dbu::clipboard::DisplayReachable();
-}
 
 std::string ProgramName(const char* path) {
     std::string name = path ? path : "";
@@ -34,8 +23,10 @@ std::string ProgramName(const char* path) {
 bool AfxHasCommandLineKey(const char* key) { return dbu::CommandLineKeys::FromProcess().Has(key ? key : ""); }
 
 std::unique_ptr<dbu::ui::FrontEnd> AfxCreateFrontEnd() {
-    if (AfxHasCommandLineKey("Console") || !DisplayAvailable()) return std::make_unique<dbu::ui::ConsoleFrontEnd>();
-    return std::make_unique<dbu::ui::QtFrontEnd>();
+    if (!AfxHasCommandLineKey("Console")) {
+        if (std::unique_ptr<dbu::ui::FrontEnd> qt = dbu::ui::StartQtFrontEnd()) return qt;
+    }
+    return std::make_unique<dbu::ui::ConsoleFrontEnd>();
 }
 
 int AfxWinMain(int argc, const char* const* argv) {

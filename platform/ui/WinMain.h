@@ -4,8 +4,8 @@
 
 #include "platform/ui/FrontEnd.h"
 
-// The front end for this run: the console with the key Console or without a display,
-// else Qt.
+// The front end for this run: Qt when an interactive Qt platform opens its display,
+// else (and always with the key Console) the console.
 std::unique_ptr<dbu::ui::FrontEnd> AfxCreateFrontEnd();
 
 // True when the process's command line has the key (/Key, -Key, --Key, with or without a value).

@@ -1,7 +1,6 @@
 #include "platform/ui/console/ConsoleDialogView.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/afx/MessageBox.h"
 #include "platform/afx/NoCase.h"

@@ -1,5 +1,6 @@
 #include "platform/win32/clipboard/Clipboard.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -52,7 +53,10 @@ HGLOBAL GlobalFree(HGLOBAL block) {
 
 BOOL OpenClipboard(void*) {
     std::lock_guard lock(Session().mutex);
-    if (Session().open || !dbu::clipboard::DisplayReachable()) return FALSE;
+    // Whether the display really takes the text is the helper's to find out: a connection
+    // opened and closed here could make a fresh X server reset under the program's own.
+    const char* display = std::getenv("DISPLAY");
+    if (Session().open || display == nullptr || *display == '\0') return FALSE;
     Session().open = true;
     return TRUE;
 }

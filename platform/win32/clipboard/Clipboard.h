@@ -21,7 +21,8 @@ void* GlobalLock(HGLOBAL block);
 BOOL GlobalUnlock(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);  // null on success
 
-// FALSE when there is no display to reach (or the clipboard is open already).
+// FALSE when no display is named (or the clipboard is open already); a display that
+// refuses the helper shows as SetClipboardData failing.
 BOOL OpenClipboard(void* owner);
 BOOL EmptyClipboard();
 // CF_TEXT only: the text up to its first NUL. The block's handle when the text is on the

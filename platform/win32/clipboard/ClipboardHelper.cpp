@@ -7,7 +7,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -87,15 +86,6 @@ private:
 };
 
 }  // namespace
-
-bool DisplayReachable() {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') return false;
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    bool reachable = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return reachable;
-}
 
 std::optional<pid_t> HandTextToHelper(std::string_view text) {
     int toHelper[2], fromHelper[2];

@@ -7,9 +7,6 @@
 
 namespace dbu::clipboard {
 
-// True when the X display named by DISPLAY accepts a connection.
-bool DisplayReachable();
-
 // Starts the helper that owns the clipboard with this text, handing the text over a pipe.
 // The helper's process id once it owns the clipboard; none when it could not take it.
 std::optional<pid_t> HandTextToHelper(std::string_view text);
