@@ -131,7 +131,7 @@ TEST_F(ConsoleWithoutTerminal, TemplatesAsTextAreSavedAndTheAboutBoxShowsTheAmpe
     }
 }
 
-// A scripted user at a pseudo-terminal: waits for each prompt and types the answer.
+// A scripted user at a pseudo-terminal: answers each question once the front end asks it.
 class ScriptedTerminal {
 public:
     ScriptedTerminal() {
@@ -145,19 +145,29 @@ public:
     bool IsOpen() const { return m_master >= 0; }
     int Slave() const { return m_slave; }
 
-    // Each step: wait until the screen shows `expect` (past what earlier steps saw), then type.
-    void Play(std::vector<std::pair<std::string, std::string>> steps) {
-        m_user = std::thread([this, steps = std::move(steps)] {
-            std::size_t seen = 0;
+    // Each step: wait until the front end asks a new question whose prompt holds
+    // `expect` and the screen shows it, then type. The texts on screen before a question
+    // can hold its prompt ("Password: []"), so the screen alone does not say it was asked.
+    void Play(const ConsoleFrontEnd& frontEnd, std::vector<std::pair<std::string, std::string>> steps) {
+        m_user = std::thread([this, &frontEnd, steps = std::move(steps)] {
+            unsigned answered = 0;
             for (const auto& [expect, type] : steps) {
-                std::size_t found;
-                while ((found = Screen().find(expect, seen)) == std::string::npos) {
+                auto asked = [&] {
+                    ConsoleFrontEnd::Question question = frontEnd.WaitingQuestion();
+                    if (question.serial <= answered || question.prompt.find(expect) == std::string::npos) return false;
+                    std::string screen = Screen();
+                    std::size_t shown = screen.rfind(expect);
+                    if (shown == std::string::npos || shown < m_nSeen) return false;
+                    m_nSeen = shown + expect.size();
+                    answered = question.serial;
+                    return true;
+                };
+                while (!asked()) {
                     if (!ReadSome()) {
-                        m_failed = "the screen never showed \"" + expect + "\"";
+                        m_failed = "the front end never asked \"" + expect + "\"";
                         return;
                     }
                 }
-                seen = found + expect.size();
                 if (type == "<EOF>") {
                     char eof = 4;  // Ctrl-D
                     [[maybe_unused]] ssize_t n = write(m_master, &eof, 1);
@@ -195,6 +205,7 @@ private:
     std::thread m_user;
     std::mutex m_mutex;
     std::string m_screen;
+    std::size_t m_nSeen = 0;
     std::string m_failed;
 };
 
@@ -217,7 +228,7 @@ protected:
 };
 
 TEST_F(ConsoleOnTerminal, AUserCorrectsAFailedInputAndTheHiddenPasswordIsNeverEchoed) {
-    m_terminal.Play({
+    m_terminal.Play(*m_frontEnd, {
         {"Password: ", "hunter2\n"},
         {"Build to upgrade from: ", "2300\n"},
         {"Script For Hosting? [y/n] (Enter = n): ", "y\n"},
@@ -242,22 +253,63 @@ TEST_F(ConsoleOnTerminal, AUserCorrectsAFailedInputAndTheHiddenPasswordIsNeverEc
 }
 
 TEST_F(ConsoleOnTerminal, QuestionsTakeTypedAnswersAndEnterGivesTheDefault) {
-    m_terminal.Play({{"(Enter = No): ", "y\n"}, {"(Enter = No): ", "\n"}, {"(Enter = Yes): ", "maybe\n"}, {"Please answer", "n\n"}});
+    m_terminal.Play(*m_frontEnd, {{"(Enter = No): ", "y\n"}, {"(Enter = No): ", "\n"}, {"(Enter = Yes): ", "maybe\n"}, {"(Enter = Yes): ", "n\n"}});
     EXPECT_EQ(AfxMessageBox("Cancel?", MB_YESNO | MB_DEFBUTTON2), IDYES);
     EXPECT_EQ(AfxMessageBox("Cancel?", MB_YESNO | MB_DEFBUTTON2), IDNO);
     EXPECT_EQ(AfxMessageBox("Cancel?", MB_YESNO), IDNO);
     m_terminal.Finish();
     EXPECT_EQ(m_terminal.Failure(), "");
+    EXPECT_NE(m_terminal.Screen().find("Please answer with one of the letters shown."), std::string::npos);
 }
 
 TEST_F(ConsoleOnTerminal, EndOfInputAnswersCancel) {
-    m_terminal.Play({{"Password: ", "<EOF>"}});
+    m_terminal.Play(*m_frontEnd, {{"Password: ", "<EOF>"}});
     PasswordDialog dialog;
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     m_terminal.Finish();
     EXPECT_NE(m_terminal.Screen().find("(End of input: the dialog answers Cancel.)"), std::string::npos);
     // Nothing more is asked once the input has ended.
     EXPECT_EQ(AfxMessageBox("Sure?", MB_YESNO | MB_DEFBUTTON2), IDNO);
+}
+
+// Standard error redirected to a file: the questions, and what they ask about, on the
+// terminal; every text in the file, and no prompt there.
+TEST(ConsoleWithQuestionsOnTheTerminal, TextsStayInTheFileAndTheQuestionsGoToTheTerminal) {
+    ScriptedTerminal terminal;
+    ASSERT_TRUE(terminal.IsOpen());
+    char path[] = "/tmp/dbu-console-XXXXXX";
+    int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    unlink(path);
+    {
+        ConsoleFrontEnd frontEnd(ConsoleStreams{terminal.Slave(), file, terminal.Slave()});
+        FrontEndScope scope(frontEnd);
+        AfxSetAppName("Database Upgrader");
+        dbu::ui::ClearMessageBoxAnswers();
+        terminal.Play(frontEnd, {
+            {"(Enter = No): ", "y\n"},
+            {"Password: ", "secret\n"},
+            {"Build to upgrade from: ", "2300\n"},
+            {"Script For Hosting? ", "\n"},
+            {"(Enter = OK): ", "\n"},
+        });
+        EXPECT_EQ(AfxMessageBox("Cancel?", MB_YESNO | MB_DEFBUTTON2), IDYES);
+        PasswordDialog dialog;
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.m_nBuild, 2300);
+        terminal.Finish();
+    }
+    EXPECT_EQ(terminal.Failure(), "");
+    std::string screen = terminal.Screen();
+    std::string written = ReadFile(file);
+    close(file);
+    for (const char* text : {"Database Upgrader: Cancel?", "== Generate Build Script ==", "Password: []", "<OK>  [Cancel]"}) {
+        EXPECT_NE(written.find(text), std::string::npos) << text << "\n" << written;
+        EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+    }
+    for (const char* prompt : {"Yes or No?", "Script For Hosting? [y/n]", "(Enter = OK)"}) EXPECT_EQ(written.find(prompt), std::string::npos) << prompt;
+    EXPECT_NE(screen.find("(Enter = OK): "), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("secret"), std::string::npos) << screen;
 }
 
 TEST_F(ConsoleOnTerminal, ButtonsAreChosenByNumberOrMnemonicAndSystemMenuEntriesAreOffered) {
@@ -278,7 +330,7 @@ TEST_F(ConsoleOnTerminal, ButtonsAreChosenByNumberOrMnemonicAndSystemMenuEntries
             CDialog::OnSysCommand(nID, lParam);
         }
     };
-    m_terminal.Play({{"3) About Database Upgrader", "a\n"}, {"3) About Database Upgrader", "u\n"}});
+    m_terminal.Play(*m_frontEnd, {{"3) About Database Upgrader", "a\n"}, {"3) About Database Upgrader", "u\n"}});
     Upgrade dialog;
     EXPECT_EQ(dialog.DoModal(), 1001);
     m_terminal.Finish();

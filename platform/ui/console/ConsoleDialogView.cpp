@@ -33,7 +33,7 @@ void ConsoleDialogView::CaptionChanged() {
 }
 
 void ConsoleDialogView::RunModalLoop() {
-    m_frontEnd.Write(RenderDialogAsText(m_core));
+    m_frontEnd.WriteContext(RenderDialogAsText(m_core));
     for (int i = 0; i < m_core.ControlCount(); ++i) m_printed[static_cast<std::size_t>(i)] = ShownText(m_core.Control(i));
     m_bShown = true;
     if (!m_frontEnd.CanAsk()) {
@@ -130,7 +130,7 @@ bool ConsoleDialogView::AskChoice() {
             }
         }
         if (picked < 0) {
-            m_frontEnd.Write("Please type one of the numbers shown.\n");
+            m_frontEnd.WriteToQuestions("Please type one of the numbers shown.\n");
             continue;
         }
         const Choice& choice = choices[static_cast<std::size_t>(picked)];

@@ -1,5 +1,6 @@
 #include "platform/ui/console/ConsoleFrontEnd.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <termios.h>
@@ -16,14 +17,42 @@
 
 namespace dbu::ui {
 
+namespace {
+
+ConsoleStreams ProcessStreams() {
+    ConsoleStreams streams;
+    if (isatty(streams.input) == 1 && isatty(streams.output) != 1)
+        streams.questions = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    return streams;
+}
+
+}  // namespace
+
+ConsoleFrontEnd::ConsoleFrontEnd() : ConsoleFrontEnd(ProcessStreams()) { m_bOwnsQuestionFd = m_bSeparateQuestions; }
+
 ConsoleFrontEnd::ConsoleFrontEnd(ConsoleStreams streams)
     : m_streams(streams),
-      m_bInputTerminal(isatty(streams.input) == 1),
-      m_bOutputTerminal(isatty(streams.output) == 1),
+      m_questionFd(streams.questions >= 0 ? streams.questions : streams.output),
+      m_bSeparateQuestions(m_questionFd != streams.output),
+      m_bInputTerminal(isatty(streams.input) == 1 && isatty(m_questionFd) == 1),
+      // Beside questions elsewhere the progress goes by lines, so neither disturbs the other.
+      m_bOutputTerminal(isatty(streams.output) == 1 && !m_bSeparateQuestions),
       m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 ConsoleFrontEnd::~ConsoleFrontEnd() {
     if (m_wakeFd >= 0) close(m_wakeFd);
+    if (m_bOwnsQuestionFd) close(m_questionFd);
+}
+
+ConsoleFrontEnd::Question ConsoleFrontEnd::WaitingQuestion() const {
+    std::lock_guard lock(m_questionMutex);
+    return m_question;
+}
+
+void ConsoleFrontEnd::SetWaitingQuestion(const std::string& prompt) {
+    std::lock_guard lock(m_questionMutex);
+    if (!prompt.empty()) ++m_question.serial;
+    m_question.prompt = prompt;
 }
 
 std::unique_ptr<DialogView> ConsoleFrontEnd::CreateDialogView(DialogCore& core) {
@@ -83,25 +112,36 @@ void ConsoleFrontEnd::WaitUntil(const std::function<bool()>& done) {
     }
 }
 
-void ConsoleFrontEnd::Write(std::string_view text) {
+// The open line (a prompt or the progress) is the question stream's: other output to it
+// first ends that line, or clears it when a prompt will be drawn again.
+void ConsoleFrontEnd::Put(int fd, std::string_view text) {
     std::string out;
-    if (m_bLineOpen) {
-        out += m_strPendingPrompt.empty() || !m_bOutputTerminal ? "\n" : "\r\033[K";
+    if (fd == m_questionFd && m_bLineOpen) {
+        out += m_strPendingPrompt.empty() || !m_bInputTerminal ? "\n" : "\r\033[K";
         m_bLineOpen = false;
     }
     out.append(text);
     std::size_t done = 0;
     while (done < out.size()) {
-        ssize_t n = write(m_streams.output, out.data() + done, out.size() - done);
+        ssize_t n = write(fd, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
 }
 
+void ConsoleFrontEnd::Write(std::string_view text) { Put(m_streams.output, text); }
+
+void ConsoleFrontEnd::WriteContext(std::string_view text) {
+    Put(m_streams.output, text);
+    if (m_bSeparateQuestions && CanAsk()) Put(m_questionFd, text);
+}
+
+void ConsoleFrontEnd::WriteToQuestions(std::string_view text) { Put(m_questionFd, text); }
+
 void ConsoleFrontEnd::RestorePrompt() {
     if (m_strPendingPrompt.empty() || m_bLineOpen) return;
-    Write(m_strPendingPrompt);
+    Put(m_questionFd, m_strPendingPrompt);
     m_bLineOpen = true;
 }
 
@@ -112,7 +152,8 @@ ConsoleFrontEnd::ReadStatus ConsoleFrontEnd::ReadLine(const std::string& prompt,
     // Echo goes off before the prompt shows, so that nothing typed after it is echoed.
     std::unique_ptr<dbu::TerminalEchoOff> hidden;
     if (!echo) hidden = std::make_unique<dbu::TerminalEchoOff>(m_streams.input);
-    Write(prompt);
+    SetWaitingQuestion(prompt);
+    Put(m_questionFd, prompt);
     m_strPendingPrompt = prompt;
     m_bLineOpen = true;
     ReadStatus status = ReadStatus::Line;
@@ -144,10 +185,11 @@ ConsoleFrontEnd::ReadStatus ConsoleFrontEnd::ReadLine(const std::string& prompt,
         m_strInput.append(buffer, static_cast<std::size_t>(n));
     }
     m_strPendingPrompt.clear();
+    SetWaitingQuestion(std::string());
     if (m_bLineOpen) {
         // The line end the user typed was not echoed when echo was off.
-        if (!echo || status != ReadStatus::Line) Write("\n");
         m_bLineOpen = false;
+        if (!echo || status != ReadStatus::Line) Put(m_questionFd, "\n");
     }
     return status;
 }
@@ -173,7 +215,7 @@ void ConsoleFrontEnd::DrawProgress(int pos, int lower, int upper, int& lastTenth
 }
 
 int ConsoleFrontEnd::ShowMessageBox(const char* text, const char* caption, UINT type) {
-    Write(std::string(caption ? caption : "") + ": " + (text ? text : "") + "\n");
+    WriteContext(std::string(caption ? caption : "") + ": " + (text ? text : "") + "\n");
     int fallback = AfxDefaultMessageBoxAnswer(type);
     if (!CanAsk()) return fallback;
     UINT buttons = type & MB_TYPEMASK;
@@ -195,7 +237,7 @@ int ConsoleFrontEnd::ShowMessageBox(const char* text, const char* caption, UINT 
         } else {
             return IDOK;
         }
-        Write("Please answer with one of the letters shown.\n");
+        WriteToQuestions("Please answer with one of the letters shown.\n");
     }
 }
 

@@ -11,17 +11,24 @@
 
 namespace dbu::ui {
 
-// Where the console front end reads and writes.
+// Where the console front end reads and writes: texts and progress go to output, the
+// questions (prompts, and the texts they ask about) to questions, -1 being output itself.
 struct ConsoleStreams {
     int input = 0;
     int output = 2;
+    int questions = -1;
 };
 
-// Dialogs and message boxes as text. On a terminal it asks; without one it never waits:
-// a dialog prints its texts once and receives Cancel, a message box takes its default button.
+// Dialogs and message boxes as text. It asks when input and questions are terminals;
+// otherwise it never waits: a dialog prints its texts once and receives Cancel, a message
+// box takes its default button.
 class ConsoleFrontEnd : public FrontEnd {
 public:
-    explicit ConsoleFrontEnd(ConsoleStreams streams = {});
+    // The process's own streams: standard input and error; when standard input is a
+    // terminal but standard error is not (redirected to a file), the questions go to the
+    // terminal (/dev/tty), and without one nothing is asked.
+    ConsoleFrontEnd();
+    explicit ConsoleFrontEnd(ConsoleStreams streams);
     ~ConsoleFrontEnd() override;
 
     std::unique_ptr<DialogView> CreateDialogView(DialogCore& core) override;
@@ -31,8 +38,22 @@ public:
 
     // The rest is for the console's own views, on the UI thread.
     bool CanAsk() const { return m_bInputTerminal && !m_bInputEnded; }
-    bool OutputIsTerminal() const { return m_bOutputTerminal; }
+    // Texts and progress.
     void Write(std::string_view text);
+    // What a question is about: with the texts, and also beside the questions when those
+    // go elsewhere.
+    void WriteContext(std::string_view text);
+    // A hint that belongs to the questions.
+    void WriteToQuestions(std::string_view text);
+
+    // The question now waiting for its answer, numbered in the order asked: observable
+    // from any thread, so that a scripted user answers the question and not its echo
+    // in a text shown before it.
+    struct Question {
+        unsigned serial = 0;
+        std::string prompt;  // empty while nothing waits
+    };
+    Question WaitingQuestion() const;
 
     enum class ReadStatus { Line, EndOfInput, Abandoned };
     // Asks with the prompt and reads one line, carrying out queued tasks meanwhile; gives up
@@ -49,10 +70,15 @@ private:
     void RunQueuedTasks();
     void WaitForWork(bool withInput);
     void RestorePrompt();
+    void Put(int fd, std::string_view text);
+    void SetWaitingQuestion(const std::string& prompt);
 
     ConsoleStreams m_streams;
-    bool m_bInputTerminal;
-    bool m_bOutputTerminal;
+    int m_questionFd;
+    bool m_bOwnsQuestionFd = false;
+    bool m_bSeparateQuestions;
+    bool m_bInputTerminal;   // questions can be asked and answered on terminals
+    bool m_bOutputTerminal;  // the progress can be redrawn in place
     bool m_bInputEnded = false;
     int m_wakeFd;
     std::mutex m_mutex;
@@ -60,6 +86,8 @@ private:
     std::string m_strPendingPrompt;  // the prompt waiting for input, reprinted after other output
     bool m_bLineOpen = false;        // output stands on an unfinished line (prompt or progress)
     std::string m_strInput;          // bytes read past the last line end
+    mutable std::mutex m_questionMutex;
+    Question m_question;
 };
 
 }  // namespace dbu::ui

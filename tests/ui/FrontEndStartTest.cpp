@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/ui/ChildProcess.h"
+#include "tests/ui/FreshXServer.h"
+
+namespace {
+
+// A display number no server listens on.
+std::string DeadDisplay() {
+    for (int n = 987; n < 1100; ++n) {
+        struct stat info {};
+        std::string number = std::to_string(n);
+        if (stat(("/tmp/.X11-unix/X" + number).c_str(), &info) != 0 && stat(("/tmp/.X" + number + "-lock").c_str(), &info) != 0)
+            return ":" + number;
+    }
+    return ":1099";
+}
+
+TEST(FrontEndChoice, QtOnlyWhereAnInteractivePlatformOpensTheDisplayElseTheConsole) {
+    FreshXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const std::string live = server.Display();
+    const std::string dead = DeadDisplay();
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        const char* argument;
+        const char* frontEnd;
+        bool noted;  // says that no display could be opened
+    };
+    const Case cases[] = {
+        {"no display", {}, nullptr, "console", false},
+        {"offscreen", {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", live}}, nullptr, "console", false},
+        {"minimal", {{"QT_QPA_PLATFORM", "minimal"}, {"DISPLAY", live}}, nullptr, "console", false},
+        {"offscreen first in a list", {{"QT_QPA_PLATFORM", "offscreen;xcb"}, {"DISPLAY", live}}, nullptr, "console", false},
+        {"a dead DISPLAY", {{"DISPLAY", dead}}, nullptr, "console", true},
+        {"a dead DISPLAY for xcb", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", dead}}, nullptr, "console", true},
+        {"a wrong WAYLAND_DISPLAY", {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "dbu-no-such-wayland"}}, nullptr, "console", true},
+        {"a wrong WAYLAND_DISPLAY in a Wayland session",
+         {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "dbu-no-such-wayland"}}, nullptr, "console", true},
+        {"a missing plugin", {{"QT_QPA_PLATFORM", "dbu-no-such-platform"}, {"DISPLAY", live}}, nullptr, "console", true},
+        {"/Console", {{"DISPLAY", live}}, "/Console", "console", false},
+        {"-console", {{"DISPLAY", live}}, "-console", "console", false},
+        {"a live display", {{"DISPLAY", live}}, nullptr, "qt", false},
+        {"a live display for xcb", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", live}}, nullptr, "qt", false},
+    };
+    const std::vector<std::string> removed = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"};
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {DBU_FRONT_END_START};
+        if (c.argument != nullptr) argv.push_back(c.argument);
+        ChildResult result = RunChild(argv, ChildEnvironment(removed, c.environment));
+        EXPECT_TRUE(result.ExitedWith(0)) << c.name << ": wait status " << result.status << "\n" << result.err;
+        EXPECT_EQ(result.out, std::string("front end: ") + c.frontEnd + "\n") << c.name << "\n" << result.err;
+        EXPECT_EQ(result.err.find("No display could be opened: the dialogs are shown on the console.") != std::string::npos, c.noted)
+            << c.name << "\n" << result.err;
+        // Qt's own complaints stay out of the user's way.
+        EXPECT_EQ(result.err.find("qt.qpa"), std::string::npos) << c.name << "\n" << result.err;
+    }
+}
+
+struct TerminalRun {
+    std::string screen;      // what the terminal showed
+    std::string errorFile;   // what went to standard error
+    int status = -1;
+};
+
+// The program with standard input and output on a terminal and standard error redirected
+// to a file; the terminal is the process's controlling one, or not. The scripted user
+// answers `answer` once the question is asked.
+TerminalRun RunOnTerminalWithErrorsInAFile(bool controlling, const std::string& answer) {
+    TerminalRun run;
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
+    char path[] = "/tmp/dbu-stderr-XXXXXX";
+    int file = mkstemp(path);
+    unlink(path);
+    std::vector<std::string> argv = {DBU_FRONT_END_START, "/Console", "/Ask"};
+    std::vector<std::string> environment = ChildEnvironment({"DISPLAY", "WAYLAND_DISPLAY"}, {});
+    std::vector<char*> args, env;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (std::string& e : environment) env.push_back(e.data());
+    env.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        if (controlling) ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(file, 2);
+        closefrom(3);
+        execve(args[0], args.data(), env.data());
+        _exit(127);
+    }
+    close(slave);
+    bool answered = false;
+    for (;;) {
+        pollfd fd = {master, POLLIN, 0};
+        if (poll(&fd, 1, 20000) <= 0) {
+            kill(child, SIGKILL);  // waits for an answer nobody can see
+            break;
+        }
+        char buffer[4096];
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;  // every end of the terminal closed
+        run.screen.append(buffer, static_cast<std::size_t>(n));
+        // The prompt appears only once the question is asked.
+        if (!answered && run.screen.find("(Enter = No): ") != std::string::npos) {
+            answered = true;
+            [[maybe_unused]] ssize_t w = write(master, answer.data(), answer.size());
+        }
+    }
+    waitpid(child, &run.status, 0);
+    close(master);
+    lseek(file, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(file, buffer, sizeof buffer)) > 0) run.errorFile.append(buffer, static_cast<std::size_t>(n));
+    close(file);
+    return run;
+}
+
+constexpr const char* kQuestion = "Database Upgrader: Are you sure you wish to cancel the database upgrading?";
+
+TEST(ConsoleOfTheProcess, WithErrorsInAFileTheQuestionsAreAskedOnTheTerminal) {
+    TerminalRun run = RunOnTerminalWithErrorsInAFile(true, "y\n");
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    // The question and what it asks about on the terminal; the file keeps the text only.
+    EXPECT_NE(run.screen.find(kQuestion), std::string::npos) << run.screen;
+    EXPECT_NE(run.screen.find("Yes or No? [y/n] (Enter = No): "), std::string::npos) << run.screen;
+    EXPECT_NE(run.screen.find("answer: yes"), std::string::npos) << run.screen;
+    EXPECT_NE(run.errorFile.find(kQuestion), std::string::npos) << run.errorFile;
+    EXPECT_EQ(run.errorFile.find("Yes or No?"), std::string::npos) << run.errorFile;
+}
+
+TEST(ConsoleOfTheProcess, WithErrorsInAFileAndNoTerminalToOpenNothingWaits) {
+    TerminalRun run = RunOnTerminalWithErrorsInAFile(false, "y\n");
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    EXPECT_NE(run.screen.find("answer: no"), std::string::npos) << run.screen;  // the default button
+    EXPECT_EQ(run.screen.find("Yes or No?"), std::string::npos) << run.screen;
+    EXPECT_EQ(run.errorFile.find("Yes or No?"), std::string::npos) << run.errorFile;
+    EXPECT_NE(run.errorFile.find(kQuestion), std::string::npos) << run.errorFile;
+}
+
+}  // namespace
