@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +69,93 @@ bool WaitUntilGone(pid_t pid) {
     return !IsRunning(pid);
 }
 
+// Takes the clipboard with a window of its own, as another program does.
+void TakeClipboard(xcb_connection_t* connection) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      screen->root_visual, 0, nullptr);
+    xcb_set_selection_owner(connection, window, Intern(connection, "CLIPBOARD"), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
+// A program that pastes a text large enough to come in pieces, and goes away (its
+// connection, and so its window, ends) after taking some of them.
+class PasterThatGoesAway {
+public:
+    PasterThatGoesAway() : m_connection(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(m_connection) != 0) return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+        m_property = Intern(m_connection, "DBU_PASTED");
+        m_incr = Intern(m_connection, "INCR");
+    }
+    ~PasterThatGoesAway() { GoAway(); }
+
+    // Asks for the text; true when the owner answers that it comes in pieces.
+    bool Ask() {
+        xcb_convert_selection(m_connection, m_window, Intern(m_connection, "CLIPBOARD"), Intern(m_connection, "UTF8_STRING"),
+                              m_property, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        if (!WaitFor(XCB_SELECTION_NOTIFY, 0)) return false;
+        return PropertyType() == m_incr;
+    }
+    // Deletes what is there (the announcement or a piece), as receivers do to ask for the
+    // next piece, and waits until it has come; true for a piece with text in it.
+    bool TakePiece() {
+        xcb_delete_property(m_connection, m_window, m_property);
+        xcb_flush(m_connection);
+        return WaitFor(XCB_PROPERTY_NOTIFY, XCB_PROPERTY_NEW_VALUE) && PropertyLength() > 0;
+    }
+    void GoAway() {
+        if (m_connection != nullptr) xcb_disconnect(m_connection);
+        m_connection = nullptr;
+    }
+
+private:
+    bool WaitFor(uint8_t type, uint8_t propertyState) {
+        for (;;) {
+            xcb_generic_event_t* event = xcb_poll_for_event(m_connection);
+            if (event == nullptr) {
+                pollfd fd = {xcb_get_file_descriptor(m_connection), POLLIN, 0};
+                if (poll(&fd, 1, 20000) <= 0) return false;
+                continue;
+            }
+            bool match = (event->response_type & 0x7F) == type;
+            if (match && type == XCB_PROPERTY_NOTIFY) {
+                auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                match = notify->atom == m_property && notify->state == propertyState;
+            }
+            std::free(event);
+            if (match) return true;
+        }
+    }
+    xcb_get_property_reply_t* Property() {
+        return xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr);
+    }
+    xcb_atom_t PropertyType() {
+        xcb_get_property_reply_t* reply = Property();
+        xcb_atom_t type = reply ? reply->type : 0;
+        std::free(reply);
+        return type;
+    }
+    int PropertyLength() {
+        xcb_get_property_reply_t* reply = Property();
+        int length = reply ? xcb_get_property_value_length(reply) : -1;
+        std::free(reply);
+        return length;
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_property = 0;
+    xcb_atom_t m_incr = 0;
+};
+
 class Clipboard : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -97,13 +185,30 @@ TEST_F(Clipboard, TextStillPastesAfterTheProgramEndedAndASecondOwnerEndsTheHelpe
         EXPECT_EQ(args.find("INSERT"), std::string::npos);
 
         // Another program takes the clipboard: the helper ends.
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        xcb_window_t window = xcb_generate_id(connection);
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          screen->root_visual, 0, nullptr);
-        xcb_set_selection_owner(connection, window, Intern(connection, "CLIPBOARD"), XCB_CURRENT_TIME);
-        xcb_flush(connection);
+        TakeClipboard(connection);
         EXPECT_TRUE(WaitUntilGone(helper)) << sample;
+        xcb_disconnect(connection);
+    }
+}
+
+TEST_F(Clipboard, APasterThatGoesAwayInTheMiddleLeavesNoTransferBehind) {
+    // How many pieces it took before it went away; 0: it went away after the announcement.
+    for (int pieces : {0, 1, 3}) {
+        ASSERT_EQ(RunCommand(m_put + " large"), "set\n");
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        ASSERT_EQ(xcb_connection_has_error(connection), 0);
+        pid_t helper = ClipboardOwnerPid(connection);
+        ASSERT_GT(helper, 0);
+        {
+            PasterThatGoesAway paster;
+            ASSERT_TRUE(paster.Ask()) << pieces;
+            for (int i = 0; i < pieces; ++i) ASSERT_TRUE(paster.TakePiece()) << pieces << " piece " << i;
+        }
+        // Others still paste the whole text.
+        EXPECT_TRUE(RunCommand("xclip -o -selection clipboard") == ClipboardSample("large")) << pieces;
+        // The unfinished transfer was dropped: losing the clipboard ends the helper.
+        TakeClipboard(connection);
+        EXPECT_TRUE(WaitUntilGone(helper)) << pieces;
         xcb_disconnect(connection);
     }
 }

@@ -1,9 +1,13 @@
 // The clipboard's keeper: reads the text from stdin, takes the X clipboard, reports
 // "owner <pid>" on stdout, and serves the text until another program takes the clipboard.
 #include <fcntl.h>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -17,6 +21,15 @@ namespace {
 
 // Larger texts go in pieces (the INCR protocol), as receivers expect.
 constexpr std::size_t kChunk = 256 * 1024;
+// A receiver takes each piece as soon as it has it; one that has not for this long has
+// stopped (hung, or gone in a way the server did not tell), and its transfer is dropped.
+constexpr long long kStallMs = 60000;
+
+long long MillisecondsNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 xcb_atom_t Intern(xcb_connection_t* connection, const char* name) {
     xcb_intern_atom_reply_t* reply =
@@ -31,7 +44,7 @@ struct Transfer {
     xcb_atom_t property;
     xcb_atom_t type;
     std::size_t offset;
-    bool finished;
+    long long lastActivity;
 };
 
 class Owner {
@@ -74,12 +87,30 @@ public:
         return owned;
     }
 
-    // Serves requests until the clipboard is taken and every transfer has ended.
+    // Serves requests until the clipboard is taken and every transfer has ended or been
+    // dropped.
     void Serve() {
+        const int fd = xcb_get_file_descriptor(m_connection);
         while (!(m_bLost && m_transfers.empty())) {
-            xcb_generic_event_t* event = xcb_wait_for_event(m_connection);
-            if (event == nullptr) return;  // the display went away
+            xcb_generic_event_t* event = xcb_poll_for_event(m_connection);
+            if (event == nullptr) {
+                if (xcb_connection_has_error(m_connection) != 0) return;  // the display went away
+                DropStalledTransfers();
+                xcb_flush(m_connection);
+                if (m_bLost && m_transfers.empty()) return;
+                pollfd ready = {fd, POLLIN, 0};
+                if (poll(&ready, 1, MillisecondsToNextStall()) < 0 && errno != EINTR) return;
+                continue;
+            }
             switch (event->response_type & 0x7F) {
+            case 0: {  // an error: a requestor's window that is gone
+                auto* error = reinterpret_cast<xcb_generic_error_t*>(event);
+                if (error->error_code == XCB_WINDOW) DropTransfersTo(error->resource_id);
+                break;
+            }
+            case XCB_DESTROY_NOTIFY:
+                DropTransfersTo(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+                break;
             case XCB_SELECTION_REQUEST:
                 Answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
                 break;
@@ -98,6 +129,35 @@ public:
     }
 
 private:
+    void StopWatching(xcb_window_t requestor) {
+        for (const Transfer& transfer : m_transfers)
+            if (transfer.requestor == requestor) return;  // another transfer to it goes on
+        uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(m_connection, requestor, XCB_CW_EVENT_MASK, &none);
+    }
+
+    // Its window is gone: nobody takes the rest, and its id may soon name another window.
+    void DropTransfersTo(xcb_window_t requestor) {
+        m_transfers.remove_if([requestor](const Transfer& transfer) { return transfer.requestor == requestor; });
+    }
+
+    void DropStalledTransfers() {
+        long long now = MillisecondsNow();
+        std::vector<xcb_window_t> stalled;
+        for (const Transfer& transfer : m_transfers)
+            if (now - transfer.lastActivity >= kStallMs) stalled.push_back(transfer.requestor);
+        m_transfers.remove_if([now](const Transfer& transfer) { return now - transfer.lastActivity >= kStallMs; });
+        for (xcb_window_t requestor : stalled) StopWatching(requestor);
+    }
+
+    // How long the loop may wait for the X server: until the next transfer would stall.
+    int MillisecondsToNextStall() const {
+        if (m_transfers.empty()) return -1;
+        long long oldest = m_transfers.front().lastActivity;
+        for (const Transfer& transfer : m_transfers) oldest = std::min(oldest, transfer.lastActivity);
+        return static_cast<int>(std::clamp(oldest + kStallMs - MillisecondsNow(), 0LL, kStallMs));
+    }
+
     bool IsTextTarget(xcb_atom_t target) const {
         return target == m_utf8 || target == XCB_ATOM_STRING || target == m_textAtom || target == m_plain ||
                target == m_plainUtf8;
@@ -119,11 +179,12 @@ private:
                 xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, type, 8,
                                     static_cast<uint32_t>(m_text.size()), m_text.data());
             } else {
-                uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                // Its deletions drive the transfer; its end tells that nobody takes the rest.
+                uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
                 xcb_change_window_attributes(m_connection, request.requestor, XCB_CW_EVENT_MASK, &mask);
                 uint32_t size = static_cast<uint32_t>(m_text.size());
                 xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, m_incr, 32, 1, &size);
-                m_transfers.push_back({request.requestor, property, type, 0, false});
+                m_transfers.push_back({request.requestor, property, type, 0, MillisecondsNow()});
             }
         } else {
             property = XCB_ATOM_NONE;
@@ -143,18 +204,15 @@ private:
         if (event.state != XCB_PROPERTY_DELETE) return;
         for (auto it = m_transfers.begin(); it != m_transfers.end(); ++it) {
             if (it->requestor != event.window || it->property != event.atom) continue;
-            if (it->finished) {
-                m_transfers.erase(it);
-                return;
-            }
             std::size_t size = std::min(kChunk, m_text.size() - it->offset);
             xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, it->requestor, it->property, it->type, 8,
                                 static_cast<uint32_t>(size), m_text.data() + it->offset);
             it->offset += size;
+            it->lastActivity = MillisecondsNow();
             if (size == 0) {
-                uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-                xcb_change_window_attributes(m_connection, it->requestor, XCB_CW_EVENT_MASK, &none);
+                xcb_window_t requestor = it->requestor;
                 m_transfers.erase(it);
+                StopWatching(requestor);
             }
             return;
         }
