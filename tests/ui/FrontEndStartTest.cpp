@@ -41,6 +41,7 @@ TEST(FrontEndChoice, QtOnlyWhereAnInteractivePlatformOpensTheDisplayElseTheConso
         {"offscreen", {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", live}}, nullptr, "console", false},
         {"minimal", {{"QT_QPA_PLATFORM", "minimal"}, {"DISPLAY", live}}, nullptr, "console", false},
         {"offscreen first in a list", {{"QT_QPA_PLATFORM", "offscreen;xcb"}, {"DISPLAY", live}}, nullptr, "console", false},
+        {"xcb on a dead DISPLAY, then offscreen", {{"QT_QPA_PLATFORM", "xcb;offscreen"}, {"DISPLAY", dead}}, nullptr, "console", false},
         {"a dead DISPLAY", {{"DISPLAY", dead}}, nullptr, "console", true},
         {"a dead DISPLAY for xcb", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", dead}}, nullptr, "console", true},
         {"a wrong WAYLAND_DISPLAY", {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "dbu-no-such-wayland"}}, nullptr, "console", true},

@@ -129,6 +129,10 @@ std::unique_ptr<FrontEnd> StartQtFrontEnd() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     auto empty = [](const char* value) { return value == nullptr || *value == '\0'; };
     if (empty(platform) && empty(display) && empty(wayland)) return nullptr;
+    // Qt takes the first of a list ("offscreen;xcb") that loads; an argument follows a colon.
+    std::string_view first = empty(platform) ? std::string_view() : std::string_view(platform);
+    first = first.substr(0, first.find_first_of(";:"));
+    if (!first.empty() && !IsInteractive(first)) return nullptr;
     XConnectionHold hold;
     std::string started = ProbeQtPlatform();
     if (started.empty()) {
