@@ -15,6 +15,7 @@
 #include "app/AboutDlg.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/ui/DialogCore.h"
+#include "platform/ui/CWinThread.h"
 #include "platform/ui/MessageBoxHook.h"
 #include "platform/ui/console/ConsoleDialogText.h"
 #include "platform/ui/console/ConsoleFrontEnd.h"
@@ -165,6 +166,8 @@ public:
                 while (!asked()) {
                     if (!ReadSome()) {
                         m_failed = "the front end never asked \"" + expect + "\"";
+                        char eof = 4;  // ends the input, so that the dialog ends too
+                        [[maybe_unused]] ssize_t n = write(m_master, &eof, 1);
                         return;
                     }
                 }
@@ -260,6 +263,33 @@ TEST_F(ConsoleOnTerminal, QuestionsTakeTypedAnswersAndEnterGivesTheDefault) {
     m_terminal.Finish();
     EXPECT_EQ(m_terminal.Failure(), "");
     EXPECT_NE(m_terminal.Screen().find("Please answer with one of the letters shown."), std::string::npos);
+}
+
+TEST_F(ConsoleOnTerminal, AWorkersQuestionWhileTheDialogAsksIsAnsweredAndTheDialogAsksAgain) {
+    class Asking : public CDialog {
+    public:
+        Asking() : CDialog(102) {}
+        std::atomic<int> m_nAnswer{0};
+
+    protected:
+        BOOL OnInitDialog() override {
+            CDialog::OnInitDialog();
+            AfxBeginThread(&Asking::Work, this);
+            return FALSE;
+        }
+
+    private:
+        static UINT Work(void* param) {
+            static_cast<Asking*>(param)->m_nAnswer = AfxMessageBox("Carry on?", MB_YESNO | MB_DEFBUTTON2);
+            return 0;
+        }
+    };
+    m_terminal.Play(*m_frontEnd, {{"(Enter = No): ", "y\n"}, {"2) Cancel", "2\n"}});
+    Asking dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    m_terminal.Finish();
+    EXPECT_EQ(m_terminal.Failure(), "");
+    EXPECT_EQ(dialog.m_nAnswer, IDYES);
 }
 
 TEST_F(ConsoleOnTerminal, EndOfInputAnswersCancel) {

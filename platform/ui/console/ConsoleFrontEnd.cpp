@@ -152,6 +152,9 @@ ConsoleFrontEnd::ReadStatus ConsoleFrontEnd::ReadLine(const std::string& prompt,
     // Echo goes off before the prompt shows, so that nothing typed after it is echoed.
     std::unique_ptr<dbu::TerminalEchoOff> hidden;
     if (!echo) hidden = std::make_unique<dbu::TerminalEchoOff>(m_streams.input);
+    // A question asked by a task while another waits (a worker's message box during a
+    // dialog's prompt): the other one is asked again once this one has its answer.
+    const std::string outerPrompt = m_strPendingPrompt;
     SetWaitingQuestion(prompt);
     Put(m_questionFd, prompt);
     m_strPendingPrompt = prompt;
@@ -185,12 +188,13 @@ ConsoleFrontEnd::ReadStatus ConsoleFrontEnd::ReadLine(const std::string& prompt,
         m_strInput.append(buffer, static_cast<std::size_t>(n));
     }
     m_strPendingPrompt.clear();
-    SetWaitingQuestion(std::string());
     if (m_bLineOpen) {
         // The line end the user typed was not echoed when echo was off.
         m_bLineOpen = false;
         if (!echo || status != ReadStatus::Line) Put(m_questionFd, "\n");
     }
+    m_strPendingPrompt = outerPrompt;
+    SetWaitingQuestion(outerPrompt);
     return status;
 }
 
