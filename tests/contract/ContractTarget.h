@@ -43,6 +43,8 @@ struct ContractTarget {
     std::function<std::string(const std::string& connectionText)> withWrongPassword;
     // Why the target cannot run here (empty: it can), shown as the skip reason.
     std::function<std::string()> unavailableReason;
+    // The embedded engine: it also runs the contract table's local-only cases.
+    bool localEngine = false;
 };
 
 std::vector<ContractTarget>& ContractTargets();

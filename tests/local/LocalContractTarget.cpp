@@ -36,4 +36,5 @@ DBU_REGISTER_CONTRACT_TARGET(g_localTarget, {
     .freshDatabase = FreshDatabase,
     .withWrongPassword = WithWrongPassword,
     .unavailableReason = [] { return std::string(); },
+    .localEngine = true,
 });

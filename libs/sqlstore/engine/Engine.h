@@ -34,10 +34,14 @@ public:
         : std::runtime_error(message), m_sqlState(std::move(sqlState)), m_nativeError(nativeError) {}
     const std::string& sqlState() const { return m_sqlState; }
     long nativeError() const { return m_nativeError; }
+    // What the batch produced before it failed (results, messages), where the engine kept it.
+    const BatchResult* partial() const { return m_partial.get(); }
+    void setPartial(BatchResult partial) { m_partial = std::make_shared<const BatchResult>(std::move(partial)); }
 
 private:
     std::string m_sqlState;
     long m_nativeError;
+    std::shared_ptr<const BatchResult> m_partial;
 };
 
 // The connection could not be made or the login was refused. Never carries the password.

@@ -1,9 +1,12 @@
 #include "libs/sqlstore/local/server/DatabaseFile.h"
 
+#include <sqlite3.h>
+
 #include <system_error>
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/CatalogTime.h"
+#include "libs/sqlstore/local/server/Collation.h"
 #include "libs/sqlstore/local/server/Principal.h"
 #include "libs/sqlstore/local/server/ServerAccess.h"
 
@@ -11,7 +14,9 @@ namespace sqlstore::local::server {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr const char* kDatabaseFormat = "dbu-local-database-1";
+// 2: character columns of user tables under kCollation; 1 had them under NOCASE.
+constexpr const char* kDatabaseFormat = "dbu-local-database-2";
+constexpr const char* kFormatBeforeCollation = "dbu-local-database-1";
 
 constexpr const char* kDatabaseSchema = R"sql(
 CREATE TABLE "$dbu_info" (key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -155,8 +160,43 @@ DatabaseFile::DatabaseFile(const fs::path& file, std::string name, const ServerA
         throw engine::EngineError("The file of database '" + m_name + "' is corrupt or not a database of this server (" +
                                   error.what() + ").");
     }
-    if (format != kDatabaseFormat)
+    if (format == kFormatBeforeCollation)
+        ConvertToCollation();
+    else if (format != kDatabaseFormat)
         throw engine::EngineError("The file of database '" + m_name + "' is not a database of this server.");
+}
+
+void DatabaseFile::ConvertToCollation() {
+    // The user tables' definitions name the new collation, then their indexes are rebuilt
+    // under it; one transaction, so a file is either converted whole or left as it was.
+    sqlite3* db = m_sqlite.handle();
+    int defensive = 0;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    try {
+        SqliteTransaction transaction(m_sqlite);
+        int version = 0;
+        {
+            SqliteStatement query(m_sqlite, "PRAGMA schema_version");
+            if (query.step()) version = static_cast<int>(query.number(0));
+        }
+        m_sqlite.exec("PRAGMA writable_schema = ON");
+        SqliteStatement(m_sqlite, "UPDATE sqlite_schema SET sql = replace(sql, 'COLLATE NOCASE', ?) "
+                                  "WHERE type = 'table' AND substr(name, 1, 5) <> '$dbu_' AND substr(name, 1, 7) <> 'sqlite_'")
+            .bind(1, "COLLATE " + std::string(kCollation))
+            .run();
+        m_sqlite.exec("PRAGMA schema_version = " + std::to_string(version + 1));
+        m_sqlite.exec("PRAGMA writable_schema = OFF");
+        m_sqlite.exec("REINDEX " + std::string(kCollation));
+        SqliteStatement(m_sqlite, R"(UPDATE "$dbu_info" SET value = ? WHERE key = 'format')").bind(1, kDatabaseFormat).run();
+        transaction.commit();
+    } catch (const engine::EngineError& error) {
+        sqlite3_exec(db, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr);
+        throw engine::EngineError("The file of database '" + m_name + "' could not be brought to this version's collation (" +
+                                  error.what() + ").");
+    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr);
 }
 
 DatabaseFile::~DatabaseFile() = default;

@@ -54,6 +54,8 @@ public:
     static std::filesystem::path LockFileFor(const std::filesystem::path& file);
 
 private:
+    void ConvertToCollation();
+
     ExclusiveLock m_lock;       // first: the lock is taken before the file is opened
     std::string m_name;
     SqliteFile m_sqlite;

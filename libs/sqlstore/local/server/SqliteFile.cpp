@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/Collation.h"
 
 namespace sqlstore::local::server {
 namespace {
@@ -32,6 +33,13 @@ SqliteFile::SqliteFile(const std::filesystem::path& path, Mode mode) : m_path(pa
         throw engine::EngineError("Cannot open '" + path.string() + "': " + message);
     }
     sqlite3_extended_result_codes(m_db, 1);
+    try {
+        RegisterCollation(m_db);
+    } catch (...) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw;
+    }
     // Other connections of this server (other processes too) may hold a write briefly.
     sqlite3_busy_timeout(m_db, 10000);
     m_statements = std::make_unique<StatementCache>(m_db);

@@ -23,34 +23,34 @@ struct ViewShape {
 
 constexpr ViewShape kShapes[] = {
     {"information_schema.tables",
-     "TABLE_CATALOG TEXT COLLATE NOCASE, TABLE_SCHEMA TEXT COLLATE NOCASE, TABLE_NAME TEXT COLLATE NOCASE, "
-     "TABLE_TYPE TEXT COLLATE NOCASE"},
+     "TABLE_CATALOG TEXT COLLATE TSQL_CI, TABLE_SCHEMA TEXT COLLATE TSQL_CI, TABLE_NAME TEXT COLLATE TSQL_CI, "
+     "TABLE_TYPE TEXT COLLATE TSQL_CI"},
     {"information_schema.columns",
-     "TABLE_CATALOG TEXT COLLATE NOCASE, TABLE_SCHEMA TEXT COLLATE NOCASE, TABLE_NAME TEXT COLLATE NOCASE, "
-     "COLUMN_NAME TEXT COLLATE NOCASE, ORDINAL_POSITION INTEGER, COLUMN_DEFAULT TEXT COLLATE NOCASE, "
-     "IS_NULLABLE TEXT COLLATE NOCASE, DATA_TYPE TEXT COLLATE NOCASE, CHARACTER_MAXIMUM_LENGTH INTEGER"},
+     "TABLE_CATALOG TEXT COLLATE TSQL_CI, TABLE_SCHEMA TEXT COLLATE TSQL_CI, TABLE_NAME TEXT COLLATE TSQL_CI, "
+     "COLUMN_NAME TEXT COLLATE TSQL_CI, ORDINAL_POSITION INTEGER, COLUMN_DEFAULT TEXT COLLATE TSQL_CI, "
+     "IS_NULLABLE TEXT COLLATE TSQL_CI, DATA_TYPE TEXT COLLATE TSQL_CI, CHARACTER_MAXIMUM_LENGTH INTEGER"},
     {"sys.objects",
-     "name TEXT COLLATE NOCASE, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
-     "type TEXT COLLATE NOCASE, type_desc TEXT COLLATE NOCASE, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
+     "name TEXT COLLATE TSQL_CI, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
+     "type TEXT COLLATE TSQL_CI, type_desc TEXT COLLATE TSQL_CI, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
     {"sys.procedures",
-     "name TEXT COLLATE NOCASE, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
-     "type TEXT COLLATE NOCASE, type_desc TEXT COLLATE NOCASE, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
+     "name TEXT COLLATE TSQL_CI, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
+     "type TEXT COLLATE TSQL_CI, type_desc TEXT COLLATE TSQL_CI, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
     {"sys.tables",
-     "name TEXT COLLATE NOCASE, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
-     "type TEXT COLLATE NOCASE, type_desc TEXT COLLATE NOCASE, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
+     "name TEXT COLLATE TSQL_CI, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
+     "type TEXT COLLATE TSQL_CI, type_desc TEXT COLLATE TSQL_CI, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
     {"sys.views",
-     "name TEXT COLLATE NOCASE, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
-     "type TEXT COLLATE NOCASE, type_desc TEXT COLLATE NOCASE, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
-    {"sys.schemas", "name TEXT COLLATE NOCASE, schema_id INTEGER, principal_id INTEGER"},
+     "name TEXT COLLATE TSQL_CI, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
+     "type TEXT COLLATE TSQL_CI, type_desc TEXT COLLATE TSQL_CI, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
+    {"sys.schemas", "name TEXT COLLATE TSQL_CI, schema_id INTEGER, principal_id INTEGER"},
     {"sys.server_principals",
-     "name TEXT COLLATE NOCASE, principal_id INTEGER, sid TEXT, type TEXT COLLATE NOCASE, type_desc TEXT COLLATE NOCASE, "
-     "is_disabled INTEGER, create_date TEXT, modify_date TEXT, default_database_name TEXT COLLATE NOCASE, "
-     "default_language_name TEXT COLLATE NOCASE, is_fixed_role INTEGER"},
+     "name TEXT COLLATE TSQL_CI, principal_id INTEGER, sid TEXT, type TEXT COLLATE TSQL_CI, type_desc TEXT COLLATE TSQL_CI, "
+     "is_disabled INTEGER, create_date TEXT, modify_date TEXT, default_database_name TEXT COLLATE TSQL_CI, "
+     "default_language_name TEXT COLLATE TSQL_CI, is_fixed_role INTEGER"},
     {"sys.database_principals",
-     "name TEXT COLLATE NOCASE, principal_id INTEGER, type TEXT COLLATE NOCASE, type_desc TEXT COLLATE NOCASE, "
-     "default_schema_name TEXT COLLATE NOCASE, create_date TEXT, modify_date TEXT, owning_principal_id INTEGER, "
+     "name TEXT COLLATE TSQL_CI, principal_id INTEGER, type TEXT COLLATE TSQL_CI, type_desc TEXT COLLATE TSQL_CI, "
+     "default_schema_name TEXT COLLATE TSQL_CI, create_date TEXT, modify_date TEXT, owning_principal_id INTEGER, "
      "sid TEXT, is_fixed_role INTEGER"},
-    {"sys.databases", "name TEXT COLLATE NOCASE, database_id INTEGER, compatibility_level INTEGER"},
+    {"sys.databases", "name TEXT COLLATE TSQL_CI, database_id INTEGER, compatibility_level INTEGER"},
 };
 
 void Insert(server::SqliteFile& db, const std::string& table, const std::vector<SqlValue>& row)

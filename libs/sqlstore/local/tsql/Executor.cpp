@@ -10,6 +10,7 @@
 #include "libs/sqlstore/local/tsql/CatalogViews.h"
 #include "libs/sqlstore/local/tsql/Parser.h"
 #include "libs/sqlstore/local/tsql/Query.h"
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
 
 namespace sqlstore::local::tsql {
 
@@ -57,6 +58,14 @@ std::string FormatRaiserror(const std::string& format, const std::vector<SqlValu
     return result;
 }
 
+// The server layer reports its own SQLite failures with SQLite's words: not for the user.
+engine::EngineError UserFacing(const engine::EngineError& error)
+{
+    if (std::string_view(error.what()).rfind("SQLite ", 0) != 0)
+        return error;
+    return engine::EngineError("The local engine could not run the statement (its catalog refused the change).", "HY000", 0);
+}
+
 }  // namespace
 
 engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine::Value> params)
@@ -70,6 +79,13 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
         values.push_back(SqlValue::FromOptional(param));
     try {
         RunText(batch, std::move(values));
+    } catch (const engine::EngineError& error) {
+        m_frames.clear();
+        m_result = nullptr;
+        // what the batch sent before the error reaches the client with it
+        engine::EngineError numbered = Numbered(UserFacing(error));
+        numbered.setPartial(std::move(result));
+        throw numbered;
     } catch (...) {
         m_frames.clear();
         m_result = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "libs/sqlstore/local/server/Collation.h"
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/tsql/TextCase.h"
 #include "libs/sqlstore/local/tsql/CatalogViews.h"
@@ -346,7 +347,7 @@ std::string Executor::ColumnDefinition(const ColumnDef& column, bool inCreate, b
     }
     sql += TypeDeclaration(column.type);
     if (IsTextual(column.type))
-        sql += " COLLATE NOCASE";
+        sql += " COLLATE " + std::string(server::kCollation);
     if (column.nullable == false || column.primaryKey)
         sql += " NOT NULL";
     if (column.primaryKey)

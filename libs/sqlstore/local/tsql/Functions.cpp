@@ -1,4 +1,5 @@
 #include "libs/sqlstore/local/tsql/Functions.h"
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
 
 #include <sqlite3.h>
 
@@ -55,6 +56,7 @@ void Call(sqlite3_context* ctx, int argc, sqlite3_value** argv, F body)
             args.push_back(ReadSqliteValue(argv[i]));
         ResultSqlValue(ctx, body(args));
     } catch (const std::exception& error) {
+        NoteFunctionError(error.what());
         sqlite3_result_error(ctx, error.what(), -1);
     }
 }

@@ -38,8 +38,6 @@ private:
     void Peek();
 };
 
-// SQLite's message for a failed call, in T-SQL's words where it has them.
-std::string TsqlMessage(const std::string& sqliteMessage);
 // Runs statements without results (our own DDL and bookkeeping).
 void ExecSql(sqlite3* db, const std::string& sql);
 

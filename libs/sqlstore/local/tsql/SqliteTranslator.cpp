@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/Collation.h"
 #include "libs/sqlstore/local/server/Names.h"
 
 namespace sqlstore::local::tsql {
@@ -205,14 +206,33 @@ std::string SqliteTranslator::Comparison(const std::string& op, const Expr& left
         sqliteOp = ">=";
     else if (op == "!>")
         sqliteOp = "<=";
-    // Text compares without regard to case, as under the server's default collation.
-    // appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on the chained form
-    std::string sql = "(";
-    sql += Expression(left);
-    sql += " " + sqliteOp + " ";
-    sql += Expression(right);
-    sql += " COLLATE NOCASE)";
-    return sql;
+    // the operands in source order: their values are bound in the order the '?' appear
+    const std::string a = Operand(left, right);
+    const std::string b = Expression(right);
+    return "(" + a + " " + sqliteOp + " " + b + ")";
+}
+
+std::string SqliteTranslator::Operand(const Expr& operand, const Expr& other)
+{
+    // A column brings its declared collation (and keeps its index usable); values that
+    // carry none compare under the same collation. Numbers and binary ignore it.
+    std::string sql = Expression(operand);
+    if (operand.kind == ExprKind::Column || other.kind == ExprKind::Column)
+        return sql;
+    return Collated(sql);
+}
+
+std::string SqliteTranslator::Collated(const std::string& sql)
+{
+    return "(" + sql + ") COLLATE " + std::string(server::kCollation);
+}
+
+std::string SqliteTranslator::Grouping(const Expr& expr)
+{
+    // columns bring their own collation; a number stays a position in the select list
+    if (expr.kind == ExprKind::Column || expr.kind == ExprKind::Integer)
+        return Expression(expr);
+    return Collated(Expression(expr));
 }
 
 std::string SqliteTranslator::FunctionSql(const Expr& expr)
@@ -276,29 +296,32 @@ std::string SqliteTranslator::Expression(const Expr& expr)
     case ExprKind::Parameter:
         Bind(m_context.ParameterValue(expr.index));
         return "?";
-    case ExprKind::Unary:
+    case ExprKind::Unary: {
+        const std::string operand = Expression(*expr.args[0]);
         if (expr.text == "NOT")
-            return "(NOT " + Expression(*expr.args[0]) + ")";
-        return "(" + expr.text + Expression(*expr.args[0]) + ")";
+            return "(NOT " + operand + ")";
+        return "(" + expr.text + operand + ")";
+    }
     case ExprKind::Binary_: {
         const std::string& op = expr.text;
-        if (op == "AND" || op == "OR")
-            return "(" + Expression(*expr.args[0]) + " " + op + " " + Expression(*expr.args[1]) + ")";
+        if (op != "AND" && op != "OR" && op != "+" && op != "^" && op != "-" && op != "*" && op != "/" && op != "%" &&
+            op != "&" && op != "|")
+            return Comparison(op, *expr.args[0], *expr.args[1]);
+        // each operand into a local first: the order of the '?' is the order of the binds
+        const std::string a = Expression(*expr.args[0]);
+        const std::string b = Expression(*expr.args[1]);
         if (op == "+")
-            return "tsql_add(" + Expression(*expr.args[0]) + ", " + Expression(*expr.args[1]) + ")";
-        if (op == "^") {
-            const std::string a = Expression(*expr.args[0]);
-            const std::string b = Expression(*expr.args[1]);
+            return "tsql_add(" + a + ", " + b + ")";
+        if (op == "^")
             return "tsql_xor(" + a + ", " + b + ")";
-        }
-        if (op == "-" || op == "*" || op == "/" || op == "%" || op == "&" || op == "|")
-            return "(" + Expression(*expr.args[0]) + " " + op + " " + Expression(*expr.args[1]) + ")";
-        return Comparison(op, *expr.args[0], *expr.args[1]);
+        return "(" + a + " " + op + " " + b + ")";
     }
-    case ExprKind::IsNull:
-        return "(" + Expression(*expr.args[0]) + (expr.negated ? " IS NOT NULL)" : " IS NULL)");
+    case ExprKind::IsNull: {
+        const std::string operand = Expression(*expr.args[0]);
+        return "(" + operand + (expr.negated ? " IS NOT NULL)" : " IS NULL)");
+    }
     case ExprKind::InList: {
-        std::string sql = "(" + Expression(*expr.args[0]) + " COLLATE NOCASE" + (expr.negated ? " NOT IN (" : " IN (");
+        std::string sql = "(" + Operand(*expr.args[0], *expr.args[0]) + (expr.negated ? " NOT IN (" : " IN (");
         for (std::size_t i = 1; i < expr.args.size(); ++i) {
             if (i > 1)
                 sql += ", ";
@@ -306,15 +329,22 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         }
         return sql + "))";
     }
-    case ExprKind::InSelect:
-        return "(" + Expression(*expr.args[0]) + " COLLATE NOCASE" + (expr.negated ? " NOT IN (" : " IN (") +
-               SelectSql(*expr.select) + "))";
-    case ExprKind::Between:
-        return "(" + Expression(*expr.args[0]) + " COLLATE NOCASE" + (expr.negated ? " NOT BETWEEN " : " BETWEEN ") +
-               Expression(*expr.args[1]) + " AND " + Expression(*expr.args[2]) + ")";
+    case ExprKind::InSelect: {
+        std::string sql = "(" + Operand(*expr.args[0], *expr.args[0]) + (expr.negated ? " NOT IN (" : " IN (");
+        sql += SelectSql(*expr.select);
+        return sql + "))";
+    }
+    case ExprKind::Between: {
+        std::string sql = "(" + Operand(*expr.args[0], *expr.args[0]) + (expr.negated ? " NOT BETWEEN " : " BETWEEN ");
+        sql += Expression(*expr.args[1]);
+        sql += " AND ";
+        sql += Expression(*expr.args[2]);
+        return sql + ")";
+    }
     case ExprKind::Like: {
-        std::string sql = "(" + Expression(*expr.args[0]) + (expr.negated ? " NOT LIKE " : " LIKE ") +
-                          Expression(*expr.args[1]);
+        // LIKE keeps trailing blanks significant and ignores collations, as on the server
+        std::string sql = "(" + Expression(*expr.args[0]) + (expr.negated ? " NOT LIKE " : " LIKE ");
+        sql += Expression(*expr.args[1]);
         if (expr.args.size() > 2)
             sql += " ESCAPE " + Expression(*expr.args[2]);
         return sql + ")";
@@ -338,11 +368,15 @@ std::string SqliteTranslator::Expression(const Expr& expr)
     case ExprKind::Case: {
         std::string sql = "CASE";
         std::size_t i = 0;
-        if (expr.hasOperand)
-            sql += " " + Expression(*expr.args[i++]) + " COLLATE NOCASE";
+        if (expr.hasOperand) {
+            sql += " " + Operand(*expr.args[0], *expr.args[0]);
+            ++i;
+        }
         const std::size_t end = expr.args.size() - (expr.hasElse ? 1 : 0);
-        for (; i + 1 < end + 1 && i < end; i += 2)
-            sql += " WHEN " + Expression(*expr.args[i]) + " THEN " + Expression(*expr.args[i + 1]);
+        for (; i + 1 < end + 1 && i < end; i += 2) {
+            sql += " WHEN " + Expression(*expr.args[i]);
+            sql += " THEN " + Expression(*expr.args[i + 1]);
+        }
         if (expr.hasElse)
             sql += " ELSE " + Expression(*expr.args.back());
         return sql + " END";
@@ -369,9 +403,11 @@ std::string SqliteTranslator::TableSourceSql(const TableFactor& factor)
         for (const JoinClause& join : factor.joins) {
             if (join.type == "CROSS")
                 sql += " CROSS JOIN " + TableSourceSql(*join.factor);
-            else
-                sql += " " + (join.type == "INNER" ? std::string("INNER") : join.type + " OUTER") + " JOIN " +
-                       TableSourceSql(*join.factor) + " ON " + Expression(*join.on);
+            else {
+                sql += " " + (join.type == "INNER" ? std::string("INNER") : join.type + " OUTER") + " JOIN ";
+                sql += TableSourceSql(*join.factor);
+                sql += " ON " + Expression(*join.on);
+            }
         }
         return sql;
     }
@@ -414,7 +450,8 @@ std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOption
             sql += item.expr->name.parts.empty() ? "*" : QuoteName(item.expr->name.object()) + ".*";
             continue;
         }
-        sql += Expression(*item.expr);
+        // a computed value keeps the character collation for DISTINCT, ORDER BY and outer queries
+        sql += item.expr->kind == ExprKind::Column ? Expression(*item.expr) : Collated(Expression(*item.expr));
         if (item.hasAlias)
             sql += " AS " + QuoteName(item.alias);
         else if (item.expr->kind == ExprKind::Column)
@@ -439,7 +476,7 @@ std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOption
     if (!core.groupBy.empty()) {
         sql += " GROUP BY ";
         for (std::size_t i = 0; i < core.groupBy.size(); ++i)
-            sql += (i ? ", " : "") + Expression(*core.groupBy[i]);
+            sql += (i ? ", " : "") + Grouping(*core.groupBy[i]);
     }
     if (core.having)
         sql += " HAVING " + Expression(*core.having);
@@ -459,7 +496,7 @@ std::string SqliteTranslator::SelectSql(const Select& select, const SelectOption
         if (!select.orderBy.empty() && !options.rowidFilter) {
             sql += " ORDER BY ";
             for (std::size_t i = 0; i < select.orderBy.size(); ++i) {
-                sql += (i ? ", " : "") + Expression(*select.orderBy[i].expr);
+                sql += (i ? ", " : "") + Grouping(*select.orderBy[i].expr);
                 if (select.orderBy[i].descending)
                     sql += " DESC";
             }
@@ -484,7 +521,7 @@ std::string SqliteTranslator::SelectSql(const Select& select, const SelectOption
     if (!select.orderBy.empty()) {
         sql += " ORDER BY ";
         for (std::size_t i = 0; i < select.orderBy.size(); ++i) {
-            sql += (i ? ", " : "") + Expression(*select.orderBy[i].expr);
+            sql += (i ? ", " : "") + Grouping(*select.orderBy[i].expr);
             if (select.orderBy[i].descending)
                 sql += " DESC";
         }

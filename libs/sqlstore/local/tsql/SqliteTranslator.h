@@ -57,6 +57,11 @@ private:
     std::string CoreSql(const SelectCore& core, const SelectOptions& options, bool withTop);
     std::string FunctionSql(const Expr& expr);
     std::string Comparison(const std::string& op, const Expr& left, const Expr& right);
+    // A comparison's operand: under the character collation unless a column of either side gives it.
+    std::string Operand(const Expr& operand, const Expr& other);
+    static std::string Collated(const std::string& sql);
+    // A GROUP BY or ORDER BY term.
+    std::string Grouping(const Expr& expr);
     std::string ColumnSql(const Name& name);
 
     TranslationContext& m_context;
