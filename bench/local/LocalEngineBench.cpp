@@ -2,8 +2,11 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "tests/local/LocalServerFixture.h"
@@ -24,11 +27,14 @@ constexpr const char* kStatements[] = {"SELECT n FROM T WHERE id = 1", "UPDATE T
 
 class Baseline {
 public:
-    explicit Baseline(const std::filesystem::path& file)
+    explicit Baseline(const std::filesystem::path& file, long long rows = 1)
     {
         if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK)
             throw std::runtime_error("cannot open the baseline file");
-        Check(sqlite3_exec(m_db, "CREATE TABLE T (id INT NOT NULL PRIMARY KEY, n INT); INSERT INTO T VALUES (1, 0);",
+        Check(sqlite3_exec(m_db, "CREATE TABLE T (id INT NOT NULL PRIMARY KEY, n INT);", nullptr, nullptr, nullptr));
+        Check(sqlite3_exec(m_db, ("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+                                  std::to_string(rows) + ") INSERT INTO T SELECT i, 0 FROM k")
+                                     .c_str(),
                            nullptr, nullptr, nullptr));
         for (const char* sql : kStatements) {
             sqlite3_stmt* stmt = nullptr;
@@ -89,13 +95,41 @@ double Seconds(Run&& run)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The server's folder on a memory file system (where sync costs nothing and the engine's
+// own work shows) when memory is set; the usual temporary folder otherwise.
+class ServerFolder {
+public:
+    explicit ServerFolder(bool memory)
+    {
+        const char* old = std::getenv("TMPDIR");
+        if (old)
+            m_saved = old;
+        if (memory)
+            setenv("TMPDIR", "/dev/shm", 1);
+        m_server.emplace();
+        if (m_saved)
+            setenv("TMPDIR", m_saved->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    LocalServerFixture& operator*() { return *m_server; }
+    LocalServerFixture* operator->() { return &*m_server; }
+
+private:
+    std::optional<std::string> m_saved;
+    std::optional<LocalServerFixture> m_server;
+};
+
+// Batches of the statements by key; arguments: rows in the table, memory file system (0/1).
 void TrivialBatches(benchmark::State& state)
 {
-    LocalServerFixture server;
-    auto local = server.Connect();
+    const long long rows = state.range(0);
+    ServerFolder server(state.range(1) != 0);
+    auto local = server->Connect();
     local->execute("CREATE TABLE T (id int PRIMARY KEY, n int)");
-    local->execute("INSERT INTO T VALUES (1, 0)");
-    Baseline baseline(server.Folder() / "baseline.sqlite");
+    local->execute("DECLARE @i int = 0 BEGIN TRANSACTION WHILE @i < " + std::to_string(rows) +
+                   " BEGIN SET @i = @i + 1 INSERT INTO T VALUES (@i, 0) END COMMIT");
+    Baseline baseline(server->Folder() / "baseline.sqlite", rows);
 
     double localSeconds = 0, preparedSeconds = 0, repreparedSeconds = 0;
     long long statements = 0;
@@ -117,5 +151,9 @@ void TrivialBatches(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(TrivialBatches)->Unit(benchmark::kMicrosecond);
+// One row: the trivial batch; 1,000 to 100,000: the key lookups must stay flat as the table grows.
+BENCHMARK(TrivialBatches)
+    ->ArgNames({"rows", "memory"})
+    ->ArgsProduct({{1, 1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

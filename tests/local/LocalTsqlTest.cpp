@@ -1,5 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "libs/sqlstore/local/server/Collation.h"
 
 #include "tests/local/LocalTsqlSession.h"
 
@@ -111,4 +116,48 @@ TEST_F(LocalTsql, IdentityTablesOfTheScripts)
               "Cannot insert explicit value for identity column in table 'DataMiningDatasources' when IDENTITY_INSERT "
               "is set to OFF.");
     EXPECT_EQ(Scalar("SELECT TOP 1 DatasourceName FROM DataMiningDatasources ORDER BY DatasourceId DESC"), "data cube");
+}
+
+namespace {
+
+// The database's file, rewritten as the previous format wrote it: character columns under
+// SQLite's NOCASE and the format stamp before the collation.
+void RewriteAsPreviousFormat(const std::filesystem::path& folder)
+{
+    std::filesystem::path file;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".db" && entry.path().stem().string().rfind("quillex", 0) == 0)
+            file = entry.path();
+    ASSERT_FALSE(file.empty());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlstore::local::server::RegisterCollation(db);
+    const char* sql = "PRAGMA writable_schema = ON;"
+                      "UPDATE sqlite_schema SET sql = replace(sql, 'COLLATE TSQL_CI', 'COLLATE NOCASE') WHERE type = 'table';"
+                      "PRAGMA writable_schema = OFF;"
+                      "UPDATE \"$dbu_info\" SET value = 'dbu-local-database-1' WHERE key = 'format';";
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+TEST_F(LocalTsql, AFileOfThePreviousFormatIsConvertedToTheCollationOnOpen)
+{
+    Run("CREATE TABLE Accounts (code varchar(10) NOT NULL PRIMARY KEY, kind char(2) NOT NULL)");
+    Run("CREATE INDEX IX_Accounts_Kind ON Accounts (kind)");
+    Run("INSERT INTO Accounts VALUES ('abc', 'P'), ('Def', 'U')");
+    db.reset();
+    RewriteAsPreviousFormat(server.Folder());
+    db = server.Connect();
+    EXPECT_EQ(Scalar("SELECT code FROM Accounts WHERE code = 'ABC  '"), "abc");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Accounts WHERE kind = 'p'"), "1");
+    EXPECT_THAT(Error("INSERT INTO Accounts VALUES ('DEF ', 'U')"),
+                ::testing::StartsWith("Violation of PRIMARY KEY constraint 'PK__Accounts__"));
+    // converted once: the next connection opens it as a file of this format
+    db.reset();
+    db = server.Connect();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Accounts WHERE code IN ('abc ', 'def')"), "2");
 }
