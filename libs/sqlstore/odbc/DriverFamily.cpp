@@ -1,8 +1,8 @@
 #include "libs/sqlstore/odbc/DriverFamily.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
+
+#include "platform/afx/NoCase.h"
 
 namespace sqlstore::odbc {
 
@@ -10,9 +10,7 @@ namespace {
 
 std::string Lower(std::string_view text)
 {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    return lower;
+    return dbu::AsciiLower(text);
 }
 
 bool Contains(const std::string& text, std::string_view part)

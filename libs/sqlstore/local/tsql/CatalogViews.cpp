@@ -153,6 +153,8 @@ std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table)
         if (paren != std::string::npos) {
             const std::string length = declared.substr(paren + 1, declared.find_first_of(",)", paren) - paren - 1);
             column.maxLength = length == "max" ? -1 : ParseInteger(length).value_or(0);
+            if (const auto comma = declared.find(',', paren); comma != std::string::npos)
+                column.scale = ParseInteger(declared.substr(comma + 1, declared.find(')', comma) - comma - 1)).value_or(-1);
         }
         if (column.dataType == "integer")
             column.dataType = "int";

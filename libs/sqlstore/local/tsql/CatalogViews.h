@@ -18,7 +18,8 @@ std::vector<std::string> UserTables(Session& session);
 struct ColumnInfo {
     std::string name;
     std::string dataType;           // "int", "nvarchar", ...
-    long long maxLength = 0;        // characters; -1 for max; 0 when not text
+    long long maxLength = 0;        // characters; -1 for max; the precision of decimal; 0 otherwise
+    long long scale = -1;           // decimal's scale, -1 when not given
     bool nullable = true;
     bool identity = false;
     std::string defaultText;

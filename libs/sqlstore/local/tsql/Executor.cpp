@@ -332,6 +332,13 @@ SqlValue Executor::ParameterValue(int index)
     return params[static_cast<std::size_t>(index)];
 }
 
+std::string Executor::VariableTypeName(const std::string& name)
+{
+    const auto& variables = Top().variables;
+    const auto it = variables.find(name);
+    return it == variables.end() ? std::string() : it->second.type.name;
+}
+
 std::string Executor::CurrentDatabase() const
 {
     return m_session.Database().Name();
@@ -394,8 +401,7 @@ void Executor::SetVariable(const SetVariableStmt& stmt)
     if (stmt.op != "=") {
         const SqlValue current = VariableValue(stmt.name);
         const std::string op = stmt.op.substr(0, 1);
-        const std::string sql = op == "+" ? "SELECT tsql_add(?, ?)" : op == "^" ? "SELECT tsql_xor(?, ?)"
-                                                                                : "SELECT ? " + op + " ?";
+        const std::string sql = "SELECT " + SqliteTranslator::ArithmeticSql(op, "?", "?");
         Query query(m_session.Sqlite(), sql, {current, value});
         value = query.Step() ? query.Column(0) : SqlValue::Null();
     }

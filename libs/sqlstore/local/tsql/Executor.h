@@ -30,6 +30,7 @@ public:
     SqlValue SystemVariableValue(const std::string& name) override;
     SqlValue ParameterValue(int index) override;
     std::string CurrentDatabase() const override;
+    std::string VariableTypeName(const std::string& name) override;
 
 private:
     enum class Flow { Next, Break, Continue, Return };

@@ -215,8 +215,11 @@ ColumnTarget Executor::StoreTarget(const ColumnInfo& column, const std::string& 
     ColumnTarget target;
     target.type.name = column.dataType;
     const TypeFamily family = FamilyOf(column.dataType);
-    if ((family == TypeFamily::FixedText || family == TypeFamily::VarText) && column.maxLength != 0)
+    if ((family == TypeFamily::FixedText || family == TypeFamily::VarText || family == TypeFamily::Exact) &&
+        column.maxLength != 0)
         target.type.length = column.maxLength;
+    if (family == TypeFamily::Exact && column.scale >= 0)
+        target.type.scale = column.scale;
     target.notNull = !column.nullable;
     target.column = column.name;
     target.table = m_session.Database().Name() + ".dbo." + table;
@@ -229,7 +232,8 @@ std::string Executor::StoreSql(const ColumnTarget& target, const std::string& va
     return "tsql_store(" + value + ", " + QuoteString(target.type.name) + ", " +
            (target.type.length ? std::to_string(*target.type.length) : std::string("NULL")) + ", " +
            (target.notNull ? "1" : "0") + ", " + QuoteString(target.column) + ", " + QuoteString(target.table) + ", " +
-           (target.update ? "1" : "0") + ")";
+           (target.update ? "1" : "0") + ", " + (target.type.scale ? std::to_string(*target.type.scale) : std::string("NULL")) +
+           ")";
 }
 
 Executor::DataTarget Executor::ResolveTarget(const Name& name, const std::vector<TableFactorPtr>& from)
@@ -290,10 +294,8 @@ void Executor::RunUpdate(const UpdateStmt& stmt)
         std::string assigned;
         if (set.op == "=")
             assigned = value;
-        else if (set.op == "+=")
-            assigned = "tsql_add(" + column + ", " + value + ")";
         else
-            assigned = "(" + column + " " + set.op.substr(0, 1) + " " + value + ")";
+            assigned = SqliteTranslator::ArithmeticSql(set.op.substr(0, 1), column, value);
         // an unknown column is left to SQLite, which names it
         for (const auto& info : columns)
             if (server::NamesEqual(info.name, set.column.object()))

@@ -4,6 +4,7 @@
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/tsql/Executor.h"
 #include "libs/sqlstore/local/tsql/Parser.h"
+#include "libs/sqlstore/local/tsql/Tokenizer.h"
 
 namespace sqlstore::local::tsql {
 
@@ -326,29 +327,71 @@ void Executor::ExecSystemProcedure(const ExecStmt& stmt, const std::string& name
             RunText(Text(args[0]), none);
             return;
         }
-        Parser declarations("DECLARE " + Text(args[1]), ParseOptions{m_session.options.quotedIdentifier});
+        // OUTPUT marks are not part of a DECLARE: cut them out, remembering which ones were there
+        const std::string declared = Text(args[1]);
+        std::string declarationText = "DECLARE ";
+        std::vector<bool> outputs(1, false);
+        {
+            std::size_t copied = 0;
+            int depth = 0;
+            for (const Token& token : Tokenize(declared)) {
+                if (token.isSymbol("("))
+                    ++depth;
+                else if (token.isSymbol(")"))
+                    --depth;
+                else if (depth == 0 && token.isSymbol(","))
+                    outputs.push_back(false);
+                else if (depth == 0 && (token.isWord("OUTPUT") || token.isWord("OUT"))) {
+                    declarationText += declared.substr(copied, token.offset - copied);
+                    copied = token.offset + token.length;
+                    outputs.back() = true;
+                }
+            }
+            declarationText += declared.substr(copied);
+        }
+        // the parsers read their texts while the statements run: the texts outlive them
+        Parser declarations(declarationText, ParseOptions{m_session.options.quotedIdentifier});
         auto parsed = declarations.ParseBatch();
         if (parsed.size() != 1 || parsed[0]->kind != StmtKind::Declare)
-            throw engine::EngineError("Incorrect syntax near '" + Text(args[1]) + "'.");
+            throw engine::EngineError("Incorrect syntax near '" + declared + "'.");
         const auto& declare = static_cast<const DeclareStmt&>(*parsed[0]);
         Frame frame;
+        // an OUTPUT parameter's value goes back to the caller's variable after the call
+        std::vector<std::pair<std::string, std::string>> results;
         for (std::size_t i = 0; i < declare.variables.size(); ++i) {
             Variable variable;
             variable.type = declare.variables[i].type;
             CheckDataType(variable.type);
             for (std::size_t k = 2; k < stmt.args.size(); ++k) {
-                const bool named = !stmt.args[k].parameter.empty();
-                if ((named && server::NamesEqual(stmt.args[k].parameter, declare.variables[i].name)) ||
-                    (!named && k - 2 == i))
+                const ExecArgument& arg = stmt.args[k];
+                const bool named = !arg.parameter.empty();
+                if ((named && server::NamesEqual(arg.parameter, declare.variables[i].name)) || (!named && k - 2 == i)) {
                     variable.value = ConvertValue(args[k], variable.type, true, m_session.options.dateFormat);
+                    if (arg.output && i < outputs.size() && outputs[i] && arg.value &&
+                        arg.value->kind == ExprKind::Variable)
+                        results.emplace_back(declare.variables[i].name, arg.value->text);
+                }
             }
             frame.variables.emplace(declare.variables[i].name, std::move(variable));
         }
-        Parser body(Text(args[0]), ParseOptions{m_session.options.quotedIdentifier});
+        const std::string bodyText = Text(args[0]);
+        Parser body(bodyText, ParseOptions{m_session.options.quotedIdentifier});
         const auto statements = body.ParseBatch();
         if (m_frames.size() >= 32)
             throw engine::EngineError("Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).");
-        RunInFrame(std::move(frame), statements);
+        m_frames.push_back(std::move(frame));
+        std::vector<std::pair<std::string, SqlValue>> values;
+        try {
+            RunList(statements);
+            for (const auto& [inner, outer] : results)
+                values.emplace_back(outer, VariableValue(inner));
+        } catch (...) {
+            m_frames.pop_back();
+            throw;
+        }
+        m_frames.pop_back();
+        for (const auto& [outer, value] : values)
+            Assign(outer, value);
     } else {
         throw engine::EngineError("Could not find stored procedure '" + stmt.procedure.text() + "'.");
     }

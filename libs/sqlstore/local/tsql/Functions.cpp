@@ -1,4 +1,5 @@
 #include "libs/sqlstore/local/tsql/Functions.h"
+#include "libs/sqlstore/local/tsql/Arithmetic.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
 
 #include <sqlite3.h>
@@ -14,6 +15,7 @@
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/tsql/ColumnValue.h"
 #include "libs/sqlstore/local/tsql/SqlValue.h"
+#include "platform/afx/NoCase.h"
 
 namespace sqlstore::local::tsql {
 
@@ -28,7 +30,7 @@ FunctionContext* Context(sqlite3_context* ctx)
 
 char Fold(char ch)
 {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return dbu::AsciiLower(ch);
 }
 
 std::string Text(const SqlValue& value)
@@ -115,17 +117,7 @@ DBU_FUNCTION(Add)
         if (a[0].type == SqlValue::Type::Text && a[1].type == SqlValue::Type::Text)
             return SqlValue::Text(a[0].text + a[1].text);
         // a number and text: the text is read as the number's type
-        auto number = [](const SqlValue& v) {
-            if (v.type != SqlValue::Type::Text)
-                return v;
-            if (auto i = ParseInteger(v.text))
-                return SqlValue::Int(*i);
-            if (auto r = ParseReal(v.text))
-                return SqlValue::Float(*r);
-            throw engine::EngineError("Conversion failed when converting the varchar value '" + v.text +
-                                      "' to data type int.");
-        };
-        const SqlValue x = number(a[0]), y = number(a[1]);
+        const SqlValue x = NumericOperand(a[0]), y = NumericOperand(a[1]);
         if (x.type == SqlValue::Type::Integer && y.type == SqlValue::Type::Integer) {
             std::int64_t result = 0;
             if (__builtin_add_overflow(x.integer, y.integer, &result))
@@ -134,7 +126,7 @@ DBU_FUNCTION(Add)
         }
         const double dx = x.type == SqlValue::Type::Integer ? static_cast<double>(x.integer) : x.real;
         const double dy = y.type == SqlValue::Type::Integer ? static_cast<double>(y.integer) : y.real;
-        return SqlValue::Float(dx + dy);
+        return CheckedReal(dx + dy);
     });
 }
 
@@ -199,10 +191,10 @@ DBU_FUNCTION(Convert)
 
 DBU_FUNCTION(Store)
 {
-    // tsql_store(value, type, length, not null, column, table, update): a value written to a column
+    // tsql_store(value, type, length, not null, column, table, update, scale): a value written to a column
     Call(ctx, argc, argv, [ctx](const Args& a) {
         ColumnTarget target;
-        target.type = TypeArgument(a[1], a[2], SqlValue::Null());
+        target.type = TypeArgument(a[1], a[2], a[7]);
         target.notNull = a[3].IsTrue();
         target.column = Text(a[4]);
         target.table = Text(a[5]);
@@ -646,7 +638,7 @@ void RegisterFunctions(sqlite3* db, FunctionContext* context)
         {"tsql_xor", 2, Xor, true, false},
         {"tsql_convert", 4, Convert, true, false},
         {"tsql_convert", 5, Convert, true, false},
-        {"tsql_store", 7, Store, true, false},
+        {"tsql_store", 8, Store, true, false},
         {"tsql_len", 1, Len, true, false},
         {"tsql_datalength", 1, DataLength, true, false},
         {"tsql_left", 2, Left, true, false},

@@ -311,7 +311,7 @@ StmtPtr Parser::ParseBlockOrTransaction()
 StmtPtr Parser::ParseIf()
 {
     auto stmt = Make<IfStmt>(Advance().offset);
-    stmt->condition = ParseExpression();
+    stmt->condition = ParseCondition();
     while (AcceptSymbol(";")) {
     }
     if (AtEnd())
@@ -330,7 +330,7 @@ StmtPtr Parser::ParseIf()
 StmtPtr Parser::ParseWhile()
 {
     auto stmt = Make<WhileStmt>(Advance().offset);
-    stmt->condition = ParseExpression();
+    stmt->condition = ParseCondition();
     if (AtEnd())
         SyntaxError();
     stmt->body = ParseStatement(false);
@@ -694,7 +694,7 @@ void Parser::ParseRowSource(std::vector<TableFactorPtr>& from, ExprPtr& where, s
             AcceptWord("GLOBAL");
             currentOf = ExpectName();
         } else {
-            where = ParseExpression();
+            where = ParseCondition();
         }
     }
 }

@@ -74,6 +74,8 @@ private:
     void SkipTableHints();
     std::string ParseOptionalAlias();
     ExprPtr ParseExpression();
+    // A condition (IF, WHILE, WHERE, HAVING, ON, WHEN): a value alone is SQL Server's 4145.
+    ExprPtr ParseCondition();
     ExprPtr ParseOr();
     ExprPtr ParseAnd();
     ExprPtr ParseNot();

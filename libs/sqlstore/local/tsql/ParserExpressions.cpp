@@ -153,7 +153,7 @@ SelectCore Parser::ParseSelectCore()
         } while (AcceptSymbol(","));
     }
     if (AcceptWord("WHERE"))
-        core.where = ParseExpression();
+        core.where = ParseCondition();
     if (AcceptWord("GROUP")) {
         ExpectWord("BY");
         do {
@@ -161,7 +161,7 @@ SelectCore Parser::ParseSelectCore()
         } while (AcceptSymbol(","));
     }
     if (AcceptWord("HAVING"))
-        core.having = ParseExpression();
+        core.having = ParseCondition();
     return core;
 }
 
@@ -306,7 +306,7 @@ TableFactorPtr Parser::ParseTableSource()
         join.factor = ParseTableFactor();
         if (type != "CROSS") {
             ExpectWord("ON");
-            join.on = ParseExpression();
+            join.on = ParseCondition();
         }
         joins.push_back(std::move(join));
     }
@@ -576,6 +576,47 @@ ExprPtr Parser::ParseFunction(Name name, std::size_t offset)
     return expr;
 }
 
+namespace {
+
+bool IsCondition(const Expr& expr)
+{
+    switch (expr.kind) {
+    case ExprKind::Binary_:
+        return expr.text != "+" && expr.text != "-" && expr.text != "*" && expr.text != "/" && expr.text != "%" &&
+               expr.text != "&" && expr.text != "|" && expr.text != "^";
+    case ExprKind::Unary:
+        return expr.text == "NOT";
+    case ExprKind::IsNull:
+    case ExprKind::InList:
+    case ExprKind::InSelect:
+    case ExprKind::Between:
+    case ExprKind::Like:
+    case ExprKind::Exists:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+ExprPtr Parser::ParseCondition()
+{
+    ExprPtr condition = ParseExpression();
+    if (!IsCondition(*condition)) {
+        // the server names the token after the expression, or its last one at the end
+        const Token& near = AtEnd() && m_pos > 0 ? m_tokens[m_pos - 1] : Peek();
+        const std::string text = near.kind == TokenKind::String || near.kind == TokenKind::BracketName ||
+                                         near.kind == TokenKind::QuotedName
+                                     ? near.value
+                                     : TextOf(near);
+        throw engine::EngineError("An expression of non-boolean type specified in a context where a condition is "
+                                  "expected, near '" + text + "'.",
+                                  "42000", 4145);
+    }
+    return condition;
+}
+
 ExprPtr Parser::ParseCase()
 {
     auto expr = MakeExpr(ExprKind::Case, Peek().offset);
@@ -587,7 +628,7 @@ ExprPtr Parser::ParseCase()
     if (!Peek().isWord("WHEN"))
         SyntaxError();
     while (AcceptWord("WHEN")) {
-        expr->args.push_back(ParseExpression());
+        expr->args.push_back(expr->hasOperand ? ParseExpression() : ParseCondition());
         ExpectWord("THEN");
         expr->args.push_back(ParseExpression());
     }
@@ -629,8 +670,7 @@ DataType Parser::ParseDataType()
     Name name = ParseName();
     if (name.parts.size() > 2 || (name.parts.size() == 2 && Upper(name.parts[0]) != "SYS"))
         SyntaxErrorAt(token);
-    for (char ch : name.object())
-        type.name += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    type.name += Lower(name.object());
     if (type.name == "double" && AcceptWord("PRECISION"))
         type.name = "float";
     if (AcceptSymbol("(")) {

@@ -1,4 +1,5 @@
 #include "libs/sqlstore/local/tsql/Session.h"
+#include "libs/sqlstore/local/tsql/Arithmetic.h"
 
 #include <sqlite3.h>
 
@@ -17,6 +18,7 @@ void Configure(sqlite3* db, FunctionContext* context)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     RegisterFunctions(db, context);
+    RegisterArithmetic(db);
 }
 
 }  // namespace

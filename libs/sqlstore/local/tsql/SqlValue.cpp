@@ -13,6 +13,8 @@
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/tsql/DateTime.h"
 
+#include "platform/afx/NoCase.h"
+
 namespace sqlstore::local::tsql {
 
 namespace {
@@ -252,9 +254,7 @@ TypeFamily FamilyOf(std::string_view name)
         Entry{"varbinary", TypeFamily::Binary},    Entry{"image", TypeFamily::Binary},
         Entry{"timestamp", TypeFamily::Binary},    Entry{"rowversion", TypeFamily::Binary},
     };
-    std::string lower(name);
-    for (char& ch : lower)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string lower = dbu::AsciiLower(name);
     for (const Entry& entry : kTypes) {
         if (lower == entry.name)
             return entry.family;
@@ -273,6 +273,48 @@ void CheckDataType(const DataType& type)
                                       "' exceeds the maximum allowed for any data type (8000).");
     }
 }
+
+namespace {
+
+// decimal(p, s), numeric, money and smallmoney: rounded to the scale, refused beyond the precision.
+SqlValue ToExact(const SqlValue& value, const DataType& type)
+{
+    const std::string name = dbu::AsciiLower(type.name);
+    const bool money = name == "money" || name == "smallmoney";
+    const long long precision = money ? (name == "money" ? 19 : 10) : type.length.value_or(18);
+    const long long scale = money ? 4 : type.scale.value_or(0);
+    const char* source = value.type == SqlValue::Type::Integer ? "int" : value.type == SqlValue::Type::Real ? "numeric" : "varchar";
+    SqlValue number = value;
+    if (value.type == SqlValue::Type::Text) {
+        if (auto integer = ParseInteger(value.text))
+            number = SqlValue::Int(*integer);
+        else if (auto real = ParseReal(value.text))
+            number = SqlValue::Float(*real);
+        else
+            throw engine::EngineError("Error converting data type varchar to " + std::string(money ? name : "numeric") + ".",
+                                      "22018", 8114);
+    }
+    const double limit = std::pow(10.0, static_cast<double>(precision - scale));
+    const auto overflow = [&] {
+        throw engine::EngineError(std::string("Arithmetic overflow error converting ") + source + " to data type " +
+                                      (money ? name : std::string("numeric")) + ".",
+                                  "22003", 8115);
+    };
+    if (number.type == SqlValue::Type::Integer) {
+        if (static_cast<double>(number.integer < 0 ? -number.integer : number.integer) >= limit)
+            overflow();
+        return number;
+    }
+    const double factor = std::pow(10.0, static_cast<double>(scale));
+    const double rounded = std::round(number.real * factor) / factor;
+    if (!std::isfinite(rounded) || std::fabs(rounded) >= limit)
+        overflow();
+    if (scale == 0)
+        return SqlValue::Int(static_cast<std::int64_t>(rounded));
+    return SqlValue::Float(rounded);
+}
+
+}  // namespace
 
 SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVariable, std::string_view dateFormat)
 {
@@ -306,6 +348,7 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
         return SqlValue::Int(CheckRange(result, type));
     }
     case TypeFamily::Exact:
+        return ToExact(value, type);
     case TypeFamily::Approximate: {
         if (value.type == SqlValue::Type::Integer || value.type == SqlValue::Type::Real) {
             if (FamilyOf(type.name) == TypeFamily::Exact && type.scale && *type.scale == 0)

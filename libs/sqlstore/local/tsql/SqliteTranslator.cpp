@@ -227,6 +227,53 @@ std::string SqliteTranslator::Collated(const std::string& sql)
     return "(" + sql + ") COLLATE " + std::string(server::kCollation);
 }
 
+std::string SqliteTranslator::ArithmeticSql(const std::string& op, const std::string& a, const std::string& b)
+{
+    if (op == "&" || op == "|")
+        return "(" + a + " " + op + " " + b + ")";
+    const char* function = op == "+"   ? "tsql_add("
+                           : op == "-" ? "tsql_sub("
+                           : op == "*" ? "tsql_mul("
+                           : op == "/" ? "tsql_div("
+                           : op == "%" ? "tsql_mod("
+                                       : "tsql_xor(";
+    return function + a + ", " + b + ")";
+}
+
+std::string SqliteTranslator::IntegerType(const Expr& expr)
+{
+    const auto integerFamily = [](const std::string& name) -> std::string {
+        const std::string type = Lower(name);
+        if (type == "int" || type == "smallint" || type == "tinyint")
+            return "int";
+        return type == "bigint" ? "bigint" : "";
+    };
+    switch (expr.kind) {
+    case ExprKind::Integer: {
+        const auto value = ParseInteger(expr.text);
+        return value && *value <= 2147483647 ? "int" : "";
+    }
+    case ExprKind::Variable:
+        return integerFamily(m_context.VariableTypeName(expr.text));
+    case ExprKind::Cast:
+        return integerFamily(expr.type.name);
+    case ExprKind::Unary:
+        return expr.text == "-" || expr.text == "+" || expr.text == "~" ? IntegerType(*expr.args[0]) : "";
+    case ExprKind::Binary_: {
+        const std::string& op = expr.text;
+        if (op != "+" && op != "-" && op != "*" && op != "/" && op != "%" && op != "&" && op != "|" && op != "^")
+            return "";
+        const std::string a = IntegerType(*expr.args[0]);
+        const std::string b = IntegerType(*expr.args[1]);
+        if (a.empty() || b.empty())
+            return "";
+        return a == "bigint" || b == "bigint" ? "bigint" : "int";
+    }
+    default:
+        return "";
+    }
+}
+
 std::string SqliteTranslator::Grouping(const Expr& expr)
 {
     // columns bring their own collation; a number stays a position in the select list
@@ -310,11 +357,11 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         // each operand into a local first: the order of the '?' is the order of the binds
         const std::string a = Expression(*expr.args[0]);
         const std::string b = Expression(*expr.args[1]);
-        if (op == "+")
-            return "tsql_add(" + a + ", " + b + ")";
-        if (op == "^")
-            return "tsql_xor(" + a + ", " + b + ")";
-        return "(" + a + " " + op + " " + b + ")";
+        if (op == "AND" || op == "OR")
+            return "(" + a + " " + op + " " + b + ")";
+        const std::string sql = ArithmeticSql(op, a, b);
+        // int with int stays int on the server: a result beyond it is an overflow there
+        return IntegerType(expr) == "int" ? "tsql_int(" + sql + ")" : sql;
     }
     case ExprKind::IsNull: {
         const std::string operand = Expression(*expr.args[0]);

@@ -18,6 +18,8 @@ public:
     virtual SqlValue SystemVariableValue(const std::string& name) = 0;
     virtual SqlValue ParameterValue(int index) = 0;
     virtual std::string CurrentDatabase() const = 0;
+    // The declared type's name of a variable ("int", "varchar", ...), or empty when unknown.
+    virtual std::string VariableTypeName(const std::string& name) { (void)name; return {}; }
 };
 
 // The catalog views a statement reads; the executor fills their temporary tables first.
@@ -38,6 +40,8 @@ public:
     explicit SqliteTranslator(TranslationContext& context) : m_context(context) {}
 
     std::string Expression(const Expr& expr);
+    // a op b for + - * / % ^ & | with T-SQL's errors (operands already translated, in order).
+    static std::string ArithmeticSql(const std::string& op, const std::string& a, const std::string& b);
     std::string SelectSql(const Select& select, const SelectOptions& options = {});
     // A user table's SQLite name, quoted; throws "Invalid object name 'X'." for names this
     // engine cannot hold (other databases and schemas, reserved names, catalog views).
@@ -60,6 +64,8 @@ private:
     // A comparison's operand: under the character collation unless a column of either side gives it.
     std::string Operand(const Expr& operand, const Expr& other);
     static std::string Collated(const std::string& sql);
+    // "int" or "bigint" when the expression's operands give it that type on the server, else empty.
+    std::string IntegerType(const Expr& expr);
     // A GROUP BY or ORDER BY term.
     std::string Grouping(const Expr& expr);
     std::string ColumnSql(const Name& name);

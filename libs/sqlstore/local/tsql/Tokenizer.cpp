@@ -4,17 +4,15 @@
 
 #include "libs/sqlstore/engine/Engine.h"
 
+#include "platform/afx/NoCase.h"
+
 namespace sqlstore::local::tsql {
 
 bool Token::isWord(std::string_view keyword) const
 {
     if (kind != TokenKind::Word || value.size() != keyword.size())
         return false;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(value[i])) != std::tolower(static_cast<unsigned char>(keyword[i])))
-            return false;
-    }
-    return true;
+    return dbu::EqualsNoCase(value, keyword);
 }
 
 namespace {
