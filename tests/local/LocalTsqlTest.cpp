@@ -63,7 +63,13 @@ TEST_F(LocalTsql, SecurityStatementsKeepTheirRecords)
     // the new login reaches the database, reads through db_datareader, and may run what it was granted
     auto dm = server.Connect("QuillexDM", "dm'pw");
     EXPECT_EQ(dm->execute("SELECT IS_MEMBER('db_datareader')").resultSets.at(0).rows.at(0).at(0), "1");
-    EXPECT_NO_THROW(dm->execute("EXEC ListDataMiningDatasources"));
+    // the grant lets the call past the permission check; running a stored body is refused, never faked
+    try {
+        dm->execute("EXEC ListDataMiningDatasources");
+        ADD_FAILURE() << "a stored procedure call reported success without running";
+    } catch (const EngineError& error) {
+        EXPECT_STREQ(error.what(), "EXEC of the stored procedure 'ListDataMiningDatasources' is not supported by the local engine.");
+    }
     try {
         dm->execute("CREATE TABLE Nope (a int)");
         ADD_FAILURE() << "a reader made a table";

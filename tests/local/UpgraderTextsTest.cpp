@@ -138,9 +138,15 @@ TEST_F(UpgraderTexts, SecurityCallAndCompatibilityLevel)
     }
     db->execute("USE Quillex\r\n");
     db->execute("CREATE PROCEDURE [dbo].[Security] WITH ENCRYPTION AS\r\nBEGIN\r\n  PRINT 'not run'\r\nEND");
-    const BatchResult call = db->execute("{CALL Security}");
-    EXPECT_TRUE(call.messages.empty());
-    EXPECT_NO_THROW(db->execute("Exec Security"));
+    // the body is kept, not run: both spellings of the call are refused rather than faked
+    for (const char* call : {"{CALL Security}", "Exec Security"}) {
+        try {
+            db->execute(call);
+            ADD_FAILURE() << call << " reported success without running the procedure";
+        } catch (const EngineError& error) {
+            EXPECT_STREQ(error.what(), "EXEC of the stored procedure 'Security' is not supported by the local engine.");
+        }
+    }
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sys.procedures WHERE name = 'security'"), "1");
     // the compatibility change of the last script, written with dynamic SQL
     db->execute("DECLARE @v nvarchar(128) = CAST(SERVERPROPERTY('productversion') AS nvarchar(128))\r\n"

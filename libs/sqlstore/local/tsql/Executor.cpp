@@ -339,6 +339,16 @@ std::string Executor::VariableTypeName(const std::string& name)
     return it == variables.end() ? std::string() : it->second.type.name;
 }
 
+bool Executor::IsUserFunction(const Name& name)
+{
+    if (name.parts.size() > 3 || (!name.database().empty() && !server::NamesEqual(name.database(), m_session.Database().Name())))
+        return false;
+    const auto object = m_session.Database().Objects().Find(name.schema().empty() ? "dbo" : name.schema(), name.object());
+    return object && (object->type == server::ObjectType::ScalarFunction ||
+                      object->type == server::ObjectType::InlineTableFunction ||
+                      object->type == server::ObjectType::TableFunction);
+}
+
 std::string Executor::CurrentDatabase() const
 {
     return m_session.Database().Name();
@@ -517,10 +527,8 @@ void Executor::Exec(const ExecStmt& stmt)
                                       "', database '" + m_session.Database().Name() + "', schema '" + object->schema +
                                       "'.");
     }
-    // Procedure bodies are kept, not run: the call is recorded.
-    m_session.Database().Objects().RecordExecution(object->objectId, stmt.callText);
-    if (!stmt.returnVariable.empty())
-        Assign(stmt.returnVariable, SqlValue::Int(0));
+    // Procedure bodies are kept, not run: a call that did nothing would be a silent success.
+    throw NotSupported("EXEC of the stored procedure '" + MessageText(stmt.procedure.text()) + "'");
 }
 
 void Executor::ExecString(const ExecStringStmt& stmt)

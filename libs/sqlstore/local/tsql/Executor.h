@@ -31,6 +31,7 @@ public:
     SqlValue ParameterValue(int index) override;
     std::string CurrentDatabase() const override;
     std::string VariableTypeName(const std::string& name) override;
+    bool IsUserFunction(const Name& name) override;
 
 private:
     enum class Flow { Next, Break, Continue, Return };

@@ -9,6 +9,7 @@
 #include "libs/sqlstore/local/tsql/ColumnValue.h"
 #include "libs/sqlstore/local/tsql/Executor.h"
 #include "libs/sqlstore/local/tsql/Query.h"
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
 
 namespace sqlstore::local::tsql {
 
@@ -71,6 +72,9 @@ std::string Executor::ExistingTable(const Name& name)
                 {SqlValue::Text(name.object())});
     if (query.Step())
         return *query.Column(0).ToText();
+    const auto object = m_session.Database().Objects().Find(name.schema().empty() ? "dbo" : name.schema(), name.object());
+    if (object && object->type == server::ObjectType::View)
+        throw NotSupported("Changing the view '" + MessageText(name.text()) + "' as a table");
     throw engine::EngineError("Invalid object name '" + name.text() + "'.");
 }
 
@@ -566,9 +570,9 @@ void Executor::CreateModule(const CreateModuleStmt& stmt)
         object.type = server::ObjectType::TableFunction;
     else
         object.type = server::ObjectType::ScalarFunction;
-    if (object.type == server::ObjectType::Trigger) {
-        object.parentObject = ExistingTable(stmt.parentTable);
-    }
+    // a stored trigger would never fire: a silent success
+    if (object.type == server::ObjectType::Trigger)
+        throw NotSupported(std::string(stmt.isAlter ? "ALTER" : "CREATE") + " TRIGGER");
     object.definition = stmt.definition;
     object.isEncrypted = stmt.encrypted;
     if (stmt.orAlter)

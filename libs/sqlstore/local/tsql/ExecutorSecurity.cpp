@@ -3,6 +3,7 @@
 
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/tsql/Executor.h"
+#include "libs/sqlstore/local/tsql/TextCase.h"
 #include "libs/sqlstore/local/tsql/Parser.h"
 #include "libs/sqlstore/local/tsql/Tokenizer.h"
 
@@ -202,6 +203,17 @@ void Executor::Permission(const PermissionStmt& stmt)
             if (!object || (!on.database().empty() && !server::NamesEqual(on.database(), database.Name())))
                 throw engine::EngineError("Cannot find the object '" + on.object() +
                                           "', because it does not exist or you do not have permission.");
+            // EXECUTE belongs to procedures and scalar functions; the data rights to the rest
+            const bool executable = object->type == server::ObjectType::Procedure ||
+                                    object->type == server::ObjectType::ScalarFunction;
+            for (const auto& permission : stmt.permissions) {
+                const std::string upper = Upper(permission);
+                const bool data = upper == "SELECT" || upper == "INSERT" || upper == "UPDATE" || upper == "DELETE" ||
+                                  upper == "REFERENCES";
+                if ((upper == "EXECUTE" && !executable) || (data && executable))
+                    throw engine::EngineError("Granted or revoked privilege " + upper + " is not compatible with object.",
+                                              "42000", 4606);
+            }
             securable = server::Securable::Object(object->schema, object->name);
         } else {
             throw engine::EngineError("Permissions on " + cls + ":: are not supported by the local engine.");

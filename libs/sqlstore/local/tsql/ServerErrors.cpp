@@ -312,8 +312,14 @@ engine::EngineError SqliteError(sqlite3* db, const std::string& sql, int code, c
     default:
         break;
     }
-    if (StartsWith(message, "no such table: "))
-        return Numbered(engine::EngineError("Invalid object name '" + MessageText(AfterDot(message.substr(15))) + "'."));
+    if (StartsWith(message, "no such table: ")) {
+        const std::string name = AfterDot(message.substr(15));
+        // a view is kept as text only: reading it is refused, not reported as missing
+        const auto kinds = Lookup(db, "SELECT trim(type) FROM main.\"$dbu_objects\" WHERE name = ? COLLATE NOCASE", name);
+        if (!kinds.empty() && kinds.front().front() == "V")
+            return NotSupported("Reading the view '" + MessageText(name) + "'");
+        return Numbered(engine::EngineError("Invalid object name '" + MessageText(name) + "'."));
+    }
     if (StartsWith(message, "no such column: "))
         return Numbered(engine::EngineError("Invalid column name '" + MessageText(AfterDot(message.substr(16))) + "'."));
     if (StartsWith(message, "ambiguous column name: "))

@@ -7,6 +7,7 @@
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/Collation.h"
 #include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
 
 namespace sqlstore::local::tsql {
 
@@ -286,6 +287,8 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
 {
     if (expr.name.parts.size() > 1) {
         // dbo.Function(...): functions are kept as text, never run
+        if (m_context.IsUserFunction(expr.name))
+            throw NotSupported("Calling the user-defined function '" + MessageText(expr.name.text()) + "'");
         throw engine::EngineError("Cannot find either column \"" + expr.name.parts.front() +
                                   "\" or the user-defined function or aggregate \"" + expr.name.text() +
                                   "\", or the name is ambiguous.");

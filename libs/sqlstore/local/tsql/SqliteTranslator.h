@@ -20,6 +20,8 @@ public:
     virtual std::string CurrentDatabase() const = 0;
     // The declared type's name of a variable ("int", "varchar", ...), or empty when unknown.
     virtual std::string VariableTypeName(const std::string& name) { (void)name; return {}; }
+    // Whether the name is a user-defined function of the current database.
+    virtual bool IsUserFunction(const Name& name) { (void)name; return false; }
 };
 
 // The catalog views a statement reads; the executor fills their temporary tables first.
