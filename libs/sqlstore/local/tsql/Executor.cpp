@@ -1,6 +1,7 @@
 #include "libs/sqlstore/local/tsql/TextCase.h"
 #include "libs/sqlstore/local/tsql/Executor.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -77,8 +78,13 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     values.reserve(params.size());
     for (const auto& param : params)
         values.push_back(SqlValue::FromOptional(param));
+    m_statementError.reset();
+    m_laterErrors.clear();
     try {
         RunText(batch, std::move(values));
+        if (m_statementError)
+            throw engine::EngineError(m_statementError->what() + m_laterErrors, m_statementError->sqlState(),
+                                      m_statementError->nativeError());
     } catch (const engine::EngineError& error) {
         m_frames.clear();
         m_result = nullptr;
@@ -142,6 +148,37 @@ Executor::Flow Executor::RunList(const std::vector<StmtPtr>& statements)
 }
 
 Executor::Flow Executor::RunStatement(const Stmt& stmt)
+{
+    // Blocks and control flow pass their statements' errors on; each statement decides alone.
+    if (stmt.kind == StmtKind::Block || stmt.kind == StmtKind::If || stmt.kind == StmtKind::While)
+        return RunOne(stmt);
+    try {
+        const Flow flow = RunOne(stmt);
+        m_session.error = 0;
+        return flow;
+    } catch (const engine::EngineError& raw) {
+        const engine::EngineError error = Numbered(UserFacing(raw));
+        if (m_session.options.xactAbort) {
+            // XACT_ABORT: any error ends the batch and rolls the transaction back
+            if (m_session.tranCount > 0) {
+                m_session.tranCount = 0;
+                sqlite3_exec(m_session.Db(), "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+            throw error;
+        }
+        if (!EndsOnlyTheStatement(error, dynamic_cast<const RaisedError*>(&raw) != nullptr))
+            throw error;
+        // the statement is undone by SQLite itself; the batch goes on and the client gets the error at its end
+        m_session.error = error.nativeError();
+        if (!m_statementError)
+            m_statementError = error;
+        else
+            m_laterErrors += std::string("\n") + error.what();
+        return Flow::Next;
+    }
+}
+
+Executor::Flow Executor::RunOne(const Stmt& stmt)
 {
     switch (stmt.kind) {
     case StmtKind::Select:
@@ -302,7 +339,7 @@ SqlValue Executor::SystemVariableValue(const std::string& name)
     if (upper == "@@FETCH_STATUS")
         return SqlValue::Int(m_session.fetchStatus);
     if (upper == "@@ERROR")
-        return SqlValue::Int(0);   // a failing statement ends the batch, so code after it sees none
+        return SqlValue::Int(m_session.error);
     if (upper == "@@IDENTITY")
         return m_session.identity;
     if (upper == "@@TRANCOUNT")
@@ -448,6 +485,8 @@ void Executor::SetOption(const SetOptionStmt& stmt)
                 options.identityInsertTable = table;
             else if (server::NamesEqual(options.identityInsertTable, table))
                 options.identityInsertTable.clear();
+        } else if (option == "XACT_ABORT") {
+            options.xactAbort = on;
         } else if (option == "ROWCOUNT") {
             if (stmt.value != "0")
                 throw engine::EngineError("SET ROWCOUNT is not supported by the local engine.");
@@ -457,8 +496,8 @@ void Executor::SetOption(const SetOptionStmt& stmt)
             if (on)
                 throw engine::EngineError("SET " + option + " ON is not supported by the local engine.");
         }
-        // The rest (ANSI_PADDING, ANSI_WARNINGS, ARITHABORT, XACT_ABORT, ...) change nothing here:
-        // every error already ends the batch.
+        // The rest (ANSI_PADDING, ANSI_WARNINGS, ARITHABORT, ...) change nothing here: the engine
+        // behaves as under the options the ODBC drivers set at connect.
     }
 }
 
@@ -494,8 +533,10 @@ void Executor::Raiserror(const RaiserrorStmt& stmt)
         message = FormatRaiserror(first.ToText().value_or(""), std::vector<SqlValue>(values.begin() + 3, values.end()));
     }
     const std::int64_t severity = ConvertValue(values[1], DataType{"int", {}, {}}, false).integer;
-    if (severity > 10)
+    if (severity > 18)
         throw engine::EngineError(message, "42000", native);
+    if (severity > 10)
+        throw RaisedError(message, "42000", native);
     Message(message);
 }
 

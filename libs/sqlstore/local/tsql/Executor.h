@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,7 +50,10 @@ private:
     // Runs statements in a frame of their own (a batch, a procedure's body).
     void RunInFrame(Frame frame, const std::vector<StmtPtr>& statements);
     Flow RunList(const std::vector<StmtPtr>& statements);
+    // One statement under the error rules: a constraint, permission or RAISERROR error ends
+    // only its statement (kept for the end of the batch), any other the batch.
     Flow RunStatement(const Stmt& stmt);
+    Flow RunOne(const Stmt& stmt);
 
     // Executor.cpp
     SqlValue Evaluate(const Expr& expr);
@@ -132,6 +136,8 @@ private:
     engine::BatchResult* m_result = nullptr;
     std::vector<Frame> m_frames;
     std::vector<std::string> m_batchTexts;
+    std::optional<engine::EngineError> m_statementError;   // the batch's first statement-level error
+    std::string m_laterErrors;                              // the texts of the ones after it
 };
 
 }  // namespace sqlstore::local::tsql

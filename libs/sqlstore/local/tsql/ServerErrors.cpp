@@ -61,6 +61,7 @@ constexpr std::array kNumbers = {
     Numbered_{"Login failed for user '", "", 18456},
     Numbered_{"", " permission denied in database '", 262},
     Numbered_{"The ", " permission was denied on the object '", 229},
+    Numbered_{"The ", " permission was denied on the database '", 229},
     Numbered_{"User does not have permission to alter database '", "", 5011},
     Numbered_{"Cannot open database \"", "", 4060},
     Numbered_{"Lock request time out period exceeded.", "", 1222},
@@ -243,6 +244,20 @@ long ErrorNumber(std::string_view message)
             return entry.number;
     }
     return 0;
+}
+
+bool EndsOnlyTheStatement(const engine::EngineError& error, bool raised)
+{
+    if (raised)
+        return true;
+    switch (error.nativeError()) {
+    case 2627: case 2601: case 547: case 515: case 2628: case 8152:    // constraints and lengths
+    case 229: case 230: case 262: case 297: case 300:                   // permissions
+    case 8134: case 8115:                                                // arithmetic
+        return true;
+    default:
+        return false;
+    }
 }
 
 engine::EngineError Numbered(const engine::EngineError& error)

@@ -26,6 +26,17 @@ engine::EngineError SqliteError(sqlite3* db, const std::string& sql, int code, c
 // that message on and no other SQLite text.
 void NoteFunctionError(const std::string& message);
 
+// RAISERROR of severity 11 to 18: an error that ends only its statement.
+class RaisedError : public engine::EngineError {
+public:
+    using engine::EngineError::EngineError;
+};
+
+// Whether SQL Server ends only the failing statement (the batch goes on): constraint
+// violations, permission errors, RAISERROR 11-18 and arithmetic errors under the
+// connection's ANSI_WARNINGS. Everything else ends the batch.
+bool EndsOnlyTheStatement(const engine::EngineError& error, bool raised);
+
 // SQL Server's error for statements the local engine does not run: names the statement.
 engine::EngineError NotSupported(const std::string& statement);
 inline constexpr long kNotSupported = 40517;

@@ -18,6 +18,7 @@ struct SessionOptions {
     bool noCount = false;
     bool ansiNulls = true;
     bool quotedIdentifier = true;
+    bool xactAbort = false;
     std::string dateFormat = "mdy";
     std::string language = "us_english";
     std::string identityInsertTable;    // the one table with IDENTITY_INSERT on
