@@ -62,6 +62,15 @@ void SqliteFile::exec(std::string_view sql) {
 
 bool SqliteFile::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
 
+std::optional<std::uint32_t> SqliteFile::headerNumber(int offset) const {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return std::nullopt;
+    unsigned char bytes[4] = {};
+    if (file->pMethods->xRead(file, bytes, sizeof bytes, offset) != SQLITE_OK) return std::nullopt;
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
 SqliteStatement::SqliteStatement(const SqliteFile& file, std::string_view sql)
     : m_db(file.handle()), m_cache(file.statements()) {
     if (sql.size() > INT_MAX) throw engine::EngineError("Statement too long.");

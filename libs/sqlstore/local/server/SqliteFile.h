@@ -32,10 +32,18 @@ public:
     // Runs statements without parameters or results (DDL, PRAGMA).
     void exec(std::string_view sql);
     bool inTransaction() const;
+    // The file's change counter (SQLite bumps it at every commit of any connection), read
+    // without a lock: an unchanged value means nothing was committed since it was read last.
+    // nullopt when it cannot be read.
+    std::optional<std::uint32_t> changeCounter() const { return headerNumber(24); }
+    // The schema cookie, read the same way: it changes with every change of the schema.
+    std::optional<std::uint32_t> schemaCookie() const { return headerNumber(40); }
     // The connection's prepared statements, kept for the next run of the same text.
     StatementCache& statements() const { return *m_statements; }
 
 private:
+    std::optional<std::uint32_t> headerNumber(int offset) const;
+
     sqlite3* m_db = nullptr;
     std::filesystem::path m_path;
     std::unique_ptr<StatementCache> m_statements;

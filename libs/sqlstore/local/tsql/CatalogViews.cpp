@@ -132,19 +132,19 @@ std::vector<std::string> UserTables(Session& session)
     return tables;
 }
 
-std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table)
+std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table, std::string* storedName)
 {
     std::vector<ColumnInfo> columns;
-    bool autoincrement = false;
-    {
-        Query sql(session.Sqlite(), "SELECT sql FROM main.sqlite_schema WHERE type = 'table' AND name = ?",
-                  {SqlValue::Text(table)});
-        if (sql.Step())
-            autoincrement = sql.Column(0).ToText().value_or("").find("AUTOINCREMENT") != std::string::npos;
-    }
-    Query query(session.Sqlite(), "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)",
+    // one statement for the table's name, its AUTOINCREMENT and its columns: each costs a lock
+    Query query(session.Sqlite(),
+                "SELECT p.name, p.type, p.\"notnull\", p.dflt_value, p.pk, instr(s.sql, 'AUTOINCREMENT') > 0, s.name "
+                "FROM main.sqlite_schema AS s, pragma_table_info(s.name) AS p "
+                "WHERE s.type = 'table' AND s.name = ? COLLATE NOCASE ORDER BY p.cid",
                 {SqlValue::Text(table)});
     while (query.Step()) {
+        const bool autoincrement = query.Column(5).integer != 0;
+        if (storedName)
+            *storedName = *query.Column(6).ToText();
         ColumnInfo column;
         column.name = *query.Column(0).ToText();
         const std::string declared = Lower(query.Column(1).ToText().value_or(""));

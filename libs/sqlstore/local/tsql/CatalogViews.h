@@ -24,6 +24,8 @@ struct ColumnInfo {
     bool identity = false;
     std::string defaultText;
 };
-std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table);
+// The columns of the user table of that name (ignoring case; none when it does not exist),
+// and the name as stored.
+std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table, std::string* storedName = nullptr);
 
 }  // namespace sqlstore::local::tsql

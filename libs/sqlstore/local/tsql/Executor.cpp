@@ -80,6 +80,15 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
         values.push_back(SqlValue::FromOptional(param));
     m_statementError.reset();
     m_laterErrors.clear();
+    // another connection may have changed rights or tables since the last batch
+    m_session.CheckRights();
+    const auto cookie = m_session.Sqlite().schemaCookie();
+    if (!cookie || cookie != m_schemaCookie || &m_session.Database() != m_schemaDatabase) {
+        m_tables.clear();
+        m_columns.clear();
+    }
+    m_schemaCookie = cookie;
+    m_schemaDatabase = &m_session.Database();
     try {
         RunText(batch, std::move(values));
         if (m_statementError)
@@ -152,6 +161,20 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt)
     // Blocks and control flow pass their statements' errors on; each statement decides alone.
     if (stmt.kind == StmtKind::Block || stmt.kind == StmtKind::If || stmt.kind == StmtKind::While)
         return RunOne(stmt);
+    // What a statement other than a plain data statement may change: rights and tables.
+    struct Forget {
+        Executor& executor;
+        bool keeps;
+        ~Forget()
+        {
+            if (!keeps) {
+                executor.m_session.ForgetRights();
+                executor.m_tables.clear();
+                executor.m_columns.clear();
+                executor.m_schemaCookie.reset();
+            }
+        }
+    } forget{*this, KeepsSchemaAndRights(stmt.kind)};
     try {
         const Flow flow = RunOne(stmt);
         m_session.error = 0;
@@ -175,6 +198,32 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt)
         else
             m_laterErrors += std::string("\n") + error.what();
         return Flow::Next;
+    }
+}
+
+bool Executor::KeepsSchemaAndRights(StmtKind kind)
+{
+    switch (kind) {
+    case StmtKind::Select:
+    case StmtKind::Insert:
+    case StmtKind::Update:
+    case StmtKind::Delete:
+    case StmtKind::Declare:
+    case StmtKind::DeclareCursor:
+    case StmtKind::SetVariable:
+    case StmtKind::Print:
+    case StmtKind::Raiserror:
+    case StmtKind::OpenCursor:
+    case StmtKind::FetchCursor:
+    case StmtKind::CloseCursor:
+    case StmtKind::DeallocateCursor:
+    case StmtKind::Break:
+    case StmtKind::Continue:
+    case StmtKind::Return:
+    case StmtKind::Empty:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -54,6 +54,7 @@ private:
     // only its statement (kept for the end of the batch), any other the batch.
     Flow RunStatement(const Stmt& stmt);
     Flow RunOne(const Stmt& stmt);
+    static bool KeepsSchemaAndRights(StmtKind kind);
 
     // Executor.cpp
     SqlValue Evaluate(const Expr& expr);
@@ -100,6 +101,8 @@ private:
     void CreateModule(const CreateModuleStmt& stmt);
     std::string ColumnDefinition(const ColumnDef& column, bool inCreate, bool onlyKey);
     std::string ExistingTable(const Name& name);
+    // The table's columns, kept while no statement can have changed them.
+    const std::vector<ColumnInfo>& Columns(const std::string& table);
     void RequireDdl();
     void RequireRead();
     void RequireWrite();
@@ -138,6 +141,11 @@ private:
     std::vector<std::string> m_batchTexts;
     std::optional<engine::EngineError> m_statementError;   // the batch's first statement-level error
     std::string m_laterErrors;                              // the texts of the ones after it
+    std::map<std::string, std::string, apputil::CaseInsensitiveLess> m_tables;        // name -> SQLite name
+    std::map<std::string, std::vector<ColumnInfo>, apputil::CaseInsensitiveLess> m_columns;
+    // the tables above stay known across batches while the database's schema is unchanged
+    std::optional<std::uint32_t> m_schemaCookie;
+    const server::DatabaseFile* m_schemaDatabase = nullptr;
 };
 
 }  // namespace sqlstore::local::tsql

@@ -68,14 +68,26 @@ std::string Executor::ExistingTable(const Name& name)
 {
     SqliteTranslator translator(*this);
     translator.UserTable(name);
-    Query query(m_session.Sqlite(), "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE",
-                {SqlValue::Text(name.object())});
-    if (query.Step())
-        return *query.Column(0).ToText();
+    if (const auto known = m_tables.find(name.object()); known != m_tables.end())
+        return known->second;
+    std::string stored;
+    std::vector<ColumnInfo> columns = TableColumns(m_session, name.object(), &stored);
+    if (!stored.empty()) {
+        m_columns[stored] = std::move(columns);
+        return m_tables[name.object()] = stored;
+    }
     const auto object = m_session.Database().Objects().Find(name.schema().empty() ? "dbo" : name.schema(), name.object());
     if (object && object->type == server::ObjectType::View)
         throw NotSupported("Changing the view '" + MessageText(name.text()) + "' as a table");
     throw engine::EngineError("Invalid object name '" + name.text() + "'.");
+}
+
+const std::vector<ColumnInfo>& Executor::Columns(const std::string& table)
+{
+    auto known = m_columns.find(table);
+    if (known == m_columns.end())
+        known = m_columns.emplace(table, TableColumns(m_session, table)).first;
+    return known->second;
 }
 
 void Executor::RunSelect(const SelectStmt& stmt)
@@ -133,7 +145,7 @@ void Executor::RunInsert(const InsertStmt& stmt)
 {
     const std::string table = ExistingTable(stmt.table);
     RequireWrite();
-    const std::vector<ColumnInfo> columns = TableColumns(m_session, table);
+    const std::vector<ColumnInfo>& columns = Columns(table);
     const bool identityInsert = server::NamesEqual(m_session.options.identityInsertTable, table);
     bool hasIdentity = false;
     std::vector<const ColumnInfo*> targets;
@@ -286,7 +298,7 @@ std::string Executor::RowFilter(SqliteTranslator& translator, const DataTarget& 
 void Executor::RunUpdate(const UpdateStmt& stmt)
 {
     const DataTarget target = ResolveTarget(stmt.table, stmt.from);
-    const std::vector<ColumnInfo> columns = TableColumns(m_session, target.table);
+    const std::vector<ColumnInfo>& columns = Columns(target.table);
     SqliteTranslator translator(*this);
     std::string sql = "UPDATE " + QuoteName(target.table) + " AS " + QuoteName(target.alias) + " SET ";
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {

@@ -58,20 +58,56 @@ std::unique_ptr<server::DatabaseFile> Session::OpenFor(const std::string& name, 
 
 bool Session::IsSysadmin()
 {
-    return m_server->LoginCatalog().IsSysadmin(m_login.name);
+    if (!m_rights.sysadmin)
+        m_rights.sysadmin = m_server->LoginCatalog().IsSysadmin(m_login.name);
+    return *m_rights.sysadmin;
 }
 
 std::string Session::CurrentUser()
 {
-    if (auto user = m_database->Principals().FindUserForLogin(m_login.sid))
-        return user->name;
-    return "dbo";
+    if (!m_rights.user) {
+        auto user = m_database->Principals().FindUserForLogin(m_login.sid);
+        m_rights.user = user ? user->name : std::string("dbo");
+    }
+    return *m_rights.user;
+}
+
+void Session::ForgetRights()
+{
+    m_rights = {};
+}
+
+void Session::CheckRights()
+{
+    // a sysadmin's rights live in the catalog alone; a user's also in the database
+    const auto catalog = m_server->Catalog().changeCounter();
+    const auto database = m_database->Sqlite().changeCounter();
+    if (!catalog || catalog != m_rights.catalogCounter) {
+        m_rights = {};
+    } else if (!database || database != m_rights.databaseCounter) {
+        m_rights.user.reset();
+        m_rights.roles.clear();
+    }
+    m_rights.catalogCounter = catalog;
+    m_rights.databaseCounter = database;
 }
 
 bool Session::HasDatabaseRole(std::initializer_list<const char*> roles)
 {
     if (IsSysadmin())
         return true;
+    std::string key;
+    for (const char* role : roles)
+        key += std::string(role) + ",";
+    if (const auto known = m_rights.roles.find(key); known != m_rights.roles.end())
+        return known->second;
+    const bool has = HasDatabaseRoleUncached(roles);
+    m_rights.roles[key] = has;
+    return has;
+}
+
+bool Session::HasDatabaseRoleUncached(std::initializer_list<const char*> roles)
+{
     const std::string user = CurrentUser();
     if (server::NamesEqual(user, server::dbprincipal::Dbo))
         return true;
@@ -102,6 +138,7 @@ void Session::Use(const std::string& name)
         m_held.push_back(std::move(m_database));
     m_database = std::move(next);
     cursors.clear();
+    ForgetRights();
 }
 
 server::DatabaseFile* Session::HeldDatabase(const std::string& name)

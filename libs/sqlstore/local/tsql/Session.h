@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,12 @@ public:
     std::string CurrentUser();
     // Whether the current user is dbo, db_owner, sysadmin or in one of the given roles.
     bool HasDatabaseRole(std::initializer_list<const char*> roles);
+    // The answers above are kept while rights cannot have changed: the executor forgets
+    // them at each batch and after every statement that is not a plain data statement.
+    void ForgetRights();
+    // At a batch's start: the kept answers stay only when neither the server's catalog nor
+    // the database has had a commit since they were found.
+    void CheckRights();
 
     // USE: the connection moves to another database; one it holds in single-user use stays held.
     void Use(const std::string& name);
@@ -77,6 +84,16 @@ public:
 
 private:
     std::unique_ptr<server::DatabaseFile> OpenFor(const std::string& name, bool atConnect);
+    bool HasDatabaseRoleUncached(std::initializer_list<const char*> roles);
+
+    struct Rights {
+        std::optional<bool> sysadmin;
+        std::optional<std::string> user;
+        std::map<std::string, bool> roles;     // by the roles asked about
+        std::optional<std::uint32_t> catalogCounter;
+        std::optional<std::uint32_t> databaseCounter;
+    };
+    Rights m_rights;
 
     std::unique_ptr<server::ServerFolder> m_server;
     server::ServerPrincipal m_login;
