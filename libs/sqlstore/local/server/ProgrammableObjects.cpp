@@ -22,6 +22,11 @@ constexpr TypeInfo kTypes[] = {
     {ObjectType::View, "V ", "VIEW", "view"},
     {ObjectType::Trigger, "TR", "SQL_TRIGGER", "trigger"},
     {ObjectType::UserTable, "U ", "USER_TABLE", "table"},
+    {ObjectType::PrimaryKey, "PK", "PRIMARY_KEY_CONSTRAINT", "constraint"},
+    {ObjectType::UniqueKey, "UQ", "UNIQUE_CONSTRAINT", "constraint"},
+    {ObjectType::ForeignKey, "F ", "FOREIGN_KEY_CONSTRAINT", "constraint"},
+    {ObjectType::Check, "C ", "CHECK_CONSTRAINT", "constraint"},
+    {ObjectType::Default, "D ", "DEFAULT_CONSTRAINT", "constraint"},
 };
 
 const TypeInfo& InfoOf(ObjectType type) {
@@ -167,6 +172,32 @@ bool ProgrammableObjects::Drop(std::string_view schema, std::string_view name) {
     SqliteStatement(m_file, R"(DELETE FROM "$dbu_objects" WHERE object_id = ?)").bind(1, existing->objectId).run();
     transaction.commit();
     return true;
+}
+
+void ProgrammableObjects::Rename(std::string_view schema, std::string_view name, std::string_view newName) {
+    CheckName(newName, "object");
+    SqliteTransaction transaction(m_file);
+    const auto existing = Find(schema, name);
+    if (!existing) throw engine::EngineError("Invalid object name '" + std::string(name) + "'.", "42S02", 208);
+    if (const auto taken = Find(schema, newName); taken && taken->objectId != existing->objectId)
+        throw engine::EngineError("There is already an object named '" + std::string(newName) + "' in the database.", "42S01",
+                                  2714);
+    SqliteStatement(m_file, R"(UPDATE "$dbu_objects" SET name = ?, modify_date = )" + std::string(kNowSql) +
+                                " WHERE object_id = ?")
+        .bind(1, newName)
+        .bind(2, existing->objectId)
+        .run();
+    SqliteStatement(m_file, R"(UPDATE "$dbu_objects" SET parent_object = ? WHERE parent_object = ? COLLATE NOCASE)")
+        .bind(1, newName)
+        .bind(2, existing->name)
+        .run();
+    SqliteStatement(m_file, R"(UPDATE "$dbu_permissions" SET object_name = ? WHERE class = 'OBJECT' AND )"
+                            "schema_name = ? COLLATE NOCASE AND object_name = ? COLLATE NOCASE")
+        .bind(1, newName)
+        .bind(2, existing->schema)
+        .bind(3, existing->name)
+        .run();
+    transaction.commit();
 }
 
 void ProgrammableObjects::RecordExecution(std::int64_t objectId, std::string_view callText) {

@@ -11,8 +11,12 @@ namespace sqlstore::local::server {
 class SqliteFile;
 
 // sys.objects.type of what the catalog keeps. Tables live in SQLite itself; they may be
-// registered here too (UserTable) so that they get a stable object_id.
-enum class ObjectType { Procedure, ScalarFunction, InlineTableFunction, TableFunction, View, Trigger, UserTable };
+// registered here too (UserTable) so that they get a stable object_id, and so are their
+// constraints (their parent object is the table).
+enum class ObjectType {
+    Procedure, ScalarFunction, InlineTableFunction, TableFunction, View, Trigger, UserTable,
+    PrimaryKey, UniqueKey, ForeignKey, Check, Default,
+};
 
 // "P ", "FN", "IF", "TF", "V ", "TR", "U " as sys.objects.type has them (two characters).
 std::string ObjectTypeCode(ObjectType type);
@@ -48,6 +52,10 @@ public:
     ProgrammableObject CreateOrAlter(const ProgrammableObject& object);
     // DROP: false when it did not exist (the caller words the error for its statement).
     bool Drop(std::string_view schema, std::string_view name);
+
+    // sp_rename: the object and the permissions on it take the new name; objects whose
+    // parent it is follow it. Refused when the new name is taken.
+    void Rename(std::string_view schema, std::string_view name, std::string_view newName);
 
     std::optional<ProgrammableObject> Find(std::string_view schema, std::string_view name) const;
     std::optional<ProgrammableObject> FindById(std::int64_t objectId) const;

@@ -189,6 +189,13 @@ struct TruncateStmt : Stmt {
     Name table;
 };
 
+// CHECK (expr) with its text as written, for the catalog.
+struct CheckClause {
+    std::string name;           // CONSTRAINT name, or empty
+    ExprPtr expr;
+    std::string text;
+};
+
 struct ColumnDef {
     std::string name;
     DataType type;
@@ -199,17 +206,28 @@ struct ColumnDef {
     bool primaryKey = false;
     bool unique = false;
     ExprPtr defaultValue;
+    std::string defaultText;            // the default as written
     std::optional<Name> references;
     std::vector<std::string> referencesColumns;
+    std::string referentialActions;     // " ON DELETE CASCADE" ... as SQLite writes them
+    bool withValues = false;            // DEFAULT ... WITH VALUES (ALTER TABLE ADD)
+    // CONSTRAINT names given to the column's constraints; empty when unnamed
+    std::string primaryKeyName, uniqueName, defaultName, referencesName;
+    bool primaryKeyNonclustered = false, uniqueClustered = false;
+    std::vector<CheckClause> checks;
 };
 
 struct TableConstraint {
     std::string name;
-    enum class Kind { PrimaryKey, Unique, ForeignKey, Check } kind = Kind::PrimaryKey;
-    std::vector<std::string> columns;
+    enum class Kind { PrimaryKey, Unique, ForeignKey, Check, Default } kind = Kind::PrimaryKey;
+    std::vector<std::string> columns;       // Default: the FOR column
     Name references;
     std::vector<std::string> referencesColumns;
-    ExprPtr check;
+    std::string referentialActions;
+    bool clustered = false;                 // PRIMARY KEY / UNIQUE: CLUSTERED given
+    bool nonclustered = false;
+    ExprPtr check;                          // Check: the condition; Default: the value
+    std::string checkText;
 };
 
 struct CreateTableStmt : Stmt {
@@ -219,11 +237,21 @@ struct CreateTableStmt : Stmt {
     std::vector<TableConstraint> constraints;
 };
 
+struct AlterTableDrop {
+    bool column = false;        // DROP COLUMN x; otherwise DROP [CONSTRAINT] x
+    bool ifExists = false;
+    std::string name;
+};
+
 struct AlterTableStmt : Stmt {
     AlterTableStmt() : Stmt(StmtKind::AlterTable) {}
     Name table;
+    std::string with;           // "CHECK", "NOCHECK" or empty: WITH CHECK / WITH NOCHECK before ADD
     std::vector<ColumnDef> addColumns;
-    std::vector<std::string> dropColumns;
+    std::vector<TableConstraint> addConstraints;
+    std::vector<AlterTableDrop> drops;
+    std::optional<ColumnDef> alterColumn;   // ALTER COLUMN: name, type, nullability
+    std::vector<std::string> checkConstraints;  // CHECK CONSTRAINT names (ALL: "*")
 };
 
 // DROP TABLE / PROCEDURE / FUNCTION / VIEW / TRIGGER / LOGIN / USER / ROLE / SCHEMA / INDEX.
@@ -238,10 +266,15 @@ struct DropStmt : Stmt {
 struct CreateIndexStmt : Stmt {
     CreateIndexStmt() : Stmt(StmtKind::CreateIndex) {}
     bool unique = false;
+    bool clustered = false;
     std::string name;
     Name table;
     std::vector<std::string> columns;
     std::vector<bool> descending;
+    std::vector<std::string> include;
+    ExprPtr where;              // a filtered index
+    std::string whereText;
+    bool dropExisting = false;  // WITH (DROP_EXISTING = ON)
 };
 
 // CREATE / ALTER / CREATE OR ALTER of PROCEDURE, FUNCTION, VIEW, TRIGGER: kept with its text.

@@ -11,6 +11,7 @@
 #include "libs/sqlstore/local/tsql/Query.h"
 #include "libs/sqlstore/local/tsql/Session.h"
 #include "libs/sqlstore/local/tsql/SqliteTranslator.h"
+#include "libs/sqlstore/local/tsql/TableCatalog.h"
 
 namespace sqlstore::local::tsql {
 
@@ -172,6 +173,8 @@ std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table,
 
 void RefreshCatalogView(Session& session, const std::string& key)
 {
+    if (RefreshIndexView(session, key))
+        return;
     const ViewShape* shape = nullptr;
     for (const ViewShape& candidate : kShapes)
         if (key == candidate.key)

@@ -14,6 +14,7 @@
 #include "libs/sqlstore/local/tsql/ColumnValue.h"
 #include "libs/sqlstore/local/tsql/Session.h"
 #include "libs/sqlstore/local/tsql/SqliteTranslator.h"
+#include "libs/sqlstore/local/tsql/TableCatalog.h"
 
 namespace sqlstore::local::tsql {
 
@@ -94,18 +95,39 @@ private:
     void RunUpdate(const UpdateStmt& stmt);
     void RunDelete(const DeleteStmt& stmt);
     void RunTruncate(const TruncateStmt& stmt);
-    void CreateTable(const CreateTableStmt& stmt);
-    void AlterTable(const AlterTableStmt& stmt);
     void Drop(const DropStmt& stmt);
-    void CreateIndex(const CreateIndexStmt& stmt);
     void CreateModule(const CreateModuleStmt& stmt);
-    std::string ColumnDefinition(const ColumnDef& column, bool inCreate, bool onlyKey);
     std::string ExistingTable(const Name& name);
     // The table's columns, kept while no statement can have changed them.
     const std::vector<ColumnInfo>& Columns(const std::string& table);
     void RequireDdl();
     void RequireRead();
     void RequireWrite();
+
+    // ExecutorTables.cpp: CREATE TABLE, ALTER TABLE and the constraints' errors
+    void CreateTable(const CreateTableStmt& stmt);
+    void AlterTable(const AlterTableStmt& stmt);
+    TableColumn ModelColumn(const ColumnDef& column);
+    // The column's own constraints (PRIMARY KEY, UNIQUE, DEFAULT, REFERENCES, CHECK).
+    void ColumnConstraints(const ColumnDef& column, const TableModel& model, std::vector<ConstraintInfo>& out);
+    ConstraintInfo ModelConstraint(const TableConstraint& constraint, const TableModel& model);
+    // The SQLite condition of a CHECK; the columns it reads are added to columns.
+    std::string CheckCondition(const Expr& check, std::vector<std::string>& columns);
+    void AlterColumn(const std::string& table, const ColumnDef& column);
+    void AlterDrop(const std::string& table, const AlterTableDrop& drop);
+    void AlterAdd(const std::string& table, const AlterTableStmt& stmt);
+
+    // ExecutorJoins.cpp: UPDATE ... FROM with joins
+    void RunUpdateFrom(const UpdateStmt& stmt, const DataTarget& target, const std::vector<ColumnInfo>& columns);
+    // The table source of FROM (joins included) that has this alias, or nullptr.
+    static const TableFactor* FindAlias(const std::vector<TableFactorPtr>& from, const std::string& alias);
+
+    // ExecutorIndexes.cpp
+    void CreateIndex(const CreateIndexStmt& stmt);
+    void DropIndex(const Name& name, const Name& onTable, bool ifExists);
+
+    // ExecutorRename.cpp: sp_rename
+    void Rename(const ExecStmt& stmt, const std::vector<SqlValue>& args);
 
     // ExecutorSecurity.cpp
     void CreateLogin(const CreateLoginStmt& stmt);

@@ -15,34 +15,6 @@ namespace sqlstore::local::tsql {
 
 namespace {
 
-std::string TypeDeclaration(const DataType& type)
-{
-    std::string text = Upper(type.name);
-    if (type.length) {
-        // SQLite takes only numbers here: (max) is kept as (-1)
-        text += "(" + std::to_string(*type.length);
-        if (type.scale)
-            text += "," + std::to_string(*type.scale);
-        text += ")";
-    }
-    return text;
-}
-
-bool IsTextual(const DataType& type)
-{
-    const TypeFamily family = FamilyOf(type.name);
-    return family == TypeFamily::FixedText || family == TypeFamily::VarText || family == TypeFamily::LongText ||
-           family == TypeFamily::Guid;
-}
-
-std::string QuotedList(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        text += (i ? ", " : "") + QuoteName(names[i]);
-    return text;
-}
-
 }  // namespace
 
 void Executor::RequireRead()
@@ -257,14 +229,11 @@ Executor::DataTarget Executor::ResolveTarget(const Name& name, const std::vector
     // UPDATE/DELETE alias FROM T AS alias: the statement names the table by its alias
     Name target = name;
     DataTarget result;
-    if (!from.empty() && target.parts.size() == 1) {
-        for (const auto& factor : from) {
-            if (factor->kind == TableFactor::Kind::Table && server::NamesEqual(factor->alias, target.object())) {
-                result.alias = factor->alias;
-                target = factor->name;
-            }
+    if (!from.empty() && target.parts.size() == 1)
+        if (const TableFactor* factor = FindAlias(from, target.object())) {
+            result.alias = factor->alias;
+            target = factor->name;
         }
-    }
     result.table = ExistingTable(target);
     RequireWrite();
     if (result.alias.empty())
@@ -299,6 +268,10 @@ void Executor::RunUpdate(const UpdateStmt& stmt)
 {
     const DataTarget target = ResolveTarget(stmt.table, stmt.from);
     const std::vector<ColumnInfo>& columns = Columns(target.table);
+    if (!stmt.from.empty() && stmt.currentOf.empty()) {
+        RunUpdateFrom(stmt, target, columns);
+        return;
+    }
     SqliteTranslator translator(*this);
     std::string sql = "UPDATE " + QuoteName(target.table) + " AS " + QuoteName(target.alias) + " SET ";
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
@@ -345,151 +318,6 @@ void Executor::RunTruncate(const TruncateStmt& stmt)
         Query(m_session.Sqlite(), "DELETE FROM main.sqlite_sequence WHERE name = ?", {SqlValue::Text(table)}).Run();
 }
 
-std::string Executor::ColumnDefinition(const ColumnDef& column, bool inCreate, bool onlyKey)
-{
-    CheckDataType(column.type);
-    std::string sql = QuoteName(column.name) + " ";
-    if (column.identity) {
-        if (!inCreate)
-            throw engine::EngineError("Adding an IDENTITY column to an existing table is not supported by the local engine.");
-        const TypeFamily family = FamilyOf(column.type.name);
-        if (family != TypeFamily::Integer && family != TypeFamily::Exact)
-            throw engine::EngineError("Identity column '" + column.name + "' must be of data type int, bigint, "
-                                      "smallint, tinyint, or decimal or numeric with a scale of 0, and constrained "
-                                      "to be nonnullable.");
-        if (column.identityStep != 1)
-            throw engine::EngineError("An IDENTITY increment other than 1 is not supported by the local engine.");
-        if (!onlyKey)
-            throw engine::EngineError("An IDENTITY column beside another PRIMARY KEY is not supported by the local engine.");
-        return sql + "INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL";
-    }
-    sql += TypeDeclaration(column.type);
-    if (IsTextual(column.type))
-        sql += " COLLATE " + std::string(server::kCollation);
-    if (column.nullable == false || column.primaryKey)
-        sql += " NOT NULL";
-    if (column.primaryKey)
-        sql += " PRIMARY KEY";
-    if (column.unique)
-        sql += " UNIQUE";
-    if (column.defaultValue) {
-        SqliteTranslator translator(*this);
-        const std::string value = translator.Expression(*column.defaultValue);
-        if (!translator.Binds().empty() || translator.ReadsUserTables())
-            throw engine::EngineError("Defaults must be constants or functions without variables.");
-        sql += " DEFAULT (" + value + ")";
-    }
-    if (column.references) {
-        SqliteTranslator translator(*this);
-        sql += " REFERENCES " + translator.UserTable(*column.references);
-        if (!column.referencesColumns.empty())
-            sql += " (" + QuotedList(column.referencesColumns) + ")";
-    }
-    return sql;
-}
-
-void Executor::CreateTable(const CreateTableStmt& stmt)
-{
-    RequireDdl();
-    SqliteTranslator translator(*this);
-    translator.UserTable(stmt.table);
-    const std::string name = stmt.table.object();
-    if (m_session.Database().Objects().Find("dbo", name))
-        throw engine::EngineError("There is already an object named '" + name + "' in the database.");
-    std::size_t identities = 0, keys = 0;
-    const ColumnDef* identity = nullptr;
-    for (const auto& column : stmt.columns) {
-        if (column.identity)
-            ++identities, identity = &column;
-        if (column.primaryKey)
-            ++keys;
-    }
-    for (const auto& constraint : stmt.constraints)
-        if (constraint.kind == TableConstraint::Kind::PrimaryKey)
-            ++keys;
-    if (identities > 1)
-        throw engine::EngineError("Multiple identity columns specified for table '" + name +
-                                  "'. Only one identity column per table is allowed.");
-    if (keys > 1)
-        throw engine::EngineError("Cannot add multiple PRIMARY KEY constraints to table '" + name + "'.");
-    // The identity column is SQLite's rowid: it may also be the declared primary key.
-    bool identityIsKey = identity && (identity->primaryKey || keys == 0);
-    for (const auto& constraint : stmt.constraints)
-        if (identity && constraint.kind == TableConstraint::Kind::PrimaryKey)
-            identityIsKey = constraint.columns.size() == 1 && server::NamesEqual(constraint.columns[0], identity->name);
-    std::string sql = "CREATE TABLE " + QuoteName(name) + " (";
-    for (std::size_t i = 0; i < stmt.columns.size(); ++i)
-        sql += (i ? ", " : "") + ColumnDefinition(stmt.columns[i], true, identityIsKey);
-    for (const auto& constraint : stmt.constraints) {
-        switch (constraint.kind) {
-        case TableConstraint::Kind::PrimaryKey:
-            if (identity && identityIsKey)
-                break;
-            sql += ", PRIMARY KEY (" + QuotedList(constraint.columns) + ")";
-            break;
-        case TableConstraint::Kind::Unique:
-            sql += ", UNIQUE (" + QuotedList(constraint.columns) + ")";
-            break;
-        case TableConstraint::Kind::ForeignKey:
-            sql += ", FOREIGN KEY (" + QuotedList(constraint.columns) + ") REFERENCES " +
-                   translator.UserTable(constraint.references);
-            if (!constraint.referencesColumns.empty())
-                sql += " (" + QuotedList(constraint.referencesColumns) + ")";
-            break;
-        case TableConstraint::Kind::Check:
-            break;
-        }
-    }
-    sql += ")";
-    sqlite3* db = m_session.Db();
-    ExecSql(db, sql);
-    try {
-        if (identity && identity->identitySeed != 1)
-            Query(m_session.Sqlite(), "INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)",
-                  {SqlValue::Text(name), SqlValue::Int(identity->identitySeed - 1)})
-                .Run();
-        server::ProgrammableObject object;
-        object.schema = "dbo";
-        object.name = name;
-        object.type = server::ObjectType::UserTable;
-        m_session.Database().Objects().Create(object);
-    } catch (...) {
-        sqlite3_exec(db, ("DROP TABLE " + QuoteName(name)).c_str(), nullptr, nullptr, nullptr);
-        throw;
-    }
-}
-
-void Executor::AlterTable(const AlterTableStmt& stmt)
-{
-    const std::string table = ExistingTable(stmt.table);
-    RequireDdl();
-    for (const auto& column : stmt.addColumns) {
-        if (column.primaryKey || column.unique)
-            throw engine::EngineError("Adding a PRIMARY KEY or UNIQUE column is not supported by the local engine.");
-        ExecSql(m_session.Db(), "ALTER TABLE " + QuoteName(table) + " ADD COLUMN " + ColumnDefinition(column, false, false));
-    }
-    for (const auto& column : stmt.dropColumns) {
-        bool found = false;
-        for (const auto& existing : TableColumns(m_session, table))
-            found = found || server::NamesEqual(existing.name, column);
-        if (!found)
-            throw engine::EngineError("ALTER TABLE DROP COLUMN failed because column '" + column +
-                                      "' does not exist in table '" + table + "'.");
-        ExecSql(m_session.Db(), "ALTER TABLE " + QuoteName(table) + " DROP COLUMN " + QuoteName(column));
-    }
-}
-
-void Executor::CreateIndex(const CreateIndexStmt& stmt)
-{
-    const std::string table = ExistingTable(stmt.table);
-    RequireDdl();
-    std::string sql = std::string(stmt.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
-                      QuoteName(table + "." + stmt.name) + " ON " + QuoteName(table) + " (";
-    for (std::size_t i = 0; i < stmt.columns.size(); ++i)
-        sql += (i ? ", " : "") + QuoteName(stmt.columns[i]) + (stmt.descending[i] ? " DESC" : "");
-    ExecSql(m_session.Db(), sql + ")");
-}
-
 void Executor::Drop(const DropStmt& stmt)
 {
     const std::string& kind = stmt.objectKind;
@@ -502,17 +330,7 @@ void Executor::Drop(const DropStmt& stmt)
     for (std::size_t i = 0; i < stmt.names.size(); ++i) {
         const Name& name = stmt.names[i];
         if (kind == "INDEX") {
-            std::string table = stmt.onTables[i].parts.empty() ? name.schema() : stmt.onTables[i].object();
-            const std::string index = table + "." + name.object();
-            Query query(m_session.Sqlite(), "SELECT name FROM main.sqlite_schema WHERE type = 'index' AND name = ? COLLATE NOCASE",
-                        {SqlValue::Text(index)});
-            if (!query.Step()) {
-                if (stmt.ifExists)
-                    continue;
-                throw engine::EngineError("Cannot drop the index '" + index +
-                                          "', because it does not exist or you do not have permission.");
-            }
-            ExecSql(m_session.Db(), "DROP INDEX " + QuoteName(*query.Column(0).ToText()));
+            DropIndex(name, stmt.onTables[i], stmt.ifExists);
             continue;
         }
         const std::string schema = name.schema().empty() ? "dbo" : name.schema();
@@ -539,6 +357,12 @@ void Executor::Drop(const DropStmt& stmt)
             case server::ObjectType::UserTable:
                 matches = kind == "TABLE";
                 break;
+            case server::ObjectType::PrimaryKey:
+            case server::ObjectType::UniqueKey:
+            case server::ObjectType::ForeignKey:
+            case server::ObjectType::Check:
+            case server::ObjectType::Default:
+                break;
             }
         }
         if (!matches) {
@@ -547,8 +371,18 @@ void Executor::Drop(const DropStmt& stmt)
             throw engine::EngineError("Cannot drop the " + lower + " '" + name.text() +
                                       "', because it does not exist or you do not have permission.");
         }
-        if (kind == "TABLE")
-            ExecSql(m_session.Db(), "DROP TABLE " + QuoteName(ExistingTable(name)));
+        if (kind == "TABLE") {
+            const std::string table = ExistingTable(name);
+            TableCatalog catalog(m_session);
+            for (const auto& other : catalog.ReferencingTables(table))
+                for (const auto& c : catalog.Load(other).constraints)
+                    if (c.kind == ConstraintKind::ForeignKey && server::NamesEqual(c.refTable, table))
+                        throw engine::EngineError("Could not drop object '" + name.text() +
+                                                      "' because it is referenced by a FOREIGN KEY constraint.",
+                                                  "42000", 3726);
+            ExecSql(m_session.Db(), "DROP TABLE " + QuoteName(table));
+            catalog.ForgetTable(table);
+        }
         database.PermissionCatalog().RemoveForObject(object->schema, object->name);
         database.Objects().Drop(object->schema, object->name);
     }

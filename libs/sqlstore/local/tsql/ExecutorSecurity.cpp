@@ -331,6 +331,8 @@ void Executor::ExecSystemProcedure(const ExecStmt& stmt, const std::string& name
         create.login = Text(args[0]);
         create.name = args.size() > 1 ? Text(args[1]) : create.login;
         CreateUser(create);
+    } else if (name == "sp_rename") {
+        Rename(stmt, args);
     } else if (name == "sp_executesql") {
         need(1);
         // Parameters as declared in the second argument, values from the rest (by position or name).

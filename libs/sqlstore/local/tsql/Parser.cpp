@@ -7,30 +7,13 @@
 #include <charconv>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/ParserHelpers.h"
 #include "libs/sqlstore/local/tsql/Tokenizer.h"
 
 namespace sqlstore::local::tsql {
 
-namespace {
-
-long long ToInteger(const Token& token)
-{
-    long long value = 0;
-    const auto [end, ec] = std::from_chars(token.value.data(), token.value.data() + token.value.size(), value);
-    if (ec != std::errc() || end != token.value.data() + token.value.size())
-        throw engine::EngineError("Incorrect syntax near '" + token.value + "'.");
-    return value;
-}
-
-template <class T>
-std::unique_ptr<T> Make(std::size_t offset)
-{
-    auto stmt = std::make_unique<T>();
-    stmt->offset = offset;
-    return stmt;
-}
-
-}  // namespace
+using parsing::Make;
+using parsing::ToInteger;
 
 Parser::Parser(std::string_view batch, ParseOptions options)
     : m_batch(batch), m_options(options), m_tokens(Tokenize(batch))
@@ -736,9 +719,12 @@ StmtPtr Parser::ParseCreate(bool firstInBatch)
         return ParseModule(create.offset, firstInBatch, false, false);
     if (what.isWord("UNIQUE") || what.isWord("CLUSTERED") || what.isWord("NONCLUSTERED") || what.isWord("INDEX")) {
         const bool unique = AcceptWord("UNIQUE");
-        if (!AcceptWord("CLUSTERED"))
+        const bool clustered = AcceptWord("CLUSTERED");
+        if (!clustered)
             AcceptWord("NONCLUSTERED");
-        return ParseCreateIndex(unique);
+        auto stmt = ParseCreateIndex(unique);
+        static_cast<CreateIndexStmt&>(*stmt).clustered = clustered;
+        return stmt;
     }
     if (what.isWord("LOGIN"))
         return ParseCreateLogin();
@@ -863,199 +849,6 @@ StmtPtr Parser::ParseModule(std::size_t start, bool firstInBatch, bool isAlter, 
     while (!AtEnd())
         Advance();
     stmt->leadWord = verb + " " + upper;
-    return stmt;
-}
-
-ColumnDef Parser::ParseColumnDef()
-{
-    ColumnDef column;
-    column.name = ExpectName();
-    column.type = ParseDataType();
-    while (true) {
-        if (AcceptWord("COLLATE")) {
-            ExpectName();
-        } else if (AcceptWord("IDENTITY")) {
-            column.identity = true;
-            if (AcceptSymbol("(")) {
-                bool negative = AcceptSymbol("-");
-                column.identitySeed = ToInteger(Advance()) * (negative ? -1 : 1);
-                ExpectSymbol(",");
-                negative = AcceptSymbol("-");
-                column.identityStep = ToInteger(Advance()) * (negative ? -1 : 1);
-                ExpectSymbol(")");
-            }
-        } else if (Peek().isWord("NOT") && Peek(1).isWord("NULL")) {
-            Advance(), Advance();
-            column.nullable = false;
-        } else if (AcceptWord("NULL")) {
-            column.nullable = true;
-        } else if (AcceptWord("CONSTRAINT")) {
-            ExpectName();
-        } else if (AcceptWord("PRIMARY")) {
-            ExpectWord("KEY");
-            column.primaryKey = true;
-            if (!AcceptWord("CLUSTERED"))
-                AcceptWord("NONCLUSTERED");
-        } else if (AcceptWord("UNIQUE")) {
-            column.unique = true;
-            if (!AcceptWord("CLUSTERED"))
-                AcceptWord("NONCLUSTERED");
-        } else if (AcceptWord("DEFAULT")) {
-            column.defaultValue = ParseUnary();
-        } else if (AcceptWord("REFERENCES")) {
-            column.references = ParseName();
-            if (AcceptSymbol("(")) {
-                column.referencesColumns = ParseNameList();
-                ExpectSymbol(")");
-            }
-            while (Peek().isWord("ON") && (Peek(1).isWord("DELETE") || Peek(1).isWord("UPDATE"))) {
-                Advance(), Advance();
-                if (!AcceptWord("CASCADE") && !(AcceptWord("NO") && (ExpectWord("ACTION"), true))) {
-                    ExpectWord("SET");
-                    if (!AcceptWord("NULL"))
-                        ExpectWord("DEFAULT");
-                }
-            }
-        } else if (AcceptWord("ROWGUIDCOL") || AcceptWord("SPARSE")) {
-        } else if (Peek().isWord("CHECK")) {
-            SyntaxError();
-        } else {
-            break;
-        }
-    }
-    return column;
-}
-
-void Parser::SkipIndexOptions()
-{
-    if (Peek().isWord("WITH") && Peek(1).isSymbol("(")) {
-        Advance(), Advance();
-        int depth = 1;
-        while (depth > 0 && !AtEnd()) {
-            const Token& token = Advance();
-            if (token.isSymbol("("))
-                ++depth;
-            else if (token.isSymbol(")"))
-                --depth;
-        }
-    }
-    if (AcceptWord("ON")) {
-        ExpectName();
-        if (AcceptSymbol("(")) {
-            ExpectName();
-            ExpectSymbol(")");
-        }
-    }
-}
-
-void Parser::ParseTableConstraint(CreateTableStmt& table, std::string name)
-{
-    TableConstraint constraint;
-    constraint.name = std::move(name);
-    if (AcceptWord("PRIMARY")) {
-        ExpectWord("KEY");
-        constraint.kind = TableConstraint::Kind::PrimaryKey;
-    } else if (AcceptWord("UNIQUE")) {
-        constraint.kind = TableConstraint::Kind::Unique;
-    } else if (AcceptWord("FOREIGN")) {
-        ExpectWord("KEY");
-        constraint.kind = TableConstraint::Kind::ForeignKey;
-    } else {
-        SyntaxError();
-    }
-    if (!AcceptWord("CLUSTERED"))
-        AcceptWord("NONCLUSTERED");
-    ExpectSymbol("(");
-    do {
-        constraint.columns.push_back(ExpectName());
-        if (!AcceptWord("ASC"))
-            AcceptWord("DESC");
-    } while (AcceptSymbol(","));
-    ExpectSymbol(")");
-    if (constraint.kind == TableConstraint::Kind::ForeignKey) {
-        ExpectWord("REFERENCES");
-        constraint.references = ParseName();
-        if (AcceptSymbol("(")) {
-            constraint.referencesColumns = ParseNameList();
-            ExpectSymbol(")");
-        }
-        while (Peek().isWord("ON") && (Peek(1).isWord("DELETE") || Peek(1).isWord("UPDATE"))) {
-            Advance(), Advance();
-            if (!AcceptWord("CASCADE")) {
-                ExpectWord("NO");
-                ExpectWord("ACTION");
-            }
-        }
-    } else {
-        SkipIndexOptions();
-    }
-    table.constraints.push_back(std::move(constraint));
-}
-
-StmtPtr Parser::ParseCreateTable()
-{
-    auto stmt = Make<CreateTableStmt>(Advance().offset);
-    stmt->table = ParseName();
-    ExpectSymbol("(");
-    do {
-        if (AcceptWord("CONSTRAINT")) {
-            std::string name = ExpectName();
-            ParseTableConstraint(*stmt, std::move(name));
-        } else if (Peek().isWord("PRIMARY") || Peek().isWord("UNIQUE") || Peek().isWord("FOREIGN")) {
-            ParseTableConstraint(*stmt, {});
-        } else {
-            stmt->columns.push_back(ParseColumnDef());
-        }
-    } while (AcceptSymbol(","));
-    ExpectSymbol(")");
-    SkipIndexOptions();
-    if (AcceptWord("TEXTIMAGE_ON"))
-        ExpectName();
-    return stmt;
-}
-
-StmtPtr Parser::ParseAlterTable()
-{
-    auto stmt = Make<AlterTableStmt>(Advance().offset);
-    stmt->table = ParseName();
-    if (AcceptWord("ADD")) {
-        if (Peek().isWord("CONSTRAINT") || Peek().isWord("PRIMARY") || Peek().isWord("FOREIGN") ||
-            Peek().isWord("UNIQUE") || Peek().isWord("CHECK") || Peek().isWord("DEFAULT"))
-            SyntaxError();
-        do {
-            stmt->addColumns.push_back(ParseColumnDef());
-        } while (AcceptSymbol(","));
-    } else if (AcceptWord("DROP")) {
-        ExpectWord("COLUMN");
-        stmt->dropColumns = ParseNameList();
-    } else {
-        SyntaxError();
-    }
-    return stmt;
-}
-
-StmtPtr Parser::ParseCreateIndex(bool unique)
-{
-    auto stmt = Make<CreateIndexStmt>(Peek().offset);
-    ExpectWord("INDEX");
-    stmt->unique = unique;
-    stmt->name = ExpectName();
-    ExpectWord("ON");
-    stmt->table = ParseName();
-    ExpectSymbol("(");
-    do {
-        stmt->columns.push_back(ExpectName());
-        bool descending = false;
-        if (AcceptWord("DESC"))
-            descending = true;
-        else
-            AcceptWord("ASC");
-        stmt->descending.push_back(descending);
-    } while (AcceptSymbol(","));
-    ExpectSymbol(")");
-    if (Peek().isWord("INCLUDE") || Peek().isWord("WHERE"))
-        SyntaxError();
-    SkipIndexOptions();
     return stmt;
 }
 

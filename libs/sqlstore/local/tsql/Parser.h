@@ -59,11 +59,16 @@ private:
     StmtPtr ParseAlterDatabase();
     StmtPtr ParsePermission();
     StmtPtr ParseAlterAuthorization();
+    // ParserTables.cpp: CREATE TABLE, ALTER TABLE, CREATE INDEX
     ColumnDef ParseColumnDef();
-    void ParseTableConstraint(CreateTableStmt& table, std::string name);
+    TableConstraint ParseTableConstraint(std::string name);
+    CheckClause ParseCheck(std::string name);
+    // The batch's text from one token up to the next one, trailing blanks dropped.
+    std::string TextBetween(const Token& first, const Token& next) const;
     std::vector<LoginOption> ParseLoginOptions();
     std::vector<std::string> ParseNameList();
-    void SkipIndexOptions();
+    // [WITH (options)] [ON filegroup]: true when the options ask for DROP_EXISTING = ON
+    bool SkipIndexOptions();
 
     // expressions and SELECT (ParserExpressions.cpp)
     std::unique_ptr<Select> ParseSelect();

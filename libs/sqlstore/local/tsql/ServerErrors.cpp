@@ -1,4 +1,5 @@
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
+#include "libs/sqlstore/local/tsql/TableCatalog.h"
 
 #include <sqlite3.h>
 
@@ -191,11 +192,15 @@ engine::EngineError DuplicateKey(sqlite3* db, const std::string& message)
     }
     const std::string object = "dbo." + MessageText(table);
     if (origin == "c")
+        // our indexes are "table.index" in SQLite
         return engine::EngineError("Cannot insert duplicate key row in object '" + object + "' with unique index '" +
-                                       MessageText(index) + "'.",
+                                       MessageText(Lower(index).rfind(Lower(table) + ".", 0) == 0
+                                                       ? index.substr(table.size() + 1) : index) + "'.",
                                    "23000", 2601);
     const bool key = origin == "pk";
-    const std::string name = std::string(key ? "PK__" : "UQ__") + MessageText(table, 8) + "__" + Hex(table + origin + index);
+    std::string name = std::string(key ? "PK__" : "UQ__") + MessageText(table, 8) + "__" + Hex(table + origin + index);
+    if (const auto named = CatalogConstraintName(db, table, key ? "PK" : "UQ", key ? std::vector<std::string>{} : columns))
+        name = MessageText(*named);
     return engine::EngineError(std::string("Violation of ") + (key ? "PRIMARY KEY" : "UNIQUE KEY") + " constraint '" +
                                    name + "'. Cannot insert duplicate key in object '" + object + "'.",
                                "23000", 2627);
@@ -210,8 +215,11 @@ engine::EngineError ForeignKey(sqlite3* db, const std::string& sql)
         const auto keys = Lookup(db, "SELECT \"table\", \"to\", \"from\" FROM pragma_foreign_key_list(?) ORDER BY id, seq", table);
         if (!keys.empty()) {
             const auto& key = keys.front();
-            return engine::EngineError("The " + kind + " statement conflicted with the FOREIGN KEY constraint \"FK__" +
-                                           MessageText(table, 8) + "__" + MessageText(key[2], 8) + "__" + Hex(table + key[0]) +
+            const auto named = CatalogConstraintName(db, table, "F", {key[2]});
+            return engine::EngineError("The " + kind + " statement conflicted with the FOREIGN KEY constraint \"" +
+                                           (named ? MessageText(*named)
+                                                  : "FK__" + MessageText(table, 8) + "__" + MessageText(key[2], 8) + "__" +
+                                                        Hex(table + key[0])) +
                                            "\". The conflict occurred in database \"" + database + "\", table \"dbo." +
                                            MessageText(key[0]) + "\", column '" + MessageText(key[1]) + "'.",
                                        "23000", 547);
@@ -221,6 +229,13 @@ engine::EngineError ForeignKey(sqlite3* db, const std::string& sql)
     return engine::EngineError("The " + kind + " statement conflicted with the REFERENCE constraint. The conflict "
                                "occurred in database \"" + database + "\", table \"dbo." + MessageText(table) + "\".",
                                "23000", 547);
+}
+
+// ", column 'a'" when the CHECK constraint reads one column
+std::string CheckColumnText(sqlite3* db, const std::string& constraint)
+{
+    const auto column = CatalogCheckColumn(db, constraint);
+    return column ? ", column '" + MessageText(*column) + "'" : std::string();
 }
 
 thread_local std::string t_functionError;
@@ -307,7 +322,8 @@ engine::EngineError SqliteError(sqlite3* db, const std::string& sql, int code, c
         const std::string name = colon == std::string::npos ? std::string() : message.substr(colon + 2);
         return engine::EngineError("The " + StatementKind(sql) + " statement conflicted with the CHECK constraint \"" +
                                        MessageText(name) + "\". The conflict occurred in database \"" +
-                                       MessageText(DatabaseName(db)) + "\", table \"dbo." + MessageText(TargetTable(sql)) + "\".",
+                                       MessageText(DatabaseName(db)) + "\", table \"dbo." + MessageText(TargetTable(sql)) + "\"" +
+                                       CheckColumnText(db, name) + ".",
                                    "23000", 547);
     }
     case SQLITE_BUSY:

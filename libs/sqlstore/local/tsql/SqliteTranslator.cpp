@@ -96,6 +96,8 @@ constexpr std::array kViews = {
     ViewEntry{"sys.server_principals", "sys_server_principals"},
     ViewEntry{"sys.database_principals", "sys_database_principals"},
     ViewEntry{"sys.databases", "sys_databases"},
+    ViewEntry{"sys.indexes", "sys_indexes"},
+    ViewEntry{"sys.index_columns", "sys_index_columns"},
 };
 
 }  // namespace

@@ -1,0 +1,621 @@
+#include <sqlite3.h>
+
+#include <functional>
+
+#include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/server/SqliteFile.h"
+#include "libs/sqlstore/local/tsql/CatalogViews.h"
+#include "libs/sqlstore/local/tsql/ColumnValue.h"
+#include "libs/sqlstore/local/tsql/Executor.h"
+#include "libs/sqlstore/local/tsql/Query.h"
+#include "libs/sqlstore/local/tsql/TableCatalog.h"
+#include "libs/sqlstore/local/tsql/TextCase.h"
+
+// CREATE TABLE and ALTER TABLE: the table's structure in SQLite, its constraints' names and
+// kinds in the catalog, changes made by rebuilding the table.
+namespace sqlstore::local::tsql {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message, long number, const char* state = "42000")
+{
+    throw engine::EngineError(message, state, number);
+}
+
+// "Could not create constraint or index. See previous errors." follows these on SQL Server.
+[[noreturn]] void FailConstraint(const std::string& message, long number)
+{
+    Fail(message, number);
+}
+
+void CollectColumns(const Expr& expr, std::vector<std::string>& columns)
+{
+    if (expr.kind == ExprKind::Column) {
+        bool known = false;
+        for (const auto& c : columns)
+            known = known || server::NamesEqual(c, expr.name.object());
+        if (!known)
+            columns.push_back(expr.name.object());
+    }
+    for (const auto& arg : expr.args)
+        if (arg)
+            CollectColumns(*arg, columns);
+}
+
+bool Mentions(const std::vector<std::string>& names, const std::string& name)
+{
+    for (const auto& n : names)
+        if (server::NamesEqual(n, name))
+            return true;
+    return false;
+}
+
+// The type's name and length as ColumnInfo has them, for the store conversion.
+ColumnInfo InfoOf(const TableColumn& column)
+{
+    ColumnInfo info;
+    info.name = column.name;
+    const std::string declared = Lower(column.declared);
+    const auto paren = declared.find('(');
+    info.dataType = declared.substr(0, paren);
+    if (paren != std::string::npos)
+        info.maxLength = ParseInteger(declared.substr(paren + 1, declared.find_first_of(",)", paren) - paren - 1)).value_or(0);
+    info.nullable = !column.notNull;
+    return info;
+}
+
+}  // namespace
+
+TableColumn Executor::ModelColumn(const ColumnDef& column)
+{
+    CheckDataType(column.type);
+    TableColumn result;
+    result.name = column.name;
+    if (column.identity) {
+        const TypeFamily family = FamilyOf(column.type.name);
+        if (family != TypeFamily::Integer && family != TypeFamily::Exact)
+            Fail("Identity column '" + column.name + "' must be of data type int, bigint, smallint, tinyint, or decimal "
+                 "or numeric with a scale of 0, and constrained to be nonnullable.", 2749);
+        if (column.identityStep != 1)
+            throw engine::EngineError("An IDENTITY increment other than 1 is not supported by the local engine.");
+        result.identity = true;
+        result.notNull = true;
+        result.declared = "INTEGER";
+        return result;
+    }
+    result.declared = DeclaredType(column.type);
+    result.textual = IsCharacterType(column.type.name);
+    result.notNull = column.nullable == false || column.primaryKey;
+    return result;
+}
+
+std::string Executor::CheckCondition(const Expr& check, std::vector<std::string>& columns)
+{
+    SqliteTranslator translator(*this);
+    const std::string sql = translator.Expression(check);
+    if (translator.ReadsUserTables())
+        Fail("Subqueries are not allowed in this context. Only scalar expressions are allowed.", 1046);
+    if (!translator.Binds().empty())
+        Fail("Variables are not allowed in the ALTER TABLE or CREATE TABLE statement.", 1049);
+    CollectColumns(check, columns);
+    return sql;
+}
+
+void Executor::ColumnConstraints(const ColumnDef& column, const TableModel& model, std::vector<ConstraintInfo>& out)
+{
+    const std::string& table = model.name;
+    auto named = [&](const std::string& given, ConstraintKind kind) {
+        return given.empty() ? GeneratedConstraintName(kind, table, column.name) : given;
+    };
+    if (column.primaryKey) {
+        ConstraintInfo c;
+        c.kind = ConstraintKind::PrimaryKey;
+        c.name = named(column.primaryKeyName, c.kind);
+        c.columns = {column.name};
+        c.clustered = !column.primaryKeyNonclustered;
+        out.push_back(std::move(c));
+    }
+    if (column.unique) {
+        ConstraintInfo c;
+        c.kind = ConstraintKind::Unique;
+        c.name = named(column.uniqueName, c.kind);
+        c.columns = {column.name};
+        c.clustered = column.uniqueClustered;
+        out.push_back(std::move(c));
+    }
+    if (column.defaultValue) {
+        ConstraintInfo c;
+        c.kind = ConstraintKind::Default;
+        c.name = named(column.defaultName, c.kind);
+        c.columns = {column.name};
+        SqliteTranslator translator(*this);
+        c.sql = translator.Expression(*column.defaultValue);
+        if (!translator.Binds().empty() || translator.ReadsUserTables())
+            throw engine::EngineError("Defaults must be constants or functions without variables.");
+        c.definition = "(" + column.defaultText + ")";
+        out.push_back(std::move(c));
+    }
+    if (column.references) {
+        TableConstraint reference;
+        reference.name = column.referencesName;
+        reference.kind = TableConstraint::Kind::ForeignKey;
+        reference.columns = {column.name};
+        reference.references = *column.references;
+        reference.referencesColumns = column.referencesColumns;
+        reference.referentialActions = column.referentialActions;
+        out.push_back(ModelConstraint(reference, model));
+    }
+    for (const auto& check : column.checks) {
+        ConstraintInfo c;
+        c.kind = ConstraintKind::Check;
+        c.name = named(check.name, c.kind);
+        c.columns = {column.name};
+        std::vector<std::string> read;
+        c.sql = CheckCondition(*check.expr, read);
+        for (const auto& other : read)
+            if (!server::NamesEqual(other, column.name))
+                Fail("Column CHECK constraint for column '" + column.name + "' references another column, table '" +
+                     table + "'.", 8141);
+        c.definition = check.text;
+        out.push_back(std::move(c));
+    }
+}
+
+ConstraintInfo Executor::ModelConstraint(const TableConstraint& constraint, const TableModel& model)
+{
+    const std::string& table = model.name;
+    ConstraintInfo c;
+    switch (constraint.kind) {
+    case TableConstraint::Kind::PrimaryKey:
+        c.kind = ConstraintKind::PrimaryKey;
+        c.clustered = !constraint.nonclustered;
+        break;
+    case TableConstraint::Kind::Unique:
+        c.kind = ConstraintKind::Unique;
+        c.clustered = constraint.clustered;
+        break;
+    case TableConstraint::Kind::ForeignKey:
+        c.kind = ConstraintKind::ForeignKey;
+        break;
+    case TableConstraint::Kind::Check:
+        c.kind = ConstraintKind::Check;
+        break;
+    case TableConstraint::Kind::Default:
+        c.kind = ConstraintKind::Default;
+        break;
+    }
+    c.columns = constraint.columns;
+    if (c.kind == ConstraintKind::Check) {
+        c.sql = CheckCondition(*constraint.check, c.columns);
+        c.definition = constraint.checkText;
+    } else if (c.kind == ConstraintKind::Default) {
+        SqliteTranslator translator(*this);
+        c.sql = translator.Expression(*constraint.check);
+        if (!translator.Binds().empty() || translator.ReadsUserTables())
+            throw engine::EngineError("Defaults must be constants or functions without variables.");
+        c.definition = "(" + constraint.checkText + ")";
+    }
+    c.name = constraint.name.empty()
+                 ? GeneratedConstraintName(c.kind, table, c.columns.empty() ? std::string() : c.columns[0])
+                 : constraint.name;
+    for (auto& column : c.columns) {
+        const TableColumn* found = model.Column(column);
+        if (!found) {
+            if (c.kind == ConstraintKind::ForeignKey)
+                FailConstraint("Foreign key '" + c.name + "' references invalid column '" + column +
+                                   "' in referencing table '" + table + "'.",
+                               1769);
+            if (c.kind == ConstraintKind::Check)
+                Fail("Invalid column name '" + column + "'.", 207, "42S22");
+            if (c.kind == ConstraintKind::Default)
+                FailConstraint("Column '" + column + "' in table '" + table + "' is invalid for creating a default "
+                               "constraint.", 1752);
+            FailConstraint("Column name '" + column + "' does not exist in the target table or view.", 1911);
+        }
+        column = found->name;
+    }
+    if (c.kind == ConstraintKind::ForeignKey) {
+        const bool self = constraint.references.parts.size() == 1 && server::NamesEqual(constraint.references.object(), table);
+        c.refTable = self ? table : ExistingTable(constraint.references);
+        c.actions = constraint.referentialActions;
+        const TableModel referenced = self ? model : TableCatalog(m_session).Load(c.refTable);
+        if (constraint.referencesColumns.empty()) {
+            if (const ConstraintInfo* key = referenced.PrimaryKey())
+                c.refColumns = key->columns;
+        } else {
+            c.refColumns = constraint.referencesColumns;
+        }
+        if (c.refColumns.empty())
+            FailConstraint("Foreign key '" + c.name + "' has implicit reference to object '" + c.refTable +
+                               "' which does not have a primary key defined on it.",
+                           1773);
+        if (c.refColumns.size() != c.columns.size())
+            FailConstraint("Number of referencing columns in foreign key differs from number of referenced columns, "
+                           "table '" + table + "'.",
+                           8139);
+        bool keyed = false;
+        for (const auto& other : referenced.constraints)
+            if ((other.kind == ConstraintKind::PrimaryKey || other.kind == ConstraintKind::Unique) &&
+                other.columns.size() == c.refColumns.size()) {
+                bool same = true;
+                for (const auto& column : c.refColumns)
+                    same = same && Mentions(other.columns, column);
+                keyed = keyed || same;
+            }
+        for (const auto& index : TableCatalog(m_session).Indexes(c.refTable))
+            if (index.unique && index.filter.empty() && index.columns.size() == c.refColumns.size()) {
+                bool same = true;
+                for (const auto& column : c.refColumns)
+                    same = same && Mentions(index.columns, column);
+                keyed = keyed || same;
+            }
+        if (!keyed)
+            FailConstraint("There are no primary or candidate keys in the referenced table 'dbo." + c.refTable +
+                               "' that match the referencing column list in the foreign key '" + c.name + "'.",
+                           1776);
+        for (auto& column : c.refColumns)
+            if (const TableColumn* found = referenced.Column(column))
+                column = found->name;
+    }
+    return c;
+}
+
+void Executor::CreateTable(const CreateTableStmt& stmt)
+{
+    RequireDdl();
+    SqliteTranslator translator(*this);
+    translator.UserTable(stmt.table);
+    const std::string name = stmt.table.object();
+    if (m_session.Database().Objects().Find("dbo", name))
+        Fail("There is already an object named '" + name + "' in the database.", 2714, "42S01");
+    TableModel model;
+    model.name = name;
+    std::size_t identities = 0;
+    for (const auto& column : stmt.columns) {
+        for (const auto& existing : model.columns)
+            if (server::NamesEqual(existing.name, column.name))
+                Fail("Column names in each table must be unique. Column name '" + column.name + "' in table '" + name +
+                     "' is specified more than once.", 2705);
+        model.columns.push_back(ModelColumn(column));
+        identities += column.identity ? 1 : 0;
+    }
+    if (identities > 1)
+        Fail("Multiple identity columns specified for table '" + name + "'. Only one identity column per table is "
+             "allowed.", 2744);
+    for (const auto& column : stmt.columns)
+        ColumnConstraints(column, model, model.constraints);
+    for (const auto& constraint : stmt.constraints)
+        model.constraints.push_back(ModelConstraint(constraint, model));
+    std::size_t keys = 0;
+    for (const auto& c : model.constraints) {
+        if (c.kind != ConstraintKind::PrimaryKey)
+            continue;
+        ++keys;
+        for (const auto& column : c.columns) {
+            for (auto& own : model.columns) {
+                if (!server::NamesEqual(own.name, column))
+                    continue;
+                for (const auto& def : stmt.columns)
+                    if (server::NamesEqual(def.name, column) && def.nullable == true)
+                        FailConstraint("Cannot define PRIMARY KEY constraint on nullable column in table '" + name + "'.",
+                                       8111);
+                own.notNull = true;
+            }
+        }
+    }
+    if (keys > 1)
+        FailConstraint("Cannot add multiple PRIMARY KEY constraints to table '" + name + "'.", 8110);
+    for (const auto& column : model.columns) {
+        const ConstraintInfo* key = model.PrimaryKey();
+        if (column.identity && key && !(key->columns.size() == 1 && server::NamesEqual(key->columns[0], column.name)))
+            throw engine::EngineError("An IDENTITY column beside another PRIMARY KEY is not supported by the local engine.");
+    }
+    for (std::size_t i = 0; i < model.constraints.size(); ++i) {
+        const std::string& constraint = model.constraints[i].name;
+        for (std::size_t k = 0; k < i; ++k)
+            if (server::NamesEqual(model.constraints[k].name, constraint))
+                FailConstraint("There is already an object named '" + constraint + "' in the database.", 2714);
+        if (server::NamesEqual(constraint, name) || m_session.Database().Objects().Find("dbo", constraint))
+            FailConstraint("There is already an object named '" + constraint + "' in the database.", 2714);
+    }
+    server::SqliteTransaction transaction(m_session.Sqlite());
+    ExecSql(m_session.Db(), model.CreateSql(name));
+    for (const auto& column : stmt.columns)
+        if (column.identity && column.identitySeed != 1)
+            Query(m_session.Sqlite(), "INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)",
+                  {SqlValue::Text(name), SqlValue::Int(column.identitySeed - 1)})
+                .Run();
+    server::ProgrammableObject object;
+    object.schema = "dbo";
+    object.name = name;
+    object.type = server::ObjectType::UserTable;
+    m_session.Database().Objects().Create(object);
+    TableCatalog(m_session).RegisterAll(model);
+    transaction.commit();
+}
+
+void Executor::AlterTable(const AlterTableStmt& stmt)
+{
+    const std::string table = ExistingTable(stmt.table);
+    RequireDdl();
+    if (!stmt.checkConstraints.empty()) {
+        // Constraints here are always enabled: CHECK CONSTRAINT only has to name them.
+        const TableModel model = TableCatalog(m_session).Load(table);
+        for (const auto& name : stmt.checkConstraints) {
+            const ConstraintInfo* c = name == "*" ? nullptr : model.Find(name);
+            if (name != "*" && (!c || (c->kind != ConstraintKind::Check && c->kind != ConstraintKind::ForeignKey)))
+                Fail("Constraint '" + name + "' does not exist.", 4917);
+        }
+        return;
+    }
+    for (const auto& drop : stmt.drops)
+        AlterDrop(table, drop);
+    if (!stmt.addColumns.empty() || !stmt.addConstraints.empty())
+        AlterAdd(table, stmt);
+    if (stmt.alterColumn)
+        AlterColumn(table, *stmt.alterColumn);
+}
+
+void Executor::AlterDrop(const std::string& table, const AlterTableDrop& drop)
+{
+    TableCatalog catalog(m_session);
+    TableModel model = catalog.Load(table);
+    std::vector<std::string> copy;
+    if (!drop.column) {
+        const ConstraintInfo* found = model.Find(drop.name);
+        if (!found) {
+            if (drop.ifExists)
+                return;
+            Fail("'" + drop.name + "' is not a constraint.", 3728);
+        }
+        const ConstraintInfo dropped = *found;
+        if (dropped.kind == ConstraintKind::PrimaryKey || dropped.kind == ConstraintKind::Unique) {
+            for (const auto& other : catalog.ReferencingTables(table)) {
+                for (const auto& c : catalog.Load(other).constraints)
+                    if (c.kind == ConstraintKind::ForeignKey && server::NamesEqual(c.refTable, table) &&
+                        c.refColumns.size() == dropped.columns.size()) {
+                        bool same = true;
+                        for (const auto& column : c.refColumns)
+                            same = same && Mentions(dropped.columns, column);
+                        if (same)
+                            Fail("The constraint '" + dropped.name + "' is being referenced by table '" + other +
+                                     "', foreign key constraint '" + c.name + "'.",
+                                 3725);
+                    }
+            }
+        }
+        std::erase_if(model.constraints, [&](const ConstraintInfo& c) { return server::NamesEqual(c.name, drop.name); });
+        for (const auto& column : model.columns)
+            copy.push_back(QuoteName(column.name));
+        bool unchecked = false;
+        for (const auto& c : model.constraints)
+            unchecked = unchecked || c.notTrusted;
+        catalog.Rebuild(model, copy, unchecked, false, [&] {
+            catalog.Unregister(dropped);
+            catalog.RegisterAll(model);
+        });
+        return;
+    }
+    const TableColumn* column = model.Column(drop.name);
+    if (!column) {
+        if (drop.ifExists)
+            return;
+        Fail("ALTER TABLE DROP COLUMN failed because column '" + drop.name + "' does not exist in table '" + table + "'.",
+             4924);
+    }
+    const std::string name = column->name;
+    auto dependent = [&](const std::string& what) {
+        Fail("The " + what + " is dependent on column '" + name + "'.", 5074);
+    };
+    for (const auto& c : model.constraints)
+        if (Mentions(c.columns, name))
+            dependent("object '" + c.name + "'");
+    for (const auto& other : catalog.ReferencingTables(table))
+        for (const auto& c : catalog.Load(other).constraints)
+            if (c.kind == ConstraintKind::ForeignKey && server::NamesEqual(c.refTable, table) && Mentions(c.refColumns, name))
+                dependent("object '" + c.name + "'");
+    for (const auto& index : catalog.Indexes(table))
+        if (Mentions(index.columns, name) || Mentions(index.included, name))
+            dependent("index '" + index.name + "'");
+    if (model.columns.size() == 1)
+        Fail("ALTER TABLE DROP COLUMN failed because '" + name + "' is the only data column in table '" + table +
+                 "'. A table must have at least one data column.",
+             4923);
+    std::erase_if(model.columns, [&](const TableColumn& c) { return server::NamesEqual(c.name, name); });
+    for (const auto& c : model.columns)
+        copy.push_back(QuoteName(c.name));
+    bool unchecked = false;
+    for (const auto& c : model.constraints)
+        unchecked = unchecked || c.notTrusted;
+    catalog.Rebuild(model, copy, unchecked, false, [&] { catalog.RegisterAll(model); });
+}
+
+void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
+{
+    TableCatalog catalog(m_session);
+    TableModel model = catalog.Load(table);
+    const long long rows = catalog.RowCount(table);
+    std::vector<std::string> copy;
+    for (const auto& column : model.columns)
+        copy.push_back(QuoteName(column.name));
+    std::vector<ConstraintInfo> added;
+    for (const auto& column : stmt.addColumns) {
+        if (model.Column(column.name))
+            Fail("Column names in each table must be unique. Column name '" + column.name + "' in table '" + table +
+                 "' is specified more than once.", 2705);
+        if (column.identity)
+            throw engine::EngineError("Adding an IDENTITY column to an existing table is not supported by the local engine.");
+        model.columns.push_back(ModelColumn(column));
+        const std::size_t first = added.size();
+        ColumnConstraints(column, model, added);
+        const ConstraintInfo* value = nullptr;
+        for (std::size_t i = first; i < added.size(); ++i)
+            if (added[i].kind == ConstraintKind::Default)
+                value = &added[i];
+        const bool notNull = model.columns.back().notNull;
+        if (notNull && !value && rows > 0)
+            Fail("ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT definition "
+                 "specified, or the column being added is an identity or timestamp column, or alternatively if none of "
+                 "the previous conditions are satisfied the table must be empty to allow addition of this column. "
+                 "Column '" + column.name + "' cannot be added to non-empty table '" + table +
+                 "' because it does not satisfy these conditions.",
+                 4901);
+        // existing rows get the default only when the column needs a value or WITH VALUES asks for it
+        copy.push_back(value && (notNull || column.withValues) ? "(" + value->sql + ")" : "NULL");
+    }
+    for (const auto& constraint : stmt.addConstraints)
+        added.push_back(ModelConstraint(constraint, model));
+    const bool nocheck = stmt.with == "NOCHECK";
+    bool foreignKeysUnchecked = false;
+    for (auto& c : added) {
+        for (const auto& existing : model.constraints)
+            if (server::NamesEqual(existing.name, c.name))
+                FailConstraint("There is already an object named '" + c.name + "' in the database.", 2714);
+        if (m_session.Database().Objects().Find("dbo", c.name))
+            FailConstraint("There is already an object named '" + c.name + "' in the database.", 2714);
+        const bool newColumnsOnly = [&] {
+            for (const auto& column : c.columns) {
+                bool isNew = false;
+                for (const auto& def : stmt.addColumns)
+                    isNew = isNew || server::NamesEqual(def.name, column);
+                if (!isNew)
+                    return false;
+            }
+            return true;
+        }();
+        switch (c.kind) {
+        case ConstraintKind::PrimaryKey:
+        case ConstraintKind::Unique: {
+            if (c.kind == ConstraintKind::PrimaryKey) {
+                if (model.PrimaryKey())
+                    FailConstraint("Table '" + table + "' already has a primary key defined on it.", 1779);
+                for (const auto& column : c.columns)
+                    if (!model.Column(column)->notNull)
+                        FailConstraint("Cannot define PRIMARY KEY constraint on nullable column in table '" + table +
+                                           "'.",
+                                       8111);
+                for (const auto& column : model.columns)
+                    if (column.identity && !(c.columns.size() == 1 && server::NamesEqual(c.columns[0], column.name)))
+                        throw engine::EngineError(
+                            "An IDENTITY column beside another PRIMARY KEY is not supported by the local engine.");
+            }
+            if (newColumnsOnly && rows == 0)
+                break;
+            const std::string list = QuotedList(c.columns);
+            Query duplicate(m_session.Sqlite(), "SELECT " + list + " FROM " + QuoteName(table) + " GROUP BY " + list +
+                                                    " HAVING count(*) > 1 LIMIT 1");
+            if (duplicate.Step()) {
+                std::string value;
+                for (int i = 0; i < duplicate.ColumnCount(); ++i)
+                    value += (i ? ", " : "") + duplicate.Column(i).ToText().value_or("<NULL>");
+                Fail("The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the object "
+                     "name 'dbo." + table + "' and the index name '" + c.name + "'. The duplicate key value is (" +
+                         value + ").",
+                     1505, "23000");
+            }
+            break;
+        }
+        case ConstraintKind::ForeignKey: {
+            if (nocheck) {
+                c.notTrusted = true;
+                foreignKeysUnchecked = true;
+                break;
+            }
+            std::string sql = "SELECT 1 FROM " + QuoteName(table) + " AS c WHERE ";
+            std::string match;
+            for (std::size_t i = 0; i < c.columns.size(); ++i) {
+                sql += (i ? " AND " : "") + std::string("c.") + QuoteName(c.columns[i]) + " IS NOT NULL";
+                match += (i ? " AND " : "") + std::string("p.") + QuoteName(c.refColumns[i]) + " = c." +
+                         QuoteName(c.columns[i]);
+            }
+            sql += " AND NOT EXISTS (SELECT 1 FROM " + QuoteName(c.refTable) + " AS p WHERE " + match + ") LIMIT 1";
+            Query orphan(m_session.Sqlite(), sql);
+            if (orphan.Step())
+                Fail("The ALTER TABLE statement conflicted with the FOREIGN KEY constraint \"" + c.name +
+                         "\". The conflict occurred in database \"" + m_session.Database().Name() + "\", table \"dbo." +
+                         c.refTable + "\"" + (c.refColumns.size() == 1 ? ", column '" + c.refColumns[0] + "'" : "") + ".",
+                     547, "23000");
+            break;
+        }
+        case ConstraintKind::Check: {
+            if (nocheck) {
+                c.notTrusted = true;
+                break;
+            }
+            Query failing(m_session.Sqlite(), "SELECT 1 FROM " + QuoteName(table) + " WHERE NOT (" + c.sql + ") LIMIT 1");
+            if (failing.Step())
+                Fail("The ALTER TABLE statement conflicted with the CHECK constraint \"" + c.name +
+                         "\". The conflict occurred in database \"" + m_session.Database().Name() + "\", table \"dbo." +
+                         table + "\"" + (c.columns.size() == 1 ? ", column '" + c.columns[0] + "'" : "") + ".",
+                     547, "23000");
+            break;
+        }
+        case ConstraintKind::Default:
+            if (model.DefaultFor(c.columns[0]))
+                FailConstraint("Column already has a DEFAULT bound to it.", 1781);
+            break;
+        }
+        model.constraints.push_back(c);
+    }
+    bool unchecked = false;
+    for (const auto& c : model.constraints)
+        unchecked = unchecked || (c.kind == ConstraintKind::Check && c.notTrusted);
+    catalog.Rebuild(model, copy, unchecked, foreignKeysUnchecked, [&] { catalog.RegisterAll(model); });
+}
+
+void Executor::AlterColumn(const std::string& table, const ColumnDef& definition)
+{
+    TableCatalog catalog(m_session);
+    TableModel model = catalog.Load(table);
+    const TableColumn* old = model.Column(definition.name);
+    if (!old)
+        Fail("Invalid column name '" + definition.name + "'.", 207, "42S22");
+    if (old->identity)
+        throw engine::EngineError("ALTER TABLE ALTER COLUMN of an IDENTITY column is not supported by the local engine.");
+    ColumnDef changed;
+    changed.name = old->name;
+    changed.type = definition.type;
+    // as on SQL Server, a column altered without NULL or NOT NULL allows nulls
+    changed.nullable = definition.nullable.value_or(true);
+    const TableColumn next = ModelColumn(changed);
+    const ColumnInfo before = InfoOf(*old), after = InfoOf(next);
+    const bool sameType = before.dataType == after.dataType;
+    const TypeFamily family = FamilyOf(after.dataType);
+    const bool variable = family == TypeFamily::VarText || after.dataType == "varbinary";
+    const bool longer = after.maxLength == -1 || (before.maxLength != -1 && after.maxLength >= before.maxLength);
+    const std::string& name = old->name;
+    auto dependent = [&](const std::string& what) {
+        Fail("The " + what + " is dependent on column '" + name + "'.", 5074);
+    };
+    for (const auto& c : model.constraints) {
+        if (!Mentions(c.columns, name))
+            continue;
+        const bool allowed = (c.kind == ConstraintKind::Default && sameType) ||
+                             ((c.kind == ConstraintKind::Check || c.kind == ConstraintKind::Unique) && sameType && variable);
+        if (!allowed)
+            dependent("object '" + c.name + "'");
+    }
+    for (const auto& other : catalog.ReferencingTables(table))
+        for (const auto& c : catalog.Load(other).constraints)
+            if (c.kind == ConstraintKind::ForeignKey && server::NamesEqual(c.refTable, table) && Mentions(c.refColumns, name))
+                dependent("object '" + c.name + "'");
+    for (const auto& index : catalog.Indexes(table))
+        if ((Mentions(index.columns, name) || Mentions(index.included, name)) && !(sameType && variable && longer))
+            dependent("index '" + index.name + "'");
+    std::vector<std::string> copy;
+    for (auto& column : model.columns) {
+        if (server::NamesEqual(column.name, name)) {
+            ColumnTarget target = StoreTarget(after, table, true);
+            copy.push_back(StoreSql(target, QuoteName(name)));
+            column = next;
+        } else {
+            copy.push_back(QuoteName(column.name));
+        }
+    }
+    bool unchecked = false;
+    for (const auto& c : model.constraints)
+        unchecked = unchecked || (c.kind == ConstraintKind::Check && c.notTrusted);
+    catalog.Rebuild(model, copy, unchecked, false, [&] { catalog.RegisterAll(model); });
+}
+
+}  // namespace sqlstore::local::tsql
