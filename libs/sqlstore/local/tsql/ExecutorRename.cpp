@@ -170,10 +170,9 @@ void Executor::Rename(const ExecStmt& stmt, const std::vector<SqlValue>& args)
             InUse(to, "OBJECT");
         if (object->type == server::ObjectType::UserTable) {
             const std::string table = ExistingTable(name);
-            const std::vector<IndexInfo> indexes = catalog.Indexes(table);
             server::SqliteTransaction transaction(m_session.Sqlite());
             ExecSql(db, "ALTER TABLE " + QuoteName(table) + " RENAME TO " + QuoteName(to));
-            for (const auto& index : indexes) {
+            for (const auto& index : catalog.Indexes(to)) {
                 // after the rename the index is still called "old.ix"
                 const std::string sqliteName = to + "." + index.name;
                 ExecSql(db, "DROP INDEX " + QuoteName(index.sqliteName));

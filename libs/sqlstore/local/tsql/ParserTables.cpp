@@ -5,6 +5,7 @@
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/tsql/Parser.h"
 #include "libs/sqlstore/local/tsql/ParserHelpers.h"
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
 #include "libs/sqlstore/local/tsql/TextCase.h"
 
 // CREATE TABLE, ALTER TABLE and CREATE INDEX.
@@ -15,9 +16,9 @@ using parsing::ToInteger;
 
 namespace {
 
-[[noreturn]] void NotSupported(const std::string& what)
+[[noreturn]] void Refuse(const std::string& what)
 {
-    throw engine::EngineError(what + " is not supported by the local engine.");
+    throw NotSupported(what);
 }
 
 }  // namespace
@@ -173,7 +174,7 @@ bool Parser::SkipIndexOptions()
             }
             const std::string name = Upper(option.value);
             if (name == "IGNORE_DUP_KEY" && value == "ON")
-                NotSupported("IGNORE_DUP_KEY = ON");
+                Refuse("IGNORE_DUP_KEY = ON");
             if (name == "DROP_EXISTING")
                 dropExisting = value == "ON";
         } while (AcceptSymbol(","));
@@ -345,11 +346,11 @@ StmtPtr Parser::ParseAlterTable()
             column.nullable = true;
         }
         if (Peek().isWord("ADD") || Peek().isWord("DROP") || Peek().isWord("ROWGUIDCOL") || Peek().isWord("SPARSE"))
-            NotSupported("ALTER TABLE ALTER COLUMN " + Upper(Peek().value));
+            Refuse("ALTER TABLE ALTER COLUMN " + Upper(Peek().value));
         stmt->alterColumn = std::move(column);
     } else if (Peek().isWord("CHECK") || Peek().isWord("NOCHECK")) {
         if (Advance().isWord("NOCHECK"))
-            NotSupported("ALTER TABLE NOCHECK CONSTRAINT");
+            Refuse("ALTER TABLE NOCHECK CONSTRAINT");
         ExpectWord("CONSTRAINT");
         if (AcceptWord("ALL")) {
             stmt->checkConstraints.push_back("*");
@@ -358,7 +359,7 @@ StmtPtr Parser::ParseAlterTable()
         }
     } else {
         if (Peek().is(TokenKind::Word) && !AtEnd() && !AtStatementEnd())
-            NotSupported("ALTER TABLE " + Upper(Peek().value));
+            Refuse("ALTER TABLE " + Upper(Peek().value));
         SyntaxError();
     }
     return stmt;
