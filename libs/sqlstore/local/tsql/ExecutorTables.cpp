@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "libs/sqlstore/local/server/Names.h"
@@ -433,6 +434,31 @@ void Executor::AlterDrop(const std::string& table, const AlterTableDrop& drop)
 void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
 {
     TableCatalog catalog(m_session);
+    // Plain nullable columns need no rebuild: SQLite adds them with NULL in every row.
+    bool plain = stmt.addConstraints.empty();
+    for (const auto& column : stmt.addColumns)
+        plain = plain && !column.identity && column.nullable != false && !column.primaryKey && !column.unique &&
+                !column.defaultValue && !column.references && column.checks.empty();
+    if (plain) {
+        TableModel model = catalog.Load(table);
+        std::vector<std::string> added;
+        for (const auto& column : stmt.addColumns) {
+            if (model.Column(column.name) || std::find_if(added.begin(), added.end(), [&](const std::string& name) {
+                    return server::NamesEqual(name, column.name);
+                }) != added.end())
+                Fail("Column names in each table must be unique. Column name '" + column.name + "' in table '" + table +
+                     "' is specified more than once.", 2705);
+            added.push_back(column.name);
+        }
+        server::SqliteTransaction transaction(m_session.Sqlite());
+        for (const auto& column : stmt.addColumns) {
+            const TableColumn next = ModelColumn(column);
+            ExecSql(m_session.Db(), "ALTER TABLE " + QuoteName(table) + " ADD COLUMN " + QuoteName(next.name) + " " +
+                                        next.declared + (next.textual ? TextCollationClause() : std::string()));
+        }
+        transaction.commit();
+        return;
+    }
     TableModel model = catalog.Load(table);
     const long long rows = catalog.RowCount(table);
     std::vector<std::string> copy;
