@@ -773,7 +773,11 @@ void TableCatalog::Rebuild(const TableModel& to, const std::vector<std::string>&
     server::SqliteTransaction transaction(file);
     const long long before = RowCount(table);
     ExecSql(db, to.CreateSql(kRebuildName));
-    std::string names, values;
+    // rows keep their rowids (an identity column is the rowid itself)
+    bool identity = false;
+    for (const auto& column : to.columns)
+        identity = identity || column.identity;
+    std::string names = identity ? "" : "rowid, ", values = identity ? "" : "rowid, ";
     for (std::size_t i = 0; i < to.columns.size(); ++i) {
         names += (i ? ", " : "") + QuoteName(to.columns[i].name);
         values += (i ? ", " : "") + copy[i];
