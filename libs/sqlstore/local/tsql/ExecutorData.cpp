@@ -312,6 +312,10 @@ void Executor::RunTruncate(const TruncateStmt& stmt)
 {
     const std::string table = ExistingTable(stmt.table);
     RequireDdl();
+    if (!TableCatalog(m_session).ReferencingTables(table).empty())
+        throw engine::EngineError("Cannot truncate table '" + stmt.table.text() +
+                                      "' because it is being referenced by a FOREIGN KEY constraint.",
+                                  "42000", 4712);
     ExecSql(m_session.Db(), "DELETE FROM " + QuoteName(table));
     Query reset(m_session.Sqlite(), "SELECT 1 FROM main.sqlite_schema WHERE name = 'sqlite_sequence'");
     if (reset.Step())

@@ -492,6 +492,11 @@ void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
     for (const auto& constraint : stmt.addConstraints)
         added.push_back(ModelConstraint(constraint, model));
     const bool nocheck = stmt.with == "NOCHECK";
+    // the rows as they will be, new columns included: what the new constraints are checked on
+    std::string rowsAfter = "(SELECT ";
+    for (std::size_t i = 0; i < model.columns.size(); ++i)
+        rowsAfter += (i ? ", " : "") + copy[i] + " AS " + QuoteName(model.columns[i].name);
+    rowsAfter += " FROM " + QuoteName(table) + ")";
     bool foreignKeysUnchecked = false;
     for (auto& c : added) {
         for (const auto& existing : model.constraints)
@@ -499,16 +504,6 @@ void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
                 FailConstraint("There is already an object named '" + c.name + "' in the database.", 2714);
         if (m_session.Database().Objects().Find("dbo", c.name))
             FailConstraint("There is already an object named '" + c.name + "' in the database.", 2714);
-        const bool newColumnsOnly = [&] {
-            for (const auto& column : c.columns) {
-                bool isNew = false;
-                for (const auto& def : stmt.addColumns)
-                    isNew = isNew || server::NamesEqual(def.name, column);
-                if (!isNew)
-                    return false;
-            }
-            return true;
-        }();
         switch (c.kind) {
         case ConstraintKind::PrimaryKey:
         case ConstraintKind::Unique: {
@@ -525,10 +520,10 @@ void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
                         throw engine::EngineError(
                             "An IDENTITY column beside another PRIMARY KEY is not supported by the local engine.");
             }
-            if (newColumnsOnly && rows == 0)
+            if (rows == 0)
                 break;
             const std::string list = QuotedList(c.columns);
-            Query duplicate(m_session.Sqlite(), "SELECT " + list + " FROM " + QuoteName(table) + " GROUP BY " + list +
+            Query duplicate(m_session.Sqlite(), "SELECT " + list + " FROM " + rowsAfter + " GROUP BY " + list +
                                                     " HAVING count(*) > 1 LIMIT 1");
             if (duplicate.Step()) {
                 std::string value;
@@ -547,7 +542,7 @@ void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
                 foreignKeysUnchecked = true;
                 break;
             }
-            std::string sql = "SELECT 1 FROM " + QuoteName(table) + " AS c WHERE ";
+            std::string sql = "SELECT 1 FROM " + rowsAfter + " AS c WHERE ";
             std::string match;
             for (std::size_t i = 0; i < c.columns.size(); ++i) {
                 sql += (i ? " AND " : "") + std::string("c.") + QuoteName(c.columns[i]) + " IS NOT NULL";
@@ -568,7 +563,7 @@ void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
                 c.notTrusted = true;
                 break;
             }
-            Query failing(m_session.Sqlite(), "SELECT 1 FROM " + QuoteName(table) + " WHERE NOT (" + c.sql + ") LIMIT 1");
+            Query failing(m_session.Sqlite(), "SELECT 1 FROM " + rowsAfter + " WHERE NOT (" + c.sql + ") LIMIT 1");
             if (failing.Step())
                 Fail("The ALTER TABLE statement conflicted with the CHECK constraint \"" + c.name +
                          "\". The conflict occurred in database \"" + m_session.Database().Name() + "\", table \"dbo." +

@@ -226,6 +226,13 @@ engine::EngineError ForeignKey(sqlite3* db, const std::string& sql)
         }
     }
     // a parent row still referenced: the table that refers to it is the one named
+    if (const auto key = CatalogReferencingKey(db, table))
+        return engine::EngineError("The " + kind + " statement conflicted with the REFERENCE constraint \"" +
+                                       MessageText(key->name) + "\". The conflict occurred in database \"" + database +
+                                       "\", table \"dbo." + MessageText(key->table) + "\"" +
+                                       (key->column.empty() ? std::string() : ", column '" + MessageText(key->column) + "'") +
+                                       ".",
+                                   "23000", 547);
     return engine::EngineError("The " + kind + " statement conflicted with the REFERENCE constraint. The conflict "
                                "occurred in database \"" + database + "\", table \"dbo." + MessageText(table) + "\".",
                                "23000", 547);

@@ -234,6 +234,31 @@ std::optional<std::string> CatalogConstraintName(sqlite3* db, const std::string&
     return found;
 }
 
+std::optional<ReferencingKey> CatalogReferencingKey(sqlite3* db, const std::string& table)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const char* sql = "SELECT name, table_name, columns FROM \"$dbu_constraints\" WHERE ref_table = ? AND kind = 'F' "
+                      "ORDER BY object_id";
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return std::nullopt;
+    }
+    sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    std::optional<ReferencingKey> key;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto text = [&](int column) {
+            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+            return std::string(value ? value : "");
+        };
+        key = ReferencingKey{text(0), text(1), {}};
+        const auto columns = Split(text(2));
+        if (columns.size() == 1)
+            key->column = columns[0];
+    }
+    sqlite3_finalize(stmt);
+    return key;
+}
+
 std::optional<std::string> CatalogCheckColumn(sqlite3* db, const std::string& constraint)
 {
     sqlite3_stmt* stmt = nullptr;

@@ -85,6 +85,11 @@ std::string TextCollationClause();
 std::optional<std::string> CatalogConstraintName(sqlite3* db, const std::string& table, const std::string& kind,
                                                  const std::vector<std::string>& columns);
 std::optional<std::string> CatalogCheckColumn(sqlite3* db, const std::string& constraint);
+// The first foreign key that references the table: its name, its table, its one column.
+struct ReferencingKey {
+    std::string name, table, column;
+};
+std::optional<ReferencingKey> CatalogReferencingKey(sqlite3* db, const std::string& table);
 // A generated name for an unnamed constraint: "PK__T__0123...", "DF__T__col__01234567".
 std::string GeneratedConstraintName(ConstraintKind kind, const std::string& table, const std::string& column);
 
