@@ -125,6 +125,7 @@ void Executor::CreateIndex(const CreateIndexStmt& stmt)
     }
     ExecSql(m_session.Db(), sql);
     catalog.RecordIndex(index);
+    catalog.SyncNullKeys(table);
     transaction.commit();
 }
 
@@ -165,6 +166,7 @@ void Executor::DropIndex(const Name& name, const Name& onTable, bool ifExists)
     server::SqliteTransaction transaction(m_session.Sqlite());
     ExecSql(m_session.Db(), "DROP INDEX " + QuoteName(index->sqliteName));
     catalog.ForgetIndex(table, index->name);
+    catalog.SyncNullKeys(table);
     transaction.commit();
 }
 

@@ -156,6 +156,7 @@ void Executor::Rename(const ExecStmt& stmt, const std::vector<SqlValue>& args)
             ExecSql(db, RenamedIndexSql(*index, renamed.sqliteName));
             catalog.ForgetIndex(table, index->name);
             catalog.RecordIndex(renamed);
+            catalog.SyncNullKeys(table);
             transaction.commit();
         }
     } else if (type == "OBJECT") {
@@ -182,6 +183,7 @@ void Executor::Rename(const ExecStmt& stmt, const std::vector<SqlValue>& args)
                 m_session.options.identityInsertTable = to;
             objects.Rename(schema, object->name, to);
             catalog.RenameTable(table, to);
+            catalog.SyncNullKeys(to);
             transaction.commit();
         } else if (object->type == server::ObjectType::PrimaryKey || object->type == server::ObjectType::UniqueKey ||
                    object->type == server::ObjectType::ForeignKey || object->type == server::ObjectType::Check ||

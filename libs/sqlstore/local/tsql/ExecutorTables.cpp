@@ -331,7 +331,9 @@ void Executor::CreateTable(const CreateTableStmt& stmt)
     object.name = name;
     object.type = server::ObjectType::UserTable;
     m_session.Database().Objects().Create(object);
-    TableCatalog(m_session).RegisterAll(model);
+    TableCatalog catalog(m_session);
+    catalog.RegisterAll(model);
+    catalog.SyncNullKeys(name);
     transaction.commit();
 }
 

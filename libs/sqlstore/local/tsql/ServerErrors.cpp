@@ -170,6 +170,22 @@ engine::EngineError DuplicateKey(sqlite3* db, const std::string& message)
 {
     // "UNIQUE constraint failed: T.a, T.b" or "... index 'name'"
     const std::string detail = message.substr(message.find(':') + 2);
+    if (const auto quote = detail.find("index '"); quote != std::string::npos) {
+        std::string index = detail.substr(quote + 7), owner, key;
+        if (!index.empty() && index.back() == '\'')
+            index.pop_back();
+        if (NullKeyOwner(index, owner, key)) {
+            // the companion that holds NULL as one value: a user index, or a UNIQUE constraint
+            const std::string object = "dbo." + MessageText(owner);
+            if (!Lookup(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'index' AND name = ?", owner + "." + key).empty())
+                return engine::EngineError("Cannot insert duplicate key row in object '" + object + "' with unique index '" +
+                                               MessageText(key) + "'.",
+                                           "23000", 2601);
+            return engine::EngineError("Violation of UNIQUE KEY constraint '" + MessageText(key) +
+                                           "'. Cannot insert duplicate key in object '" + object + "'.",
+                                       "23000", 2627);
+        }
+    }
     const std::string table = BeforeDot(detail);
     std::vector<std::string> columns;
     for (std::size_t start = 0; start < detail.size();) {

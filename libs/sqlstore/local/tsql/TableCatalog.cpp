@@ -234,6 +234,21 @@ std::optional<std::string> CatalogConstraintName(sqlite3* db, const std::string&
     return found;
 }
 
+bool NullKeyOwner(const std::string& index, std::string& table, std::string& name)
+{
+    const std::string prefix = kNullKeyPrefix;
+    if (index.rfind(prefix, 0) != 0)
+        return false;
+    const std::string rest = index.substr(prefix.size());
+    // the table's name may hold a dot; the key's name is what follows the one we wrote
+    const std::size_t sep = rest.find('\x1f');
+    if (sep == std::string::npos)
+        return false;
+    table = rest.substr(0, sep);
+    name = rest.substr(sep + 1);
+    return true;
+}
+
 std::optional<ReferencingKey> CatalogReferencingKey(sqlite3* db, const std::string& table)
 {
     sqlite3_stmt* stmt = nullptr;
@@ -659,7 +674,7 @@ std::vector<IndexInfo> TableCatalog::Indexes(const std::string& table)
     {
         Query query(db,
                     "SELECT name, sql FROM main.sqlite_schema WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL "
-                    "ORDER BY rowid",
+                    "AND substr(name, 1, 11) <> '$dbu_nulls.' ORDER BY rowid",
                     {SqlValue::Text(table)});
         while (query.Step()) {
             IndexInfo index;
@@ -728,6 +743,45 @@ void TableCatalog::ForgetIndex(const std::string& table, const std::string& name
         .Run();
 }
 
+void TableCatalog::SyncNullKeys(const std::string& table)
+{
+    server::SqliteFile& file = m_session.Sqlite();
+    std::vector<std::string> old;
+    {
+        Query query(file, "SELECT name FROM main.sqlite_schema WHERE type = 'index' AND tbl_name = ? AND "
+                          "substr(name, 1, 11) = '$dbu_nulls.'",
+                    {SqlValue::Text(table)});
+        while (query.Step())
+            old.push_back(*query.Column(0).ToText());
+    }
+    for (const auto& name : old)
+        ExecSql(m_session.Db(), "DROP INDEX " + QuoteName(name));
+    const TableModel model = Load(table);
+    auto make = [&](const std::string& name, const std::vector<std::string>& columns) {
+        bool nullable = false;
+        for (const auto& column : columns)
+            if (const TableColumn* c = model.Column(column))
+                nullable = nullable || !c->notNull;
+        if (!nullable)
+            return;
+        // a blob of our own stands for NULL: no character or number value equals it
+        std::string keys;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const TableColumn* c = model.Column(columns[i]);
+            keys += (i ? ", " : "") + std::string("ifnull(") + QuoteName(columns[i]) + ", X'00DB4E554C4C00')" +
+                    (c && c->textual ? TextCollationClause() : std::string());
+        }
+        ExecSql(m_session.Db(), "CREATE UNIQUE INDEX " + QuoteName(kNullKeyPrefix + table + '\x1f' + name) + " ON " +
+                                    QuoteName(table) + " (" + keys + ")");
+    };
+    for (const auto& c : model.constraints)
+        if (c.kind == ConstraintKind::Unique)
+            make(c.name, c.columns);
+    for (const auto& index : Indexes(table))
+        if (index.unique && index.filter.empty())
+            make(index.name, index.columns);
+}
+
 std::vector<std::string> TableCatalog::ReferencingTables(const std::string& table)
 {
     std::vector<std::string> tables;
@@ -772,7 +826,9 @@ void TableCatalog::Rebuild(const TableModel& to, const std::vector<std::string>&
         throw engine::EngineError("WITH NOCHECK of a FOREIGN KEY inside a transaction is not supported by the local engine.");
     std::vector<std::string> indexes;
     {
-        Query query(file, "SELECT sql FROM main.sqlite_schema WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL",
+        Query query(file,
+                    "SELECT sql FROM main.sqlite_schema WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL "
+                    "AND substr(name, 1, 11) <> '$dbu_nulls.'",
                     {SqlValue::Text(table)});
         while (query.Step())
             indexes.push_back(*query.Column(0).ToText());
@@ -829,6 +885,7 @@ void TableCatalog::Rebuild(const TableModel& to, const std::vector<std::string>&
     if (RowCount(table) != before)
         throw engine::EngineError("The rows of table '" + table + "' could not all be kept; the table is unchanged.");
     catalog();
+    SyncNullKeys(table);
     transaction.commit();
 }
 

@@ -85,6 +85,10 @@ std::string TextCollationClause();
 std::optional<std::string> CatalogConstraintName(sqlite3* db, const std::string& table, const std::string& kind,
                                                  const std::vector<std::string>& columns);
 std::optional<std::string> CatalogCheckColumn(sqlite3* db, const std::string& constraint);
+// "$dbu_nulls.table.name", the companion index of a unique key or index, and back.
+inline constexpr const char* kNullKeyPrefix = "$dbu_nulls.";
+// The table and the key's or index's name of a companion index's name; false for another.
+bool NullKeyOwner(const std::string& index, std::string& table, std::string& name);
 // The first foreign key that references the table: its name, its table, its one column.
 struct ReferencingKey {
     std::string name, table, column;
@@ -120,6 +124,11 @@ public:
     std::optional<IndexInfo> FindIndex(const std::string& table, const std::string& name);
     void RecordIndex(const IndexInfo& index);
     void ForgetIndex(const std::string& table, const std::string& name);
+
+    // SQL Server's UNIQUE keys and indexes hold one NULL: SQLite's hold any number, so each
+    // one over a nullable column gets a companion index "$dbu_nulls.table.name" in which
+    // NULL is a value. Re-made from the table's keys and indexes after every change.
+    void SyncNullKeys(const std::string& table);
 
     // The tables whose foreign keys reference this one (itself excluded).
     std::vector<std::string> ReferencingTables(const std::string& table);
