@@ -5,6 +5,7 @@
 #include "libs/sqlstore/local/tsql/Executor.h"
 #include "libs/sqlstore/local/tsql/Parser.h"
 #include "libs/sqlstore/local/tsql/Query.h"
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
 #include "libs/sqlstore/local/tsql/TableCatalog.h"
 #include "libs/sqlstore/local/tsql/TextCase.h"
 
@@ -85,6 +86,7 @@ void Executor::Rename(const ExecStmt& stmt, const std::vector<SqlValue>& args)
     const std::string& to = *newname;
     server::CheckName(to, "object");
     TableCatalog catalog(m_session);
+    TableChange change(m_session);
     auto& objects = m_session.Database().Objects();
     sqlite3* db = m_session.Db();
     if (type == "COLUMN") {
@@ -216,8 +218,9 @@ void Executor::Rename(const ExecStmt& stmt, const std::vector<SqlValue>& args)
             objects.Rename(schema, object->name, to);
         }
     } else {
-        throw engine::EngineError("sp_rename with @objtype '" + *objtype + "' is not supported by the local engine.");
+        throw NotSupported("sp_rename with @objtype '" + *objtype + "'");
     }
+    change.Commit();
     Message("Caution: Changing any part of an object name could break scripts and stored procedures.");
 }
 

@@ -341,6 +341,7 @@ void Executor::AlterTable(const AlterTableStmt& stmt)
 {
     const std::string table = ExistingTable(stmt.table);
     RequireDdl();
+    TableChange change(m_session);
     if (!stmt.checkConstraints.empty()) {
         // Constraints here are always enabled: CHECK CONSTRAINT only has to name them.
         const TableModel model = TableCatalog(m_session).Load(table);
@@ -357,6 +358,7 @@ void Executor::AlterTable(const AlterTableStmt& stmt)
         AlterAdd(table, stmt);
     if (stmt.alterColumn)
         AlterColumn(table, *stmt.alterColumn);
+    change.Commit();
 }
 
 void Executor::AlterDrop(const std::string& table, const AlterTableDrop& drop)

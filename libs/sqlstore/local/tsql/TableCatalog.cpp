@@ -11,6 +11,7 @@
 #include "libs/sqlstore/local/server/SqliteFile.h"
 #include "libs/sqlstore/local/tsql/Ast.h"
 #include "libs/sqlstore/local/tsql/Query.h"
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
 #include "libs/sqlstore/local/tsql/Session.h"
 #include "libs/sqlstore/local/tsql/SqlValue.h"
 #include "libs/sqlstore/local/tsql/SqliteTranslator.h"
@@ -393,6 +394,33 @@ std::string TableModel::CreateSql(const std::string& as) const
 }
 
 TableCatalog::TableCatalog(Session& session) : m_session(session) {}
+
+TableChange::TableChange(Session& session) : m_db(session.Db())
+{
+    // PRAGMA foreign_keys does nothing inside a transaction
+    m_foreignKeysOff = sqlite3_get_autocommit(m_db) != 0;
+    if (m_foreignKeysOff)
+        ExecSql(m_db, "PRAGMA foreign_keys = OFF");
+    try {
+        m_transaction.emplace(session.Sqlite());
+    } catch (...) {
+        if (m_foreignKeysOff)
+            sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+TableChange::~TableChange()
+{
+    m_transaction.reset();      // rolls back unless committed
+    if (m_foreignKeysOff)
+        sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+}
+
+void TableChange::Commit()
+{
+    m_transaction->commit();
+}
 
 void TableCatalog::Ensure()
 {
@@ -815,15 +843,18 @@ void TableCatalog::Rebuild(const TableModel& to, const std::vector<std::string>&
     sqlite3* db = m_session.Db();
     server::SqliteFile& file = m_session.Sqlite();
     const std::string& table = to.name;
-    const bool autocommit = sqlite3_get_autocommit(db) != 0;
-    // Inside a transaction SQLite keeps enforcing foreign keys, and dropping a table that
-    // others reference would act on their rows.
-    if (!autocommit && !ReferencingTables(table).empty())
-        throw engine::EngineError("Changing the constraints or columns of table '" + table +
-                                  "', which other tables reference, inside a transaction is not supported by the local "
-                                  "engine.");
-    if (!autocommit && foreignKeysUnchecked)
-        throw engine::EngineError("WITH NOCHECK of a FOREIGN KEY inside a transaction is not supported by the local engine.");
+    bool foreignKeys = false;
+    {
+        Query query(file, "PRAGMA foreign_keys");
+        foreignKeys = query.Step() && query.Column(0).integer != 0;
+    }
+    // With foreign keys enforced (inside a transaction, where they cannot be turned off),
+    // dropping a table that others reference would act on their rows.
+    if (foreignKeys && !ReferencingTables(table).empty())
+        throw NotSupported("Changing the constraints or columns of table '" + table +
+                           "', which other tables reference, inside a transaction");
+    if (foreignKeys && foreignKeysUnchecked)
+        throw NotSupported("WITH NOCHECK of a FOREIGN KEY inside a transaction");
     std::vector<std::string> indexes;
     {
         Query query(file,
@@ -839,18 +870,10 @@ void TableCatalog::Rebuild(const TableModel& to, const std::vector<std::string>&
         if (query.Step())
             sequence = query.Column(0).integer;
     }
-    if (autocommit)
-        ExecSql(db, "PRAGMA foreign_keys = OFF");
     struct Restore {
         sqlite3* db;
-        bool foreignKeys;
-        ~Restore()
-        {
-            sqlite3_exec(db, "PRAGMA ignore_check_constraints = OFF", nullptr, nullptr, nullptr);
-            if (foreignKeys)
-                sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-        }
-    } restore{db, autocommit};
+        ~Restore() { sqlite3_exec(db, "PRAGMA ignore_check_constraints = OFF", nullptr, nullptr, nullptr); }
+    } restore{db};
     server::SqliteTransaction transaction(file);
     const long long before = RowCount(table);
     ExecSql(db, to.CreateSql(kRebuildName));

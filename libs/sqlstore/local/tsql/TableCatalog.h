@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "libs/sqlstore/local/server/SqliteFile.h"
+
 struct sqlite3;
 
 namespace sqlstore::local::tsql {
@@ -99,6 +101,23 @@ std::string GeneratedConstraintName(ConstraintKind kind, const std::string& tabl
 
 // Fills sys.indexes or sys.index_columns; false for any other view.
 bool RefreshIndexView(Session& session, const std::string& key);
+
+// One statement's changes to tables, all of them or none: open it before the first change.
+// Outside a transaction SQLite's foreign keys are off until it ends, so that a table that
+// others reference can be rebuilt.
+class TableChange {
+public:
+    explicit TableChange(Session& session);
+    ~TableChange();
+    TableChange(const TableChange&) = delete;
+    TableChange& operator=(const TableChange&) = delete;
+    void Commit();
+
+private:
+    sqlite3* m_db;
+    bool m_foreignKeysOff = false;
+    std::optional<server::SqliteTransaction> m_transaction;
+};
 
 class TableCatalog {
 public:
