@@ -217,7 +217,17 @@ ConstraintInfo Executor::ModelConstraint(const TableConstraint& constraint, cons
     }
     if (c.kind == ConstraintKind::ForeignKey) {
         const bool self = constraint.references.parts.size() == 1 && server::NamesEqual(constraint.references.object(), table);
-        c.refTable = self ? table : ExistingTable(constraint.references);
+        if (!self) {
+            try {
+                c.refTable = ExistingTable(constraint.references);
+            } catch (const engine::EngineError&) {
+                FailConstraint("Foreign key '" + c.name + "' references invalid table '" + constraint.references.text() +
+                                   "'.",
+                               1767);
+            }
+        } else {
+            c.refTable = table;
+        }
         c.actions = constraint.referentialActions;
         const TableModel referenced = self ? model : TableCatalog(m_session).Load(c.refTable);
         if (constraint.referencesColumns.empty()) {

@@ -152,6 +152,20 @@ ColumnDef Parser::ParseColumnDef()
 bool Parser::SkipIndexOptions()
 {
     bool dropExisting = false;
+    // the older form without parentheses: WITH FILLFACTOR = 80, PAD_INDEX
+    if (Peek().isWord("WITH") && (Peek(1).isWord("FILLFACTOR") || Peek(1).isWord("PAD_INDEX") ||
+                                  Peek(1).isWord("SORT_IN_TEMPDB") || Peek(1).isWord("STATISTICS_NORECOMPUTE") ||
+                                  Peek(1).isWord("DROP_EXISTING") || Peek(1).isWord("IGNORE_DUP_KEY"))) {
+        Advance();
+        do {
+            const std::string name = Upper(Advance().value);
+            if (name == "IGNORE_DUP_KEY")
+                Refuse("IGNORE_DUP_KEY");
+            dropExisting = dropExisting || name == "DROP_EXISTING";
+            if (AcceptSymbol("="))
+                Advance();
+        } while (AcceptSymbol(","));
+    }
     if (Peek().isWord("WITH") && Peek(1).isSymbol("(")) {
         Advance(), Advance();
         do {
