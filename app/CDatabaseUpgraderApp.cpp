@@ -1,5 +1,6 @@
 #include "app/CDatabaseUpgraderApp.h"
 
+#include "app/AboutDlg.h"
 #include "interfaces/prodinfo/prodinfo.h"
 #include "interfaces/sqlstore/sqlstore.h"
 #include "platform/afx/CRuntime.h"
@@ -122,6 +123,11 @@ void CDatabaseUpgraderApp::ShowUpgradePlan(const apputil::CCommandLineInfoEx&, c
                           m_strUpgradePath);
     }
     AfxMessageBox(strMessage, MB_OK | MB_ICONINFORMATION);
+}
+
+void CDatabaseUpgraderApp::ShowAboutBox(CWnd* pParent) {
+    AboutDlg dlgAbout(pParent);
+    dlgAbout.DoModal();
 }
 
 int CDatabaseUpgraderApp::ExitInstance() {

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/win32/Path.h"
+
 namespace dbu {
 
 namespace {
@@ -38,6 +40,26 @@ FileSearch::FileSearch(const std::string& patternPath) {
     m_strFolder = slash == std::string::npos ? "." : (slash == 0 ? "/" : patternPath.substr(0, slash));
     if (pattern.empty()) return;
     m_fd = ::open(m_strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_fd >= 0) m_entries = ListMatching(m_fd, pattern);
+}
+
+FileSearch::FileSearch(const std::string& folder, const std::vector<std::string>& subfolders,
+                       const std::string& pattern) {
+    m_strFolder = folder;
+    if (pattern.empty() || pattern.find('/') != std::string::npos) return;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const std::string& name : subfolders) {
+        if (fd < 0) return;
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+            ::close(fd);
+            return;
+        }
+        int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        m_strFolder = JoinPath(m_strFolder, name);
+    }
+    m_fd = fd;
     if (m_fd >= 0) m_entries = ListMatching(m_fd, pattern);
 }
 

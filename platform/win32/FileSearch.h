@@ -18,6 +18,10 @@ struct FoundFile {
 class FileSearch {
 public:
     explicit FileSearch(const std::string& patternPath);
+    // A search of folder/subfolders[0]/.../subfolders[n-1] for the pattern, each subfolder
+    // opened inside the one before it without following a link, so that a link anywhere on
+    // the way leaves the search closed.
+    FileSearch(const std::string& folder, const std::vector<std::string>& subfolders, const std::string& pattern);
     ~FileSearch();
     FileSearch(const FileSearch&) = delete;
     FileSearch& operator=(const FileSearch&) = delete;

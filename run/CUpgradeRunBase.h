@@ -1,0 +1,29 @@
+#pragma once
+
+#include "run/CUpgradeOutcome.h"
+
+class CWnd;
+
+// What the script runner and the upgrade dialog need of the application object: the flags
+// they read and write, and the About box of the dialog's system menu. The application class
+// derives from it; the one object of it registers itself while it lives.
+class CUpgradeRunBase {
+public:
+    CUpgradeRunBase(const CUpgradeRunBase&) = delete;
+    CUpgradeRunBase& operator=(const CUpgradeRunBase&) = delete;
+
+    // The registered application object; null when there is none.
+    static CUpgradeRunBase* GetRunApp();
+
+    // Shows the About box modally over the dialog.
+    virtual void ShowAboutBox(CWnd* pParent) = 0;
+
+    // True until a run clears it; true again only when a walk reaches the end of its list.
+    CUpgradeOutcome m_bUpgradeSucceeded{true};
+    // The upgrade starts as the dialog opens.
+    bool m_bAutorun = false;
+
+protected:
+    CUpgradeRunBase();
+    virtual ~CUpgradeRunBase();
+};

@@ -1,0 +1,117 @@
+#include <exception>
+
+#include "interfaces/sqlstore/sqlstore.h"
+#include "platform/afx/CException.h"
+#include "platform/afx/MessageBox.h"
+#include "platform/com/ComError.h"
+#include "run/CDatabaseUpgraderDlg.h"
+#include "run/PasswordMask.h"
+
+namespace {
+
+constexpr const char* kScriptHeader = "ALTER DATABASE [RuridUzi] SET SINGLE_USER WITH NO_WAIT\r\nGO\r\nSET DATEFORMAT dmy\r\n";
+constexpr const char* kStatementEnd = "\r\nGO\r\n";
+constexpr const char* kScriptFooter = "ALTER DATABASE [RuridUzi] SET MULTI_USER WITH NO_WAIT\r\nGO\r\n";
+constexpr const char* kSetUpStatements[] = {
+    "IF NOT EXISTS(SELECT * FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'UpgradeLog' AND COLUMN_NAME = "
+    "'strSQLStatement') ALTER TABLE [UpgradeLog] ADD strSQLStatement TEXT",
+    "IF NOT EXISTS(SELECT * FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'UpgradeLog' AND COLUMN_NAME = "
+    "'strErrorMessage') ALTER TABLE [UpgradeLog] ADD strErrorMessage TEXT",
+    "SET DATEFORMAT dmy",
+};
+
+bool IsMarker(const CString& entry) { return entry == "**NO_TRANSACTION**" || entry == "**WITH_TRANSACTION**"; }
+
+}  // namespace
+
+CString CDatabaseUpgraderDlg::RunUpgrade(bool generateOnly) {
+    CString script;
+    if (m_pStatements->GetSize() > 0) {
+        try {
+            std::unique_ptr<DB::Database> database = OpenDatabase();
+            BeginRun(*database, generateOnly, script);
+            m_bUpgradeStarted = 1;
+            WalkStatements(*database, generateOnly, script);
+        } catch (const _com_error& e) {
+            AfxMessageBox(e.Description(), MB_OK);
+        } catch (apputil::Exception* e) {
+            e->ReportError();
+            e->Delete();
+        } catch (CException* e) {
+            e->ReportError(MB_OK);
+            e->Delete();
+        } catch (const std::exception& e) {
+            AfxMessageBox(e.what(), MB_OK);
+        }
+    }
+    if (generateOnly) script += kScriptFooter;
+    return script;
+}
+
+void CDatabaseUpgraderDlg::BeginRun(DB::Database& database, bool generateOnly, CString& script) {
+    if (generateOnly) {
+        script += kScriptHeader;
+        return;
+    }
+    database.SetExclusive(true, false);
+    for (const char* statement : kSetUpStatements) database.Execute(statement);
+    m_stcBackupWarning.SetWindowText("");
+    m_stcBackupAdvice.SetWindowText("Upgrading Database...");
+}
+
+// Ends at the end of the list (complete), at a confirmed cancel, or at the first failure.
+void CDatabaseUpgraderDlg::WalkStatements(DB::Database& database, bool generateOnly, CString& script) {
+    int lastPos = 0;
+    for (int i = 0;; ++i) {
+        if (i >= m_pStatements->GetSize()) {
+            Succeeded().Complete();
+            return;
+        }
+        if (m_bCancelRequested) return;
+        CString statement = m_pStatements->GetAt(i);
+        statement.Trim();
+        if (statement.IsEmpty() || IsMarker(statement)) continue;
+        if (!RunStatement(database, statement, generateOnly, script)) return;
+        if (!generateOnly) ShowProgress(i, m_pStatements->GetSize(), lastPos);
+    }
+}
+
+// False when the statement failed; the failure is then recorded.
+bool CDatabaseUpgraderDlg::RunStatement(DB::Database& database, CString& statement, bool generateOnly,
+                                        CString& script) {
+    try {
+        ExpandMacros(statement, database, generateOnly, script);
+        statement.Replace("\\n", "\r\n");
+        if (generateOnly) {
+            script += statement;
+            script += kStatementEnd;
+        } else {
+            database.Execute(statement);
+        }
+        return true;
+    } catch (const _com_error& e) {
+        RecordStatementFailure(statement, e.Description());
+        return false;
+    }
+}
+
+// The bar only moves when the truncated percentage changes, so a long list does not wait
+// on the window for every entry.
+void CDatabaseUpgraderDlg::ShowProgress(int index, int count, int& lastPos) {
+    int pos = static_cast<int>(static_cast<double>(index + 1) / count * 100);
+    if (pos == lastPos) return;
+    lastPos = pos;
+    m_ctlProgress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos));
+}
+
+void CDatabaseUpgraderDlg::RecordStatementFailure(const CString& statement, const CString& description) {
+    PasswordMask mask = PasswordMask::FromDataSource();
+    CString failedSQL = mask.Apply(statement);
+    CString errorMessage = mask.Apply(description);
+    CString message;
+    message.Format("%s\n\nFailed SQL: %s", errorMessage, failedSQL);
+    AfxMessageBox(message, MB_OK);
+    m_strErrorMessage = errorMessage;
+    m_strFailedSQL = failedSQL;
+    Succeeded() = false;
+}
