@@ -211,8 +211,11 @@ TEST_F(Runner, OtherFailuresAreReportedByTypeAndRecordNothing) {
         EXPECT_TRUE(error.IsEmpty() && sql.IsEmpty());
         std::vector<std::string> boxes = BoxTexts();
         ASSERT_EQ(boxes.size(), 1u);
-        if (c.failingBatch) EXPECT_EQ(boxes[0], "The database is in use.");
-        else EXPECT_NE(boxes[0].find("Nowhere"), std::string::npos) << boxes[0];
+        if (c.failingBatch) {
+            EXPECT_EQ(boxes[0], "The database is in use.");
+        } else {
+            EXPECT_NE(boxes[0].find("Nowhere"), std::string::npos) << boxes[0];
+        }
         EXPECT_EQ(boxes[0].find("Failed SQL"), std::string::npos);
     }
 }
