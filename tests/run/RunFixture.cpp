@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 #include "libs/sqlstore/DatabaseAccess.h"
 #include "libs/sqlstore/local/server/ServerFolder.h"
+#include "platform/com/ComError.h"
 
 namespace fs = std::filesystem;
 
@@ -112,11 +114,23 @@ CStringArray MakeList(const std::vector<const char*>& entries) {
 }
 
 void RunSql(const char* dataSource, const char* sql) {
-    DB::Database database(RunEnvironment::Details(dataSource), true);
-    database.Execute(sql);
+    try {
+        DB::Database database(RunEnvironment::Details(dataSource), true);
+        database.Execute(sql);
+    } catch (const _com_error& e) {
+        throw std::runtime_error(std::string(sql) + ": " + e.Description().str());
+    }
 }
 
 std::string QueryRows(const char* dataSource, const char* sql) {
+    try {
+        return QueryRowsOrRaise(dataSource, sql);
+    } catch (const _com_error& e) {
+        throw std::runtime_error(std::string(sql) + ": " + e.Description().str());
+    }
+}
+
+std::string QueryRowsOrRaise(const char* dataSource, const char* sql) {
     DB::Database database(RunEnvironment::Details(dataSource), true);
     DB::Recordset rows(database, sql);
     std::string out;

@@ -105,7 +105,9 @@ private:
 
 CStringArray MakeList(const std::vector<const char*>& entries);
 
+// Both raise std::runtime_error with the server's message, so that a test names it.
 // Runs a batch on a database of the test server through the data-access library.
 void RunSql(const char* dataSource, const char* sql);
 // The rows of a query as text, one line per row, fields joined by '|', NULL as "NULL".
 std::string QueryRows(const char* dataSource, const char* sql);
+std::string QueryRowsOrRaise(const char* dataSource, const char* sql);
