@@ -37,6 +37,8 @@ CDatabaseUpgraderDlg::CDatabaseUpgraderDlg(CStringArray* pStatements, const appu
     else m_hIcon = AfxLoadIconResource(kIconId);
     MapCommand(1001, [this] { OnUpgrade(); });
     MapMessage(WM_UPGRADE_DONE, [this](WPARAM wParam, LPARAM lParam) { return OnUpgradeDone(wParam, lParam); });
+    MapMessage(WM_UPGRADE_PROGRESS,
+               [this](WPARAM wParam, LPARAM lParam) { return OnUpgradeProgress(wParam, lParam); });
 }
 
 CDatabaseUpgraderDlg::~CDatabaseUpgraderDlg() {

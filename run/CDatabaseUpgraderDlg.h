@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -21,6 +22,8 @@ class CUpgradeRunBase;
 
 // The worker's done message, posted with both parameters zero.
 constexpr UINT WM_UPGRADE_DONE = WM_APP;
+// The worker's request to draw the newest position of the bar.
+constexpr UINT WM_UPGRADE_PROGRESS = WM_APP + 1;
 // The About entry of the system menu.
 constexpr UINT IDM_ABOUTBOX = 0x0010;
 
@@ -52,6 +55,9 @@ public:
                          CString replacementText);
     static void NormaliseReplaceText(CString& text);
 
+    // What run mode executes before the list: the failure record's two columns, the date format.
+    static const std::array<const char*, 3>& SetUpStatements();
+
     // The text that stands for a password in a failed statement and its error text.
     static constexpr const char* kPasswordMask = "********";
 
@@ -62,6 +68,7 @@ protected:
     void OnSysCommand(UINT nID, LPARAM lParam) override;
     void OnUpgrade();
     LRESULT OnUpgradeDone(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUpgradeProgress(WPARAM wParam, LPARAM lParam);
 
     // The run's connection; tests open theirs on an engine of their own.
     virtual std::unique_ptr<DB::Database> OpenDatabase();
@@ -99,6 +106,7 @@ private:
     void ExpandReplace(CString& statement, int start, int position, DB::Database& connection, bool generateOnly,
                        CString& scriptText);
 
+    std::atomic<int> m_nPendingProgress{-1};  // the position the bar is still to show, or -1
     std::thread m_worker;
     std::unique_ptr<dbu::ui::InterruptSignals> m_pSignals;
 };

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kScriptHeader = "ALTER DATABASE [RuridUzi] SET SINGLE_USER WITH NO_WAIT\r\nGO\r\nSET DATEFORMAT dmy\r\n";
 constexpr const char* kStatementEnd = "\r\nGO\r\n";
 constexpr const char* kScriptFooter = "ALTER DATABASE [RuridUzi] SET MULTI_USER WITH NO_WAIT\r\nGO\r\n";
-constexpr const char* kSetUpStatements[] = {
+constexpr std::array<const char*, 3> kSetUpStatements = {
     "IF NOT EXISTS(SELECT * FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'UpgradeLog' AND COLUMN_NAME = "
     "'strSQLStatement') ALTER TABLE [UpgradeLog] ADD strSQLStatement TEXT",
     "IF NOT EXISTS(SELECT * FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'UpgradeLog' AND COLUMN_NAME = "
@@ -23,6 +23,8 @@ constexpr const char* kSetUpStatements[] = {
 bool IsMarker(const CString& entry) { return entry == "**NO_TRANSACTION**" || entry == "**WITH_TRANSACTION**"; }
 
 }  // namespace
+
+const std::array<const char*, 3>& CDatabaseUpgraderDlg::SetUpStatements() { return kSetUpStatements; }
 
 CString CDatabaseUpgraderDlg::RunUpgrade(bool generateOnly) {
     CString script;
@@ -54,7 +56,7 @@ void CDatabaseUpgraderDlg::BeginRun(DB::Database& database, bool generateOnly, C
         return;
     }
     database.SetExclusive(true, false);
-    for (const char* statement : kSetUpStatements) database.Execute(statement);
+    for (const char* statement : SetUpStatements()) database.Execute(statement);
     m_stcBackupWarning.SetWindowText("");
     m_stcBackupAdvice.SetWindowText("Upgrading Database...");
 }
@@ -95,13 +97,21 @@ bool CDatabaseUpgraderDlg::RunStatement(DB::Database& database, CString& stateme
     }
 }
 
-// The bar only moves when the truncated percentage changes, so a long list does not wait
-// on the window for every entry.
+// The bar is told only when the truncated percentage changes. The walk never waits for the
+// window: it leaves the newest position for the UI thread, and asks for it to be drawn only
+// when no earlier request is still waiting, so the UI thread wakes at most once per
+// position it shows. The last position is always drawn, before the done message.
 void CDatabaseUpgraderDlg::ShowProgress(int index, int count, int& lastPos) {
     int pos = static_cast<int>(static_cast<double>(index + 1) / count * 100);
     if (pos == lastPos) return;
     lastPos = pos;
-    m_ctlProgress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos));
+    if (m_nPendingProgress.exchange(pos) < 0) PostMessage(WM_UPGRADE_PROGRESS, 0, 0);
+}
+
+LRESULT CDatabaseUpgraderDlg::OnUpgradeProgress(WPARAM, LPARAM) {
+    int pos = m_nPendingProgress.exchange(-1);
+    if (pos >= 0) m_ctlProgress.SetPos(pos);
+    return 0;
 }
 
 void CDatabaseUpgraderDlg::RecordStatementFailure(const CString& statement, const CString& description) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 #include "interfaces/sqlstore/sqlstore.h"
 #include "platform/afx/MessageBox.h"
@@ -12,8 +13,10 @@
 
 // One run measures a list of trivial statements walked by RunUpgrade from the upgrade
 // dialog (Autorun, the progress bar moving on the UI thread) and the same statements
-// executed directly on one connection in exclusive use; the figure is the ratio of the
-// two times. Both open their connection and set exclusive use inside the timing.
+// executed directly on one connection in exclusive use, after the runner's own set-up
+// statements; the figure is the ratio of the two times. Both open their connection and set
+// exclusive use inside the timing. A second baseline runs the direct statements on a fresh
+// thread, as the worker is, to tell the runner's own cost from that of running on a new thread.
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -26,19 +29,29 @@ double Seconds(Run&& run) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The configuration is read once per process, so the server and its folders are made once
+// for every run of the benchmark and removed at exit.
+struct Server {
+    Server() {
+        environment.SetUp();
+        RunEnvironment::ResetDatabases();
+    }
+    ~Server() { environment.TearDown(); }
+    // The OS account's login: no password hash to check at each connection.
+    RunEnvironment environment{true};
+};
+
 void RunnerBesideDirectExecution(benchmark::State& state) {
-    RunEnvironment environment;
-    environment.SetUp();
-    RunEnvironment::ResetDatabases();
+    static Server server;
     HeadlessFrontEnd frontEnd;
     dbu::ui::FrontEndScope scope(frontEnd);
     AfxSetAppName("Database Upgrader");
-    const apputil::CConnectionDetails details = RunEnvironment::Details();
+    const apputil::CConnectionDetails details("Quillex", "", "", true);
     CStringArray list;
     for (int i = 0; i < kStatements; ++i) list.Add("SELECT 1");
 
-    double runnerSeconds = 0, directSeconds = 0;
-    for (auto _ : state) {
+    double runnerSeconds = 0, directSeconds = 0, threadSeconds = 0;
+    auto runner = [&] {
         runnerSeconds += Seconds([&] {
             RunTestApp app;
             app.m_bAutorun = true;
@@ -46,17 +59,37 @@ void RunnerBesideDirectExecution(benchmark::State& state) {
             dialog.DoModal();
             if (!app.m_bUpgradeSucceeded) throw std::runtime_error("the run did not complete");
         });
-        directSeconds += Seconds([&] {
-            DB::Database database(details, true);
-            database.SetExclusive(true, false);
-            for (int i = 0; i < list.GetSize(); ++i) database.Execute(list[i]);
-        });
+    };
+    auto execute = [&] {
+        DB::Database database(details, true);
+        database.SetExclusive(true, false);
+        for (const char* statement : CDatabaseUpgraderDlg::SetUpStatements()) database.Execute(statement);
+        for (int i = 0; i < list.GetSize(); ++i) database.Execute(list[i]);
+    };
+    auto direct = [&] {
+        directSeconds += Seconds(execute);
+        // The same on a thread of its own, as the runner's worker is.
+        threadSeconds += Seconds([&] { std::thread(execute).join(); });
+    };
+    // Each goes first every other time, so that neither always finds the caches warm.
+    bool runnerFirst = true;
+    for (auto _ : state) {
+        if (runnerFirst) {
+            runner();
+            direct();
+        } else {
+            direct();
+            runner();
+        }
+        runnerFirst = !runnerFirst;
     }
     if (frontEnd.LastSeen().progress.back() != 100) throw std::runtime_error("the bar did not reach the end");
     state.counters["runner_statements_per_s"] = kStatements * state.iterations() / runnerSeconds;
     state.counters["direct_statements_per_s"] = kStatements * state.iterations() / directSeconds;
     state.counters["runner_over_direct_time"] = runnerSeconds / directSeconds;
-    environment.TearDown();
+    state.counters["runner_over_direct_on_a_thread_time"] = runnerSeconds / threadSeconds;
+    state.counters["runner_extra_us_per_statement"] =
+        (runnerSeconds - directSeconds) * 1e6 / (static_cast<double>(kStatements) * state.iterations());
 }
 
 }  // namespace

@@ -84,7 +84,6 @@ TEST_F(ConsoleUpgrade, WithAutorunTheRunIsLeftToFinishAndPrintsItsProgress) {
     EXPECT_TRUE(m_app.m_bUpgradeSucceeded);
     std::string out = Output();
     EXPECT_NE(out.find("Upgrading Database..."), std::string::npos) << out;
-    EXPECT_NE(out.find("Progress: 50%\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Progress: 100%\n"), std::string::npos) << out;
     // The cancel question, if it was asked, took its default button, No.
     for (const auto& record : dbu::ui::TakeMessageBoxRecords()) {

@@ -52,7 +52,7 @@ void RunEnvironment::SetUp() {
     ::setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
 
     using namespace sqlstore::local::server;
-    auto folder = ServerFolder::Create(ServerFolderPath(), false);
+    auto folder = ServerFolder::Create(ServerFolderPath(), m_bIntegratedLogin);
     folder->LoginCatalog().CreateSqlLogin(runfixture::kAdmin, runfixture::kAdminPassword);
     folder->LoginCatalog().AddRoleMember(serverrole::Sysadmin, runfixture::kAdmin);
 }

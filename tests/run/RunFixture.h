@@ -30,6 +30,8 @@ inline constexpr const char* kTwinDatabase = "QuillexTwin";
 // server) and the local application-data folder. The configuration is read once per process.
 class RunEnvironment : public ::testing::Environment {
 public:
+    // integratedLogin: the server also has a login of the OS account running the process.
+    explicit RunEnvironment(bool integratedLogin = false) : m_bIntegratedLogin(integratedLogin) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -39,6 +41,9 @@ public:
     static void ResetDatabases();
     static apputil::CConnectionDetails Details(const char* dataSource = "Quillex",
                                                const char* password = runfixture::kAdminPassword);
+
+private:
+    bool m_bIntegratedLogin;
 };
 
 // The application as the runner sees it.

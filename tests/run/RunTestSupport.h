@@ -35,6 +35,20 @@ protected:
         });
     }
 
+    // Where the bar stands now, as the UI thread shows it once the worker's earlier requests
+    // have been carried out. From the worker, or after the dialog has closed.
+    int BarNow() {
+        int pos = -1;
+        m_frontEnd.Send([&] {
+            if (m_pCore) pos = m_pCore->Control(m_pCore->IndexOf(1000)).pos;
+        });
+        if (pos < 0) {
+            std::vector<int> seen = m_frontEnd.LastSeen().progress;
+            pos = seen.empty() ? 0 : seen.back();
+        }
+        return pos;
+    }
+
     RunTestApp m_app;
     HeadlessFrontEnd m_frontEnd;
     dbu::ui::FrontEndScope m_scope{m_frontEnd};

@@ -1,4 +1,5 @@
 // The walk of the statement list, on an engine that records the order of calls.
+#include <algorithm>
 #include <cstring>
 
 #include "libs/sqlstore/engine/Engine.h"
@@ -28,22 +29,28 @@ TEST_F(Runner, ListsRunWhatTheyHoldAndMoveTheBarByTheirWholeLength) {
         const char* name;
         std::vector<const char*> list;
         Batches sent;
-        std::vector<int> bar;
+        std::vector<int> bar;  // where it stands as each statement starts, then at the end
     };
     const Case cases[] = {
         {"blanks and markers only",
-         {"", "   ", " \r\n\t", "**NO_TRANSACTION**", "\t **WITH_TRANSACTION** \r\n"}, {}, {}},
+         {"", "   ", " \r\n\t", "**NO_TRANSACTION**", "\t **WITH_TRANSACTION** \r\n"}, {}, {0}},
         {"markers in other case or with text are statements",
          {"**no_transaction**", "**NO_TRANSACTION** PRINT 1"}, {"**no_transaction**", "**NO_TRANSACTION** PRINT 1"},
-         {50, 100}},
-        {"three of three", {"S1", "S2", "S3"}, {"S1", "S2", "S3"}, {33, 66, 100}},
-        {"blank entries count in the length", {"S1", "", "**WITH_TRANSACTION**", "S2"}, {"S1", "S2"}, {25, 100}},
+         {0, 50, 100}},
+        {"three of three", {"S1", "S2", "S3"}, {"S1", "S2", "S3"}, {0, 33, 66, 100}},
+        {"blank entries count in the length", {"S1", "", "**WITH_TRANSACTION**", "S2"}, {"S1", "S2"}, {0, 25, 100}},
         {"entries are trimmed, backslash n becomes a line end",
-         {"  PRINT 'a\\nb\\rc\\td'\r\n"}, {"PRINT 'a\r\nb\\rc\\td'"}, {100}},
+         {"  PRINT 'a\\nb\\rc\\td'\r\n"}, {"PRINT 'a\r\nb\\rc\\td'"}, {0, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_server = std::make_shared<RecordingServer>();
+        std::vector<int> bar;
+        bool walking = false;
+        m_server->onExecute = [&](const std::string& batch) {
+            walking = walking || batch == "SET DATEFORMAT dmy";
+            if (walking && batch != "SET DATEFORMAT dmy" && batch.rfind("ALTER DATABASE", 0) != 0) bar.push_back(BarNow());
+        };
         m_app.m_bUpgradeSucceeded = true;
         CStringArray list = MakeList(c.list);
         TestUpgraderDlg dialog(list, RunEnvironment::Details(), m_server);
@@ -57,7 +64,8 @@ TEST_F(Runner, ListsRunWhatTheyHoldAndMoveTheBarByTheirWholeLength) {
                   std::string::npos);
         EXPECT_EQ(all[3], "SET DATEFORMAT dmy");
         EXPECT_EQ(TestUpgraderDlg::ListBatches(all), c.sent);
-        EXPECT_EQ(m_frontEnd.LastSeen().progress, c.bar);
+        bar.push_back(BarNow());
+        EXPECT_EQ(bar, c.bar);
         EXPECT_TRUE(m_app.m_bUpgradeSucceeded);
         CString error, sql;
         EXPECT_EQ(dialog.GetResult(error, sql), 1);
@@ -91,15 +99,16 @@ TEST_F(Runner, TheTwentyNinthOfAHundredLeavesTheBarAt28) {
     CStringArray list = MakeList(entries);
     std::map<std::string, int> barBefore;
     m_server->onExecute = [&](const std::string& batch) {
-        std::vector<int> bar = m_frontEnd.LastSeen().progress;
-        barBefore[batch] = bar.empty() ? 0 : bar.back();
+        if (batch == "S29" || batch == "S30" || batch == "S31") barBefore[batch] = BarNow();
     };
     TestUpgraderDlg dialog(list, RunEnvironment::Details(), m_server);
     RunAutorun(dialog);
     EXPECT_EQ(barBefore["S29"], 28);  // after the 28th: 28
     EXPECT_EQ(barBefore["S30"], 28);  // after the 29th: 0.29 * 100 truncates to 28
     EXPECT_EQ(barBefore["S31"], 30);
-    EXPECT_EQ(m_frontEnd.LastSeen().progress.back(), 100);
+    EXPECT_EQ(BarNow(), 100);
+    std::vector<int> shown = m_frontEnd.LastSeen().progress;
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
 }
 
 TEST_F(Runner, TheFailureOfTheThirdOfFiveStopsTheWalkAtFortyAndIsKept) {
@@ -110,7 +119,7 @@ TEST_F(Runner, TheFailureOfTheThirdOfFiveStopsTheWalkAtFortyAndIsKept) {
     TestUpgraderDlg dialog(list, RunEnvironment::Details(), m_server);
     RunAutorun(dialog);
     EXPECT_EQ(TestUpgraderDlg::ListBatches(m_server->Batches()), (Batches{"S1", "S2", "S3"}));
-    EXPECT_EQ(m_frontEnd.LastSeen().progress, (std::vector<int>{20, 40}));
+    EXPECT_EQ(BarNow(), 40);
     EXPECT_FALSE(m_app.m_bUpgradeSucceeded);
     CString error, sql;
     EXPECT_EQ(dialog.GetResult(error, sql), 1);
