@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -22,10 +24,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kStatements = 10000;
 
+// The CPU time of every thread of the process, in seconds.
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Wall time, and CPU time of all threads added to cpu.
 template <typename Run>
-double Seconds(Run&& run) {
+double Seconds(Run&& run, double& cpu) {
     const auto start = Clock::now();
+    const double startCpu = ProcessCpuSeconds();
     run();
+    cpu += ProcessCpuSeconds() - startCpu;
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -51,14 +63,17 @@ void RunnerBesideDirectExecution(benchmark::State& state) {
     for (int i = 0; i < kStatements; ++i) list.Add("SELECT 1");
 
     double runnerSeconds = 0, directSeconds = 0, threadSeconds = 0;
+    double runnerCpu = 0, directCpu = 0, threadCpu = 0;
     auto runner = [&] {
-        runnerSeconds += Seconds([&] {
+        runnerSeconds += Seconds(
+            [&] {
             RunTestApp app;
             app.m_bAutorun = true;
             CDatabaseUpgraderDlg dialog(&list, details);
             dialog.DoModal();
             if (!app.m_bUpgradeSucceeded) throw std::runtime_error("the run did not complete");
-        });
+            },
+            runnerCpu);
     };
     auto execute = [&] {
         DB::Database database(details, true);
@@ -67,9 +82,9 @@ void RunnerBesideDirectExecution(benchmark::State& state) {
         for (int i = 0; i < list.GetSize(); ++i) database.Execute(list[i]);
     };
     auto direct = [&] {
-        directSeconds += Seconds(execute);
+        directSeconds += Seconds(execute, directCpu);
         // The same on a thread of its own, as the runner's worker is.
-        threadSeconds += Seconds([&] { std::thread(execute).join(); });
+        threadSeconds += Seconds([&] { std::thread(execute).join(); }, threadCpu);
     };
     // Each goes first every other time, so that neither always finds the caches warm.
     bool runnerFirst = true;
@@ -88,6 +103,10 @@ void RunnerBesideDirectExecution(benchmark::State& state) {
     state.counters["direct_statements_per_s"] = kStatements * state.iterations() / directSeconds;
     state.counters["runner_over_direct_time"] = runnerSeconds / directSeconds;
     state.counters["runner_over_direct_on_a_thread_time"] = runnerSeconds / threadSeconds;
+    // On a loaded machine the wall times also hold the waits for a CPU of the worker and the
+    // UI thread; the CPU times hold only the work.
+    state.counters["runner_over_direct_cpu"] = runnerCpu / directCpu;
+    state.counters["runner_over_direct_on_a_thread_cpu"] = runnerCpu / threadCpu;
     state.counters["runner_extra_us_per_statement"] =
         (runnerSeconds - directSeconds) * 1e6 / (static_cast<double>(kStatements) * state.iterations());
 }
