@@ -7,11 +7,6 @@
 #include "platform/afx/CCommandLineInfo.h"
 #include "platform/afx/CString.h"
 
-namespace pugi {
-class xml_document;
-struct xml_node_struct;
-}  // namespace pugi
-
 namespace apputil {
 
 // The library's error, raised by pointer: ReportError tells the user, Delete frees it.
@@ -86,13 +81,20 @@ public:
     CString GetDataMiningUserName() const;
     CString GetDataMiningUserPassword() const;
     CString GetSQLAdminUserName() const;
+    // The data source's name as the configuration spells it.
+    CString GetName() const;
 
-    struct Settings;
-    explicit CDataSourceXML(std::shared_ptr<const Settings> settings);
-    const Settings& GetSettings() const { return *m_pSettings; }
+    ~CDataSourceXML();
+    CDataSourceXML(const CDataSourceXML&) = delete;
+    CDataSourceXML& operator=(const CDataSourceXML&) = delete;
+
+    struct Impl;
 
 private:
-    std::shared_ptr<const Settings> m_pSettings;
+    friend struct DataSourceAccess;
+    explicit CDataSourceXML(std::shared_ptr<const Impl> pImpl);
+
+    std::shared_ptr<const Impl> m_pImpl;
 };
 
 class XMLNode;
@@ -104,12 +106,15 @@ public:
     XMLDocument(const XMLDocument&) = delete;
     XMLDocument& operator=(const XMLDocument&) = delete;
 
+    // Refuses anything but a regular file of at most 256 MiB holding well-formed XML.
     bool OpenFile(const char* path);
     CString GetLastError() const;
 
+    struct Impl;
+
 private:
     friend class XMLNodeCollection;
-    std::unique_ptr<pugi::xml_document> m_pDocument;
+    std::unique_ptr<Impl> m_pImpl;
     CString m_strLastError;
 };
 
@@ -121,9 +126,11 @@ public:
     // Every text and CDATA piece inside the element, joined in order, untrimmed.
     void GetText(CString& text) const;
 
+    struct Handle;
+
 private:
     friend class XMLNodeCollection;
-    pugi::xml_node_struct* m_pNode = nullptr;
+    Handle* m_pNode = nullptr;
 };
 
 // The element children of a document's root element, or of an element; elements only.
@@ -136,7 +143,7 @@ public:
     bool GetNext(XMLNode& node);
 
 private:
-    std::vector<pugi::xml_node_struct*> m_nodes;
+    std::vector<XMLNode::Handle*> m_nodes;
     std::size_t m_nNext = 0;
 };
 

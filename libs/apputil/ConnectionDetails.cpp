@@ -14,7 +14,7 @@ CConnectionDetails::CConnectionDetails(CString dataSource, CString userName, CSt
       m_bIntegratedSecurity(integratedSecurity) {}
 
 CString CConnectionDetails::GetConnectionString() const {
-    const CDataSourceXML::Settings& s = DataSourceRegistry::Process().Resolve(m_strDataSource.str()).GetSettings();
+    const DataSourceSettings& s = DataSourceAccess::Settings(DataSourceRegistry::Process().Resolve(m_strDataSource.str()));
     ConnectionTextFields fields{
         {connkey::Engine, s.engine},
         {connkey::DataSource, s.name},
@@ -38,7 +38,7 @@ CString CConnectionDetails::GetConnectionString() const {
 }
 
 CString CConnectionDetails::GetDatabase() const {
-    return CString(DataSourceRegistry::Process().Resolve(m_strDataSource.str()).GetSettings().database);
+    return CString(DataSourceAccess::Settings(DataSourceRegistry::Process().Resolve(m_strDataSource.str())).database);
 }
 
 }  // namespace apputil

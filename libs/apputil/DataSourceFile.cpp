@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -12,6 +13,7 @@
 #include <pugixml.hpp>
 
 #include "libs/apputil/XmlLines.h"
+#include "libs/apputil/XmlStrict.h"
 #include "libs/apputil/XmlText.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Path.h"
@@ -21,7 +23,7 @@ namespace apputil {
 
 namespace {
 
-using Settings = CDataSourceXML::Settings;
+using Settings = DataSourceSettings;
 
 [[noreturn]] void Throw(const CString& message) { throw new Exception(message); }
 
@@ -97,6 +99,16 @@ void ReadLocalServer(const Checker& check, pugi::xml_node server, Settings& sett
         folder = dbu::JoinPath(file.parent_path().string(), folder);
     }
     settings.serverFolder = std::filesystem::path(folder).lexically_normal().string();
+
+    // The upgrader empties the DataServer folder before every run: a server there would lose its files.
+    std::error_code ignored;
+    std::filesystem::path dataServer = std::filesystem::weakly_canonical(
+        std::filesystem::path(dbu::GetLocalAppDataFolder(false)) / "Orvane" / "DataServer", ignored);
+    std::filesystem::path wanted = std::filesystem::weakly_canonical(settings.serverFolder, ignored);
+    auto [end, rest] = std::mismatch(dataServer.begin(), dataServer.end(), wanted.begin(), wanted.end());
+    if (!dataServer.empty() && end == dataServer.end())
+        check.Fail(server, "the local server's \"folder\" " + settings.serverFolder +
+                               " is in the DataServer folder, which every upgrade empties (choose another folder)");
 }
 
 void ReadOdbcServer(const Checker& check, pugi::xml_node server, Settings& settings) {
@@ -177,23 +189,32 @@ bool HoldsPassword(const Settings& s) {
     return !s.adminUser.password.empty() || !s.standardUser.password.empty() || !s.dataMiningUser.password.empty();
 }
 
-DataSourceCatalog ReadOpenedFile(const std::string& path, int fd) {
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+DataSourceCatalog ReadOpenedFile(const std::string& path, const dbu::RegularFile& file) {
+    std::string text;
+    if (!dbu::ReadAll(file.fd.Get(), text)) {
         CString message;
-        message.Format("The data-source configuration %s is not a regular file.", path);
+        message.Format("The data-source configuration %s cannot be read: %s.", path, std::strerror(errno));
         Throw(message);
     }
-    std::string text;
-    if (!dbu::ReadAll(fd, text)) {
+    struct stat st{};
+    if (::fstat(file.fd.Get(), &st) != 0) {
         CString message;
         message.Format("The data-source configuration %s cannot be read: %s.", path, std::strerror(errno));
         Throw(message);
     }
 
+    std::string reason;
+    int line = 1;
+    if (!MakeStrictXmlText(text, reason, line)) {
+        CString message;
+        message.Format("Error in the data-source configuration %s at line %d: the XML is malformed (%s).", path, line,
+                       reason);
+        Throw(message);
+    }
     Checker check(path, text);
     pugi::xml_document document;
-    pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size(), pugi::parse_default);
+    pugi::xml_parse_result parsed =
+        document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!parsed) check.FailAt(parsed.offset, std::string("the XML is malformed (") + parsed.description() + ")");
 
     pugi::xml_node root = document.document_element();
@@ -222,10 +243,11 @@ DataSourceCatalog ReadOpenedFile(const std::string& path, int fd) {
         check.Fail(root, std::string("the default data source \"") + defaultName.value() + "\" is not defined");
     catalog.defaultName = found->first;
 
-    if (holdsPassword && (st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+    // Others who may write the file may also read it, or put their own server in its place.
+    if (holdsPassword && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         CString message;
-        message.Format("The data-source configuration %s holds passwords and can be read by other users. "
-                       "Allow only its owner to read it (chmod 600 %s).",
+        message.Format("The data-source configuration %s holds passwords and other users have access to it. "
+                       "Allow only its owner to read and write it (chmod 600 %s).",
                        path, path);
         Throw(message);
     }
@@ -251,11 +273,16 @@ DataSourceCatalog ReadDataSourceFile(const std::vector<std::string>& candidates)
     std::string tried;
     for (const std::string& candidate : candidates) {
         std::string path = AbsolutePath(candidate);
-        dbu::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (fd.IsValid()) return ReadOpenedFile(path, fd.Get());
-        if (errno != ENOENT && errno != ENOTDIR) {
+        dbu::RegularFile file = dbu::OpenRegularFile(path.c_str());
+        if (file.IsOpen()) return ReadOpenedFile(path, file);
+        if (file.notRegular) {
             CString message;
-            message.Format("The data-source configuration %s cannot be opened: %s.", path, std::strerror(errno));
+            message.Format("The data-source configuration %s is not a regular file.", path);
+            Throw(message);
+        }
+        if (file.error != ENOENT && file.error != ENOTDIR) {
+            CString message;
+            message.Format("The data-source configuration %s cannot be opened: %s.", path, std::strerror(file.error));
             Throw(message);
         }
         tried += (tried.empty() ? "" : " or ") + path;

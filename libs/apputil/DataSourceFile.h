@@ -14,7 +14,7 @@ namespace apputil {
 struct DataSourceCatalog {
     std::string path;
     std::string defaultName;
-    std::map<std::string, std::shared_ptr<const CDataSourceXML::Settings>, CaseInsensitiveLess> sources;
+    std::map<std::string, std::shared_ptr<const DataSourceSettings>, CaseInsensitiveLess> sources;
 };
 
 // The places of the configuration file, in the order they are tried:

@@ -1,5 +1,7 @@
 #include "libs/apputil/DataSourceRegistry.h"
 
+#include "libs/apputil/DataSourceSettings.h"
+
 namespace apputil {
 
 DataSourceRegistry::DataSourceRegistry(Loader loader) : m_loader(std::move(loader)) {}
@@ -39,7 +41,7 @@ CDataSourceXML& DataSourceRegistry::Lookup(std::string_view name) {
                        std::string(wanted), catalog.path);
         throw new Exception(message);
     }
-    auto instance = std::make_unique<CDataSourceXML>(found->second);
+    auto instance = DataSourceAccess::Create(found->second);
     CDataSourceXML& result = *instance;
     m_instances.emplace(found->first, std::move(instance));
     return result;
@@ -48,7 +50,7 @@ CDataSourceXML& DataSourceRegistry::Lookup(std::string_view name) {
 CDataSourceXML& DataSourceRegistry::Instance(std::string_view name) {
     std::lock_guard lock(m_mutex);
     CDataSourceXML& instance = Lookup(name);
-    if (!m_startupName) m_startupName = instance.GetSettings().name;
+    if (!m_startupName) m_startupName = DataSourceAccess::Settings(instance).name;
     return instance;
 }
 

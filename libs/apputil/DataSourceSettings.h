@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "interfaces/apputil/apputil.h"
@@ -15,7 +16,7 @@ struct DataSourceLogin {
 }  // namespace apputil
 
 // One data source as the configuration file gives it, checked and completed with defaults.
-struct apputil::CDataSourceXML::Settings {
+struct apputil::CDataSourceXML::Impl {
     std::string name;
     std::string engine;        // "local" or "odbc"
     std::string database;
@@ -37,3 +38,17 @@ struct apputil::CDataSourceXML::Settings {
     DataSourceLogin dataMiningUser;
     std::string sqlAdminName;
 };
+
+namespace apputil {
+
+using DataSourceSettings = CDataSourceXML::Impl;
+
+// The library's own way into a configuration object.
+struct DataSourceAccess {
+    static std::unique_ptr<CDataSourceXML> Create(std::shared_ptr<const DataSourceSettings> settings) {
+        return std::unique_ptr<CDataSourceXML>(new CDataSourceXML(std::move(settings)));
+    }
+    static const DataSourceSettings& Settings(const CDataSourceXML& config) { return *config.m_pImpl; }
+};
+
+}  // namespace apputil

@@ -1,7 +1,5 @@
 #include "platform/win32/SettingsFile.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 
 #include "platform/afx/NoCase.h"
@@ -24,13 +22,14 @@ std::string_view TrimBlanks(std::string_view text) {
 
 SettingsFile SettingsFile::Load(const std::string& path) {
     SettingsFile file;
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.IsValid()) {
-        file.m_status = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::Unreadable;
+    RegularFile opened = OpenRegularFile(path.c_str());
+    if (!opened.IsOpen()) {
+        bool missing = !opened.notRegular && (opened.error == ENOENT || opened.error == ENOTDIR);
+        file.m_status = missing ? Status::Missing : Status::Unreadable;
         return file;
     }
     std::string text;
-    if (!ReadAll(fd.Get(), text)) {
+    if (!ReadAll(opened.fd.Get(), text)) {
         file.m_status = Status::Unreadable;
         return file;
     }
@@ -59,6 +58,12 @@ SettingsFile SettingsFile::FromText(std::string_view text) {
         if (!inGeneral || equals == std::string_view::npos) continue;
         std::string_view name = TrimBlanks(line.substr(0, equals));
         if (name.empty()) continue;
+        std::string_view value = line.substr(equals + 1);
+        // A NUL cannot stand in a setting: the value is refused, not cut short.
+        if (value.find('\0') != std::string_view::npos) {
+            file.m_values.erase(std::string(name));
+            continue;
+        }
         file.m_values.insert_or_assign(std::string(name), std::string(line.substr(equals + 1)));
     }
     return file;

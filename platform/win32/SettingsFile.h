@@ -16,6 +16,9 @@ namespace dbu {
 //
 // Names ignore case; the last of a repeated name wins. A value is the text after the
 // first '=' as it stands (blanks kept, a CR of a CR LF line end dropped): callers trim.
+// Comments stand on lines of their own: a '#' after a value is part of the value. A value
+// holding a NUL byte is refused (as if the name were missing). Anything but a regular file
+// is unreadable, and is never opened in a way that could block.
 // Entries under other sections are not read.
 class SettingsFile {
 public:

@@ -1,8 +1,11 @@
 #include "platform/win32/UniqueFd.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace dbu {
 
@@ -36,6 +39,31 @@ bool ReadAll(int fd, std::string& text) {
         }
         text.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+RegularFile OpenRegularFile(const char* path) {
+    RegularFile file;
+    UniqueFd fd(::open(path ? path : "", O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st{};
+    if (!fd.IsValid() || ::fstat(fd.Get(), &st) != 0) {
+        file.error = errno;
+        return file;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        file.notRegular = true;
+        return file;
+    }
+    // Reads of a regular file never block; the flag is dropped so that nothing else sees it.
+    int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    file.size = static_cast<long long>(st.st_size);
+    file.fd = std::move(fd);
+    return file;
+}
+
+std::string RegularFile::Reason() const {
+    if (notRegular) return "it is not a regular file";
+    return std::strerror(error);
 }
 
 }  // namespace dbu

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 #include <string>
 
@@ -71,9 +74,15 @@ TEST(DataSourceFile, MalformedFilesNameTheFileTheLineAndTheFault) {
     };
     const Case cases[] = {
         {"<DataSources default=\"A\">\n<DataSource name=\"A\" engine=\"local\">\n</DataSources>", 3,
-         "the XML is malformed (Start-end tags mismatch)"},
-        {"", 1, "the XML is malformed (No document element found)"},
-        {"<!-- nothing else -->", 1, "the XML is malformed (No document element found)"},
+         "the XML is malformed (mismatched tag)"},
+        {"", 1, "the XML is malformed (no element found)"},
+        {"<!-- nothing else -->", 1, "the XML is malformed (no element found)"},
+        // pugixml alone would take the first of two attributes, or drop a second root.
+        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server folder=\"s\"/><Database>d</Database>\n"
+         "<AdminUser name=\"x\" password=\"\" password=\"hidden-pw\"/></DataSource></DataSources>",
+         2, "the XML is malformed (duplicate attribute)"},
+        {"<DataSources default=\"A\"/>\n<DataSources default=\"B\"/>", 2, "the XML is malformed (junk after document element)"},
+        {"<DataSources default=\"A\">\n&</DataSources>", 2, "the XML is malformed (not well-formed (invalid token))"},
         {"<Sources/>", 1, "the root element is <Sources>, not <DataSources>"},
         {"<DataSources>\n<DataSource name=\"A\" engine=\"local\"><Server folder=\"s\"/><Database>d</Database></DataSource>\n"
          "</DataSources>",
@@ -144,7 +153,8 @@ TEST(DataSourceFile, APasswordFileReadableByOthersIsRefused) {
         bool refused;
     };
     const Case cases[] = {
-        {kValid, 0600, false}, {kValid, 0640, true}, {kValid, 0604, true}, {kValid, 0620, false},
+        {kValid, 0600, false}, {kValid, 0400, false}, {kValid, 0640, true}, {kValid, 0604, true},
+        {kValid, 0620, true},  {kValid, 0602, true},  {kValid, 0622, true}, {kValid, 0601, true},
         {noPassword, 0644, false},
     };
     for (const Case& c : cases) {
@@ -153,8 +163,8 @@ TEST(DataSourceFile, APasswordFileReadableByOthersIsRefused) {
         std::string message = ThrownMessage([&] { apputil::ReadDataSourceFile(path); });
         if (c.refused) {
             EXPECT_EQ(message, "The data-source configuration " + path +
-                                   " holds passwords and can be read by other users. Allow only its owner to read it "
-                                   "(chmod 600 " + path + ").")
+                                   " holds passwords and other users have access to it. Allow only its owner to read "
+                                   "and write it (chmod 600 " + path + ").")
                 << std::oct << c.mode;
         } else {
             EXPECT_EQ(message, "no exception") << std::oct << c.mode;
@@ -182,3 +192,32 @@ TEST(DataSourceFile, UsualPlacesFollowTheUserConfigFolder) {
 }
 
 }  // namespace
+
+TEST(DataSourceFile, AFifoIsRefusedWithoutWaiting) {
+    dbutest::TempFolder temp;
+    std::string fifo = temp / "DataSources.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ThrownMessage([&] { apputil::ReadDataSourceFile(fifo); }),
+              "The data-source configuration " + fifo + " is not a regular file.");
+}
+
+TEST(DataSourceFile, ALocalServerInTheDataServerFolderIsRefused) {
+    dbutest::TempFolder temp;
+    const std::string data = temp / "data";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::string cases[] = {data + "/Orvane/DataServer", data + "/Orvane/DataServer/inner",
+                                 data + "/Orvane/./DataServer/"};
+    for (const std::string& folder : cases) {
+        std::string path = temp.Write("DataSources.xml",
+                                      "<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\">\n<Server folder=\"" +
+                                          folder + "\"/><Database>d</Database></DataSource></DataSources>");
+        std::string message = ThrownMessage([&] { apputil::ReadDataSourceFile(path); });
+        EXPECT_NE(message.find("at line 2: the local server's \"folder\""), std::string::npos) << message;
+        EXPECT_NE(message.find("is in the DataServer folder, which every upgrade empties"), std::string::npos) << message;
+    }
+    std::string beside = temp.Write("DataSources.xml",
+                                    "<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server folder=\"" +
+                                        data + "/Orvane/DataServerOld\"/><Database>d</Database></DataSource></DataSources>");
+    EXPECT_EQ(ThrownMessage([&] { apputil::ReadDataSourceFile(beside); }), "no exception");
+    ::unsetenv("XDG_DATA_HOME");
+}

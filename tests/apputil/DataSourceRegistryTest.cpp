@@ -12,7 +12,7 @@ namespace {
 
 using apputil::DataSourceCatalog;
 using apputil::DataSourceRegistry;
-using Settings = apputil::CDataSourceXML::Settings;
+using Settings = apputil::DataSourceSettings;
 
 std::shared_ptr<const Settings> Source(const char* name, const char* database) {
     auto s = std::make_shared<Settings>();

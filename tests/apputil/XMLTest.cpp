@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -85,15 +87,93 @@ TEST(XML, FailuresAreExplained) {
     };
     const Case cases[] = {
         {temp / "missing.xml", "No such file or directory"},
-        {temp.Write("bad.xml", "<a>\n<b>\n</a>\n"), "Line 3: Start-end tags mismatch."},
-        {temp.Write("empty.xml", ""), "No document element found"},
-        {temp.Write("noroot.xml", "<!-- only a comment -->"), "No document element found"},
+        {temp.Write("bad.xml", "<a>\n<b>\n</a>\n"), "Line 3: mismatched tag."},
+        {temp.Write("empty.xml", ""), "Line 1: no element found."},
+        {temp.Write("noroot.xml", "<!-- only a comment -->"), "Line 1: no element found."},
+        {temp.Write("tworoots.xml", "<a><b>1</b></a>\n<a><b>2</b></a>\n"), "Line 2: junk after document element."},
+        {temp.Write("trailing.xml", "<a/>\ntext after the root\n"), "Line 2: junk after document element."},
+        {temp.Write("ampersand.xml", "<a>\nSELECT 1 & 2</a>"), "Line 2: not well-formed (invalid token)."},
+        {temp.Write("duplicate.xml", "<a>\n<b x=\"1\" x=\"2\"/></a>"), "Line 2: duplicate attribute."},
+        {temp.Write("control.xml", "<a>\n\x01</a>"), "Line 2: not well-formed (invalid token)."},
+        {temp.Write("badutf8.xml", "<a>\n\xC3\x28</a>"), "Line 2: not well-formed (invalid token)."},
+        {temp.Write("badlatin.xml", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<a>\x81</a>"),
+         "Line 2: not well-formed (invalid token)."},
+        {temp.Write("ebcdic.xml", "<?xml version=\"1.0\" encoding=\"EBCDIC-US\"?><a/>"),
+         "the encoding \"EBCDIC-US\" is not supported"},
+        {temp.Write("doctype.xml", "<!DOCTYPE a [<!ENTITY e \"x\">]>\n<a>&e;</a>"),
+         "a document type declaration is not allowed"},
+        {temp.Write("utf16.xml", std::string("\xFF\xFE<\0a\0/\0>\0", 10)), "UTF-16 is not supported"},
+        {temp / ".", "It is not a regular file."},
+        {"/dev/zero", "It is not a regular file."},
     };
     for (const Case& c : cases) {
         apputil::XMLDocument document;
         EXPECT_FALSE(document.OpenFile(c.path.c_str())) << c.path;
         EXPECT_NE(document.GetLastError().Find(c.error), -1) << document.GetLastError().str();
         EXPECT_EQ(apputil::XMLNodeCollection(document).GetCount(), 0);
+    }
+}
+
+TEST(XML, DeclaredSingleByteEncodingsAreReadAsSuch) {
+    dbutest::TempFolder temp;
+    struct Case {
+        const char* encoding;
+        std::string text;      // the element's bytes in that encoding
+        const char* expected;  // as UTF-8
+    };
+    const Case cases[] = {
+        {"ISO-8859-1", "caf\xE9 \x80", "caf\xC3\xA9 \xC2\x80"},
+        {"windows-1252", "caf\xE9 \x80 \x93q\x94", "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D"},
+        {"utf-8", "caf\xC3\xA9", "caf\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        std::string path = temp.Write(std::string(c.encoding) + ".xml",
+                                      std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?>\n<a><b>" +
+                                          c.text + "</b></a>\n");
+        apputil::XMLDocument document;
+        ASSERT_TRUE(document.OpenFile(path.c_str())) << c.encoding << ": " << document.GetLastError().str();
+        apputil::XMLNodeCollection children(document);
+        apputil::XMLNode b;
+        ASSERT_TRUE(children.GetNext(b));
+        CString text;
+        b.GetText(text);
+        EXPECT_EQ(text.str(), c.expected) << c.encoding;
+    }
+}
+
+TEST(XML, DeepNestingIsReadWithoutRecursion) {
+    dbutest::TempFolder temp;
+    constexpr int kDepth = 200000;
+    std::string xml = "<a><SQL>";
+    for (int i = 0; i < kDepth; ++i) xml += "<x>";
+    xml += "deep";
+    for (int i = 0; i < kDepth; ++i) xml += "</x>";
+    xml += "tail</SQL></a>";
+    std::string path = temp.Write("deep.xml", xml);
+    apputil::XMLDocument document;
+    ASSERT_TRUE(document.OpenFile(path.c_str())) << document.GetLastError().str();
+    apputil::XMLNodeCollection children(document);
+    apputil::XMLNode sql;
+    ASSERT_TRUE(children.GetNext(sql));
+    CString text;
+    sql.GetText(text);
+    EXPECT_EQ(text.str(), "deeptail");
+}
+
+TEST(XML, AFifoOrAHugeFileIsRefusedBeforeReading) {
+    dbutest::TempFolder temp;
+    std::string fifo = temp / "fifo.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string huge = temp.Write("huge.xml", "<a/>");
+    ASSERT_EQ(::truncate(huge.c_str(), 256LL * 1024 * 1024 + 1), 0);  // sparse: nothing is written
+    const std::pair<std::string, const char*> cases[] = {
+        {fifo, "It is not a regular file."},
+        {huge, "The file is larger than 256 MiB."},
+    };
+    for (const auto& [path, error] : cases) {
+        apputil::XMLDocument document;
+        EXPECT_FALSE(document.OpenFile(path.c_str()));
+        EXPECT_EQ(document.GetLastError().str(), error);
     }
 }
 

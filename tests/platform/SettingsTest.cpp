@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -26,7 +27,9 @@ TEST(SettingsFile, ReadsValuesAsTheyStand) {
         "[Other]\n"
         "Hidden=1\n"
         "[general]\n"
-        "DataFileDir=/srv/orvane\n");
+        "DataFileDir=/srv/orvane\n"
+        "Commented=/srv/x   # a comment after a value is part of it\n"
+        + std::string("WithNul=Live\0Other\n", 19));
     struct Case {
         const char* name;
         std::optional<std::string> value;
@@ -41,6 +44,8 @@ TEST(SettingsFile, ReadsValuesAsTheyStand) {
         {"Repeated", "last"},
         {"Hidden", std::nullopt},  // other sections are not read
         {"DataFileDir", "/srv/orvane"},
+        {"Commented", "/srv/x   # a comment after a value is part of it"},
+        {"WithNul", std::nullopt},  // refused, not cut at the NUL
         {"Missing", std::nullopt},
         {"no equals sign here", std::nullopt},
     };
@@ -58,6 +63,10 @@ TEST(SettingsFile, MissingFileIsMissingNotEmpty) {
 
     dbu::SettingsFile folder = dbu::SettingsFile::Load(temp.Path());  // a folder cannot be read as one
     EXPECT_EQ(folder.GetStatus(), dbu::SettingsFile::Status::Unreadable);
+
+    const std::string fifo = temp / "fifo.conf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // would block an open made for reading
+    EXPECT_EQ(dbu::SettingsFile::Load(fifo).GetStatus(), dbu::SettingsFile::Status::Unreadable);
 }
 
 class RegistryTest : public ::testing::Test {

@@ -1,0 +1,77 @@
+#include <cstdlib>
+
+#include "connect/CConnectBase.h"
+#include "interfaces/rowreader/rowreader.h"
+#include "interfaces/sqlstore/sqlstore.h"
+#include "platform/afx/MessageBox.h"
+
+namespace {
+
+constexpr const char* kColumnProbe =
+    "IF EXISTS(SELECT * FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'UpgradeLog' AND COLUMN_NAME = "
+    "'strSQLStatement') AND EXISTS(SELECT * FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'UpgradeLog' AND "
+    "COLUMN_NAME = 'strErrorMessage') SELECT 1 ELSE SELECT 0";
+constexpr const char* kFailedRunQuery =
+    "SELECT strSQLStatement, strErrorMessage FROM UpgradeLog WHERE  DATALENGTH(strErrorMessage) > 0 and "
+    "strErrorMessage IS NOT NULL";
+constexpr const char* kFailedRunMessage =
+    "A previous upgrade of the database failed, please restore a backup and try again. If the database upgrade "
+    "continues to fail then please contact support.\r\n\r\nError: %s\r\nSQL: %s";
+constexpr const char* kProductVersionQuery = "SELECT  CONVERT(char(255), SERVERPROPERTY('productversion'))";
+constexpr const char* kEngineVersionStatement = "UPDATE [VERSION] SET [EngineVersionSupported] = %d";
+constexpr const char* kVersionQuery = "SELECT  * from [version]";
+
+struct ConnectionGuard {
+    rowreader::CConnection* pConnection = nullptr;
+    ~ConnectionGuard() {
+        if (pConnection != nullptr) rowreader::CConnection::Destroy(pConnection);
+    }
+};
+
+// The value of EngineVersionSupported for a server of major version 9: read, used for nothing.
+void ReadEngineVersionSupported(DB::Database& database) {
+    DB::Recordset version(database, kVersionQuery);
+    for (long i = 0; i < version.GetNumFields(); ++i) {
+        if (version.GetName(i) != "EngineVersionSupported") continue;
+        if (!version.IsEOF() && !version.IsNull(i)) (void)version.GetFieldAsLong(i);
+        return;
+    }
+}
+
+}  // namespace
+
+BOOL CConnectBase::PreviousUpgradeFailed(apputil::CConnectionDetails details) {
+    ConnectionGuard guard;
+    guard.pConnection = rowreader::CConnection::Create(details.GetConnectionString());
+    {
+        rowreader::CBufferedRowList probe(guard.pConnection, kColumnProbe);
+        if (!probe.MoveFirst() || probe.GetFieldAsLong(0) != 1) return FALSE;
+    }
+    rowreader::CBufferedRowList failed(guard.pConnection, kFailedRunQuery);
+    if (!failed.MoveFirst()) return FALSE;
+    CString strStatement = failed.GetFieldAsString(0);
+    CString strError = failed.GetFieldAsString(1);
+    CString strMessage;
+    strMessage.Format(kFailedRunMessage, strError, strStatement);
+    AfxMessageBox(strMessage, MB_OK);
+    return TRUE;
+}
+
+void CConnectBase::CheckEngineVersion(CStringArray& statements, apputil::CConnectionDetails& details) {
+    DB::Database database(details, true);
+    CString strVersion;
+    {
+        DB::Recordset product(database, kProductVersionQuery);
+        strVersion = product.GetFieldAsString(0);
+    }
+    int dot = strVersion.Find(".");
+    if (dot < 0) return;
+    int major = std::atoi(strVersion.Left(dot));
+    if (major >= 10 && major <= 16) {
+        CString strStatement;
+        strStatement.Format(kEngineVersionStatement, major);
+        statements.Add(strStatement);
+    } else if (major == 9) {
+        ReadEngineVersionSupported(database);
+    }
+}
