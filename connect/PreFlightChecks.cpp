@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "connect/CConnectBase.h"
+#include "connect/EngineVersion.h"
 #include "interfaces/rowreader/rowreader.h"
 #include "interfaces/sqlstore/sqlstore.h"
 #include "platform/afx/MessageBox.h"
@@ -40,6 +41,12 @@ void ReadEngineVersionSupported(DB::Database& database) {
 
 }  // namespace
 
+int MajorEngineVersion(const CString& strProductVersion) {
+    int dot = strProductVersion.Find(".");
+    if (dot < 0) return -1;
+    return std::atoi(strProductVersion.Left(dot));
+}
+
 BOOL CConnectBase::PreviousUpgradeFailed(apputil::CConnectionDetails details) {
     ConnectionGuard guard;
     guard.pConnection = rowreader::CConnection::Create(details.GetConnectionString());
@@ -64,9 +71,8 @@ void CConnectBase::CheckEngineVersion(CStringArray& statements, apputil::CConnec
         DB::Recordset product(database, kProductVersionQuery);
         strVersion = product.GetFieldAsString(0);
     }
-    int dot = strVersion.Find(".");
-    if (dot < 0) return;
-    int major = std::atoi(strVersion.Left(dot));
+    int major = MajorEngineVersion(strVersion);
+    if (major < 0) return;
     if (major >= 10 && major <= 16) {
         CString strStatement;
         strStatement.Format(kEngineVersionStatement, major);
