@@ -1,30 +1,38 @@
 #include "app/CDatabaseUpgraderApp.h"
 
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
 #include "app/AboutDlg.h"
+#include "app/BuildScript.h"
+#include "app/CGenerateBuildScriptDlg.h"
+#include "app/CommandLineHelp.h"
+#include "connect/DataSourceName.h"
 #include "interfaces/prodinfo/prodinfo.h"
 #include "interfaces/sqlstore/sqlstore.h"
+#include "plan/PlaceholderValue.h"
+#include "platform/afx/CException.h"
 #include "platform/afx/CRuntime.h"
+#include "platform/afx/CommandLine.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ComInit.h"
+#include "platform/ui/FrontEnd.h"
+#include "platform/ui/console/ConsoleFrontEnd.h"
 #include "platform/win32/Path.h"
+#include "run/CDatabaseUpgraderDlg.h"
 
 namespace {
 
 constexpr const char* kManifestFileName = "DatabaseUpgrades.xml";
+constexpr const char* kProgramVersion = "24.0";
+constexpr const char* kWhatsNew = "UPDATE [USER] SET bViewWhatsNew=1";
 constexpr UINT kTooOldStringId = 102;
 
-bool IsMarker(const CString& entry) { return entry == "**NO_TRANSACTION**" || entry == "**WITH_TRANSACTION**"; }
-
-// The batches the runner would send: entries that are neither blank nor markers.
-int CountBatches(const CStringArray& statements) {
-    int count = 0;
-    for (const CString& statement : statements) {
-        CString entry = statement;
-        entry.Trim();
-        if (!entry.IsEmpty() && !IsMarker(entry)) ++count;
-    }
-    return count;
+// The data-file directory and the manifest's name, joined as this system's paths are.
+CString DefaultManifestPath() {
+    return CString(dbu::JoinPath(GetDataFileDir(nullptr).str(), kManifestFileName));
 }
 
 }  // namespace
@@ -39,6 +47,33 @@ bool CDatabaseUpgraderApp::ReadCommandLineValue(const apputil::CCommandLineInfoE
     return true;
 }
 
+bool CDatabaseUpgraderApp::IsConsole() const {
+    return dynamic_cast<dbu::ui::ConsoleFrontEnd*>(dbu::ui::GetFrontEnd()) != nullptr;
+}
+
+bool CDatabaseUpgraderApp::RunReportingErrors(const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (const _com_error& e) {
+        AfxMessageBox(e.Description(), MB_OK);
+    } catch (apputil::Exception* e) {
+        e->ReportError();
+        e->Delete();
+    } catch (CException* e) {
+        e->ReportError(MB_OK);
+        e->Delete();
+    } catch (const std::bad_alloc&) {
+        AfxMessageBox("The Database Upgrader ran out of memory; nothing more was done.", MB_OK | MB_ICONERROR);
+    } catch (const std::exception& e) {
+        AfxMessageBox(e.what(), MB_OK | MB_ICONERROR);
+    } catch (...) {
+        AfxMessageBox("The Database Upgrader met an unexpected error; nothing more was done.", MB_OK | MB_ICONERROR);
+    }
+    m_bErrorReported = true;
+    return false;
+}
+
 BOOL CDatabaseUpgraderApp::InitInstance() {
     CoInitialize(nullptr);
     AfxEnableControlContainer();
@@ -46,12 +81,17 @@ BOOL CDatabaseUpgraderApp::InitInstance() {
 
     apputil::CCommandLineInfoEx cmdInfo;
     ParseCommandLine(cmdInfo);
-    if (cmdInfo.DoesKeyExist("CreateSecurity") == 1 || cmdInfo.DoesKeyExist("GenerateScript") == 1) {
-        AfxMessageBox("This build of the Database Upgrader shows the upgrade plan only: security creation and "
-                      "build-script generation are not part of it.",
-                      MB_OK | MB_ICONINFORMATION);
+    // Every local user can read a process's arguments: the password leaves them at once.
+    AfxHideCommandLineValue("SQLPwd");
+
+    if (HandleInformationKeys(cmdInfo)) return FALSE;
+    if (IsConsole()) WarnUnknownKeys();
+
+    if (cmdInfo.DoesKeyExist("CreateSecurity") == 1) {
+        RunSecurityCreation(cmdInfo);
         return FALSE;
     }
+
     m_bAutorun = cmdInfo.DoesKeyExist("Autorun") == 1;
     m_bNoGrant = cmdInfo.DoesKeyExist("NoGrant") == 1;
     CString strDataSource;
@@ -59,46 +99,64 @@ BOOL CDatabaseUpgraderApp::InitInstance() {
     ReadCommandLineValue(cmdInfo, "VersionString", m_strVersionString);
     ReadCommandLineValue(cmdInfo, "UserName", m_strUserName);
     ReadCommandLineValue(cmdInfo, "DataSource", strDataSource);
+    ReadCommandLineValue(cmdInfo, "ScriptFile", m_strScriptFile);
 
+    // A malformed or refused configuration is reported like every later error.
+    bool configured = RunReportingErrors([&] {
+        apputil::CDataSourceXML& config = apputil::CDataSourceXML::Instance(strDataSource);
+        m_strDatabaseName = config.GetDatabase();
+        CheckDataSourceAgreement(config);
+        CheckPlaceholderValue(m_strDatabaseName, "Database");
+    });
+    if (!configured) return FALSE;
+
+    m_bGenerateScript = cmdInfo.DoesKeyExist("GenerateScript") == 1;
     CString strBuild;
     ReadCommandLineValue(cmdInfo, "Build", strBuild);
     m_nBuild = Atoi32(strBuild);
+
+    int nFromBuild = 0;
+    if (m_bGenerateScript) {
+        m_strUpgradePath = DefaultManifestPath();
+        CGenerateBuildScriptDlg dialog(nullptr);
+        if (dialog.DoModal() != IDOK) return FALSE;
+        m_nBuild = BuildNumber::GetBuildNumber();
+        nFromBuild = dialog.GetFromBuild();
+        m_bScriptForHosting = dialog.GetScriptForHosting();
+    }
     if (m_nBuild == 0) m_nBuild = BuildNumber::GetBuildNumber();
 
-    // A fault in the configuration is reported like every other error, never left to
-    // end the process.
-    try {
-        m_strDatabaseName = apputil::CDataSourceXML::Instance(strDataSource).GetDatabase();
-        if (m_strUpgradePath.IsEmpty())
-            m_strUpgradePath = CString(dbu::JoinPath(GetDataFileDir(nullptr).str(), kManifestFileName));
-        ShowUpgradePlan(cmdInfo, strDataSource);
-    } catch (const _com_error& e) {
-        AfxMessageBox(e.Description(), MB_OK | MB_ICONERROR);
-    } catch (apputil::Exception* e) {
-        e->ReportError();
-        e->Delete();
-    }
+    RunReportingErrors([&] { RunUpgradeRoad(nFromBuild); });
     return FALSE;
 }
 
-void CDatabaseUpgraderApp::ShowUpgradePlan(const apputil::CCommandLineInfoEx&, const CString& strDataSource) {
-    // The configured administrator login, else the account that runs the program.
-    apputil::CDataSourceXML& config = apputil::CDataSourceXML::Instance("");
-    CString strAdmin = config.GetAdminUserName();
-    apputil::CConnectionDetails details = strAdmin.IsEmpty()
-        ? apputil::CConnectionDetails(strDataSource, "", "", true)
-        : apputil::CConnectionDetails(strDataSource, strAdmin, config.GetAdminUserPassword(), false);
+void CDatabaseUpgraderApp::RunUpgradeRoad(int nFromBuild) {
+    if (m_strUpgradePath.IsEmpty()) m_strUpgradePath = DefaultManifestPath();
 
-    DB::Database database(details, true);
-    UINT dbBuild = database.GetBuild();
-    CString dbVersion = database.GetVersion();
-    database.Close();
+    apputil::CConnectionDetails details;
+    // The database the macros name, checked before any connection is made.
+    CheckPlaceholderValue(MakeConnectionDetails("", "").GetDatabase(), "Database");
+    if (!GetAdminConnectionDetails(details)) return;
+
+    UINT dbBuild = 0;
+    CString dbVersion;
+    {
+        DB::Database database(details, true);
+        dbBuild = database.GetBuild();
+        if (m_bGenerateScript) dbBuild = static_cast<UINT>(nFromBuild);
+        dbVersion = database.GetVersion();
+        database.Close();
+    }
+
+    if (PreviousUpgradeFailed(details)) {
+        m_bErrorReported = true;
+        return;
+    }
 
     CStringArray statements;
     UINT earliestBuild = 0;
     CString earliestVersion;
     ReadUpgradeManifest(statements, dbBuild, earliestBuild, earliestVersion);
-
     if (dbBuild < earliestBuild) {
         CString strFormat;
         strFormat.LoadString(kTooOldStringId);
@@ -107,22 +165,84 @@ void CDatabaseUpgraderApp::ShowUpgradePlan(const apputil::CCommandLineInfoEx&, c
         AfxMessageBox(strMessage, MB_OK);
         return;
     }
+    CheckEngineVersion(statements, details);
 
-    CString strMessage;
-    int batches = CountBatches(statements);
-    if (batches == 0) {
-        strMessage.Format("Database %s is at build %u, version %s.\n\nThe manifest holds no step above "
-                          "this build: there is nothing to upgrade.\n\nManifest: %s",
-                          m_strDatabaseName, dbBuild, dbVersion, m_strUpgradePath);
-    } else {
-        strMessage.Format("Database %s is at build %u, version %s.\n\nAn upgrade to build %d would run %d "
-                          "statements: the steps of the manifest up to build %u, then the embedded scripts."
-                          "\n\nManifest: %s\n\nThis build of the Database Upgrader shows the plan; it does not "
-                          "change the database.",
-                          m_strDatabaseName, dbBuild, dbVersion, m_nBuild, batches, m_nLastSelectedBuild,
-                          m_strUpgradePath);
+    CDatabaseUpgraderDlg dialog(&statements, details, nullptr);
+    if (m_bGenerateScript) {
+        GenerateScript(dialog, nFromBuild, dbVersion, static_cast<UINT>(statements.GetSize()));
+        return;
     }
-    AfxMessageBox(strMessage, MB_OK | MB_ICONINFORMATION);
+
+    m_pMainWnd = &dialog;
+    dialog.DoModal();
+    m_pMainWnd = nullptr;
+    if (m_bUpgradeSucceeded)
+        StampDatabase(details, dbBuild, dbVersion);
+    else
+        RecordFailure(details, dialog);
+}
+
+void CDatabaseUpgraderApp::StampDatabase(const apputil::CConnectionDetails& details, UINT dbBuild,
+                                         const CString& dbVersion) {
+    DB::Database database(details, true);
+    if (m_strVersionString.IsEmpty()) m_strVersionString = kProgramVersion;
+    database.SetVersion(m_strVersionString);
+    database.SetBuild(m_nBuild != 0 ? static_cast<UINT>(m_nBuild) : m_nLastSelectedBuild);
+    if (dbBuild < static_cast<UINT>(m_nBuild))
+        database.AddEntryToUpgradeLog(m_strUserName, m_strVersionString, static_cast<UINT>(m_nBuild));
+    if (dbVersion != kProgramVersion) database.Execute(kWhatsNew);
+    database.Close();
+}
+
+void CDatabaseUpgraderApp::RecordFailure(const apputil::CConnectionDetails& details, CDatabaseUpgraderDlg& dialog) {
+    CString errorMessage;
+    CString failedSQL;
+    if (dialog.GetResult(errorMessage, failedSQL) == 0) return;
+    DB::Database database(details, true);
+    if (m_strVersionString.IsEmpty()) m_strVersionString = kProgramVersion;
+    UINT build = m_nBuild != 0 ? static_cast<UINT>(m_nBuild) : m_nLastSelectedBuild;
+    database.AddFailedEntryToUpgradeLog(m_strUserName, m_strVersionString, build, errorMessage, failedSQL);
+}
+
+void CDatabaseUpgraderApp::GenerateScript(CDatabaseUpgraderDlg& dialog, int nFromBuild, const CString& dbVersion,
+                                          UINT nStatements) {
+    // A script is handed over only when the whole upgrade assembled: a part of it would
+    // still end by stamping the new build.
+    if (nStatements > 0) m_bUpgradeSucceeded = false;
+    CString runnerText = dialog.RunUpgrade(true);
+    if (!m_bUpgradeSucceeded) {
+        AfxMessageBox("No script was generated: the upgrade could not be assembled.", MB_OK | MB_ICONERROR);
+        m_bErrorReported = true;
+        return;
+    }
+    DeliverScript(AssembleBuildScript(nFromBuild, m_nBuild, m_bScriptForHosting != 0, runnerText, dbVersion));
+}
+
+void CDatabaseUpgraderApp::DeliverScript(const CString& script) {
+    std::string reason;
+    CString message;
+    if (!m_strScriptFile.IsEmpty()) {
+        if (WriteScriptFile(m_strScriptFile.str(), script, reason)) {
+            message.Format("Script generated and written to '%s'.", m_strScriptFile);
+            AfxMessageBox(message, MB_OK);
+            return;
+        }
+        message.Format("The script could not be written to '%s': %s.", m_strScriptFile, reason);
+    } else if (IsConsole()) {
+        if (WriteScriptToStandardOutput(script, reason)) {
+            AfxMessageBox("Script generated and written to standard output.", MB_OK);
+            return;
+        }
+        message.Format("The script could not be written to standard output: %s.", reason);
+    } else {
+        if (CopyTextToClipboard(script)) {
+            AfxMessageBox("Script generated and copied to the clipboard!", MB_OK);
+            return;
+        }
+        message = "The script could not be copied to the clipboard.";
+    }
+    AfxMessageBox(message, MB_OK | MB_ICONERROR);
+    m_bErrorReported = true;
 }
 
 void CDatabaseUpgraderApp::ShowAboutBox(CWnd* pParent) {
@@ -133,5 +253,5 @@ void CDatabaseUpgraderApp::ShowAboutBox(CWnd* pParent) {
 int CDatabaseUpgraderApp::ExitInstance() {
     CoUninitialize();
     CWinApp::ExitInstance();
-    return m_bUpgradeSucceeded ? 0 : 1;
+    return m_bUpgradeSucceeded && !m_bErrorReported ? 0 : 1;
 }

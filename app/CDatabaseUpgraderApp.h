@@ -1,14 +1,20 @@
 #pragma once
 
+#include <functional>
+
+#include "connect/CConnectBase.h"
 #include "interfaces/apputil/apputil.h"
 #include "plan/CUpgradePlanBase.h"
 #include "platform/afx/CString.h"
+#include "platform/afx/CStringArray.h"
 #include "platform/ui/CWinApp.h"
 #include "run/CUpgradeRunBase.h"
 
-// The application object. This build reads the database's build and version and the
-// upgrade manifest, and shows the plan an upgrade would run; it changes nothing.
-class CDatabaseUpgraderApp : public CWinApp, public CUpgradePlanBase, public CUpgradeRunBase {
+class CDatabaseUpgraderDlg;
+
+// The application object: start-up, the choice of run mode, the upgrade run from the
+// administrator login to the final stamp, build-script generation and security creation.
+class CDatabaseUpgraderApp : public CWinApp, public CUpgradePlanBase, public CUpgradeRunBase, public CConnectBase {
 public:
     CDatabaseUpgraderApp();
     ~CDatabaseUpgraderApp() override;
@@ -20,10 +26,27 @@ public:
     // value becomes the key's value when the key was given; else it keeps what it held.
     static bool ReadCommandLineValue(const apputil::CCommandLineInfoEx& info, const CString& key, CString& value);
 
+    void RunSecurityCreation(const apputil::CCommandLineInfoEx& info);
+    void BuildSecurityStatements(CStringArray& statements);
+
+    // TRUE when the text is on the clipboard.
+    BOOL CopyTextToClipboard(CString text);
+
     CString m_strVersionString;
     int m_nBuild = 0;
     CString m_strUserName;
+    // Where a generated script is written instead of the clipboard or standard output.
+    CString m_strScriptFile;
+    // An error was reported to the user: the exit code is 1 whatever the run's flag says.
+    bool m_bErrorReported = false;
 
 private:
-    void ShowUpgradePlan(const apputil::CCommandLineInfoEx& info, const CString& strDataSource);
+    // Runs step, reporting every error it raises in a message box; false when one was raised.
+    bool RunReportingErrors(const std::function<void()>& step);
+    void RunUpgradeRoad(int nFromBuild);
+    void GenerateScript(CDatabaseUpgraderDlg& dialog, int nFromBuild, const CString& dbVersion, UINT nStatements);
+    void DeliverScript(const CString& script);
+    void StampDatabase(const apputil::CConnectionDetails& details, UINT dbBuild, const CString& dbVersion);
+    void RecordFailure(const apputil::CConnectionDetails& details, CDatabaseUpgraderDlg& dialog);
+    bool IsConsole() const;
 };

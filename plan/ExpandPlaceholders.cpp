@@ -32,15 +32,7 @@ constexpr LoginPlaceholder kLoginPlaceholders[] = {
 // The message names the setting and never shows the value: it may be a password.
 void ReplaceChecked(CString& text, const char* placeholder, const CString& value, const char* setting) {
     if (text.Find(placeholder) < 0) return;
-    if (!IsAllowedPlaceholderValue(value)) {
-        CString message;
-        message.Format(
-            "The data-source setting '%s' holds a character that cannot be used in it: an apostrophe, "
-            "a double quote, a square bracket, \"{{\", a backslash or a control character.\n"
-            "Change the setting in DataSources.xml.",
-            setting);
-        throw new apputil::Exception(message);
-    }
+    CheckPlaceholderValue(value, setting);
     text.Replace(placeholder, value);
 }
 

@@ -1,5 +1,7 @@
 #include "plan/PlaceholderValue.h"
 
+#include "interfaces/apputil/apputil.h"
+
 bool IsAllowedPlaceholderValue(const CString& value) {
     char previous = '\0';
     for (char ch : value.str()) {
@@ -10,4 +12,15 @@ bool IsAllowedPlaceholderValue(const CString& value) {
         previous = ch;
     }
     return true;
+}
+
+void CheckPlaceholderValue(const CString& value, const char* setting) {
+    if (IsAllowedPlaceholderValue(value)) return;
+    CString message;
+    message.Format(
+        "The data-source setting '%s' holds a character that cannot be used in it: an apostrophe, "
+        "a double quote, a square bracket, \"{{\", a backslash or a control character.\n"
+        "Change the setting in DataSources.xml.",
+        setting);
+    throw new apputil::Exception(message);
 }

@@ -7,3 +7,6 @@
 // reads "{{" as a macro and a backslash as an escape. So no apostrophe, double quote,
 // square bracket, "{{", backslash or control character.
 bool IsAllowedPlaceholderValue(const CString& value);
+
+// Raises apputil::Exception* naming the setting (never the value) when value is not allowed.
+void CheckPlaceholderValue(const CString& value, const char* setting);

@@ -1,5 +1,10 @@
 #include "platform/afx/CommandLine.h"
 
+#include <cstring>
+#include <string_view>
+
+#include "platform/afx/NoCase.h"
+
 namespace {
 
 std::vector<std::string>& Arguments() {
@@ -7,7 +12,36 @@ std::vector<std::string>& Arguments() {
     return arguments;
 }
 
+struct ProcessArguments {
+    int argc = 0;
+    char** argv = nullptr;
+};
+
+ProcessArguments& Storage() {
+    static ProcessArguments storage;
+    return storage;
+}
+
 }  // namespace
+
+void AfxSetProcessArgumentStorage(int argc, char** argv) { Storage() = {argc, argv}; }
+
+void AfxHideCommandLineValue(const char* key) {
+    const std::string_view wanted = key ? key : "";
+    ProcessArguments& storage = Storage();
+    for (int i = 1; i < storage.argc && storage.argv != nullptr; ++i) {
+        char* argument = storage.argv[i];
+        if (argument == nullptr || (argument[0] != '/' && argument[0] != '-')) continue;
+        // The same reading as the key parser: a leading '/' or '-', one more '-' allowed, the
+        // name up to the first ':' or '='.
+        char* name = argument + 1;
+        if (*name == '-') ++name;
+        char* end = std::strpbrk(name, ":=");
+        if (end == nullptr) continue;
+        if (!dbu::EqualsNoCase(std::string_view(name, static_cast<std::size_t>(end - name)), wanted)) continue;
+        std::memset(end + 1, 0, std::strlen(end + 1));
+    }
+}
 
 void CCommandLineInfo::ParseParam(const char*, BOOL, BOOL) {}
 

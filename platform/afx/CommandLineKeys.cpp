@@ -40,4 +40,10 @@ std::optional<std::string> CommandLineKeys::Find(std::string_view key) const {
     return found->second;
 }
 
+std::vector<std::string> CommandLineKeys::Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : m_keys) names.push_back(entry.first);
+    return names;
+}
+
 }  // namespace dbu

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/afx/NoCase.h"
 
@@ -23,6 +24,8 @@ public:
 
     bool Has(std::string_view key) const { return m_keys.find(key) != m_keys.end(); }
     std::optional<std::string> Find(std::string_view key) const;
+    // The names of the keys given, as the first of each spelt them, in name order.
+    std::vector<std::string> Names() const;
 
 private:
     std::map<std::string, std::string, NoCaseLess> m_keys;

@@ -1,0 +1,44 @@
+#include "app/CGenerateBuildScriptDlg.h"
+
+#include "interfaces/prodinfo/prodinfo.h"
+#include "platform/afx/CRuntime.h"
+#include "platform/afx/MessageBox.h"
+#include "platform/ui/Controls.h"
+#include "platform/win32/DeploymentSettings.h"
+
+CGenerateBuildScriptDlg::CGenerateBuildScriptDlg(CWnd* parent) : CDialog(IDD, parent) {}
+
+CGenerateBuildScriptDlg::~CGenerateBuildScriptDlg() = default;
+
+void CGenerateBuildScriptDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    if (!pDX->m_bSaveAndValidate) return;
+
+    // The setting holds a salted hash of the password, never the password itself.
+    CString strPassword;
+    GetDlgItemText(1003, strPassword);
+    if (!dbu::VerifyGenerationPassword(strPassword.str())) {
+        AfxMessageBox("Incorrect Password!", MB_OK);
+        pDX->Fail();
+    }
+
+    CString strBuild;
+    GetDlgItemText(1004, strBuild);
+    m_nFromBuild = Atoi32(strBuild);
+    if (m_nFromBuild == 0) {
+        AfxMessageBox("You must specify a build number to upgrade from!", MB_OK);
+        pDX->Fail();
+    }
+    if (m_nFromBuild > BuildNumber::GetBuildNumber()) {
+        AfxMessageBox("The build number you have specified is greater than the current build number!", MB_OK);
+        pDX->Fail();
+    }
+
+    CWnd* pHosting = GetDlgItem(1005);
+    m_bScriptForHosting = pHosting != nullptr && pHosting->SendMessage(BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+}
+
+BOOL CGenerateBuildScriptDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    return FALSE;
+}
