@@ -3,15 +3,29 @@
 #include "connect/CDatabaseAdminLoginDlg.h"
 #include "connect/DataSourceName.h"
 #include "connect/IsSysAdmin.h"
+#include "platform/afx/CException.h"
+
+namespace {
+
+// While another connection holds the database alone no login can pass, so asking for one
+// would only blame the user's password: the reason is raised instead.
+bool PassesSysAdminTest(const apputil::CConnectionDetails& details) {
+    CString refusal;
+    if (IsSysAdmin(details.GetConnectionString(), refusal)) return true;
+    if (IsHeldByAnotherUser(refusal)) throw new CTextException(refusal);
+    return false;
+}
+
+}  // namespace
 
 BOOL CConnectBase::GetAdminConnectionDetails(apputil::CConnectionDetails& details) {
     apputil::CDataSourceXML& config = apputil::CDataSourceXML::Instance("");
     details = apputil::CConnectionDetails(GetDataSourceName(), config.GetAdminUserName(),
                                           config.GetAdminUserPassword(), false);
-    if (IsSysAdmin(details.GetConnectionString())) return TRUE;
+    if (PassesSysAdminTest(details)) return TRUE;
 
     details = apputil::CConnectionDetails(GetDataSourceName(), "", "", true);
-    if (IsSysAdmin(details.GetConnectionString())) return TRUE;
+    if (PassesSysAdminTest(details)) return TRUE;
 
     CDatabaseAdminLoginDlg dialog(details, nullptr);
     return dialog.DoModal() == IDOK ? TRUE : FALSE;

@@ -16,12 +16,25 @@ struct ConnectionGuard {
 }  // namespace
 
 bool IsSysAdmin(CString strConnection) {
+    CString refusal;
+    return IsSysAdmin(std::move(strConnection), refusal);
+}
+
+bool IsHeldByAnotherUser(const CString& refusal) {
+    return refusal.Find("is already open and can only have one user at a time") >= 0;
+}
+
+bool IsSysAdmin(CString strConnection, CString& refusal) {
+    refusal.Empty();
     try {
         ConnectionGuard guard;
         guard.pConnection = rowreader::CConnection::Create(strConnection);
         rowreader::CBufferedRowList rows(guard.pConnection, "SELECT IS_SRVROLEMEMBER('sysadmin')");
         return rows.MoveFirst() && rows.GetFieldAsLong(0) != 0;
     } catch (CException* e) {
+        char message[1024] = "";
+        e->GetErrorMessage(message, sizeof message);
+        refusal = message;
         e->Delete();
         return false;
     }

@@ -1,28 +1,37 @@
 #!/usr/bin/env bash
 # The main job on a fresh machine: builds the upgrader and the local-server tool, makes a
-# demo server with a product database at build 2300 on the embedded engine, and runs the
-# upgrader against it. Everything lives under build/demo; nothing in your home is touched.
+# demo (a local server, its own configuration and data folders) with a product database at
+# build 2300 on the embedded engine, and upgrades it with the upgrader: the Qt front end
+# where there is a display, the console otherwise. Everything lives under build/demo;
+# nothing in your own configuration, data-file or DataServer folders is touched.
+# Arguments are passed to the upgrader (for instance /Console).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${DBU_BUILD_DIR:-build/release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBU_BUILD_TESTS=OFF -DDBU_BUILD_BENCH=OFF
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBU_BUILD_TESTS=OFF -DDBU_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target dbupgrader dbu-localserver dbu-clipboard-helper
 
 demo=$(pwd)/build/demo
-rm -rf "$demo"
+again=no
+if [ -e "$demo" ]; then
+  again=yes
+  rm -rf "$demo"
+fi
 mkdir -p "$demo/config/Orvane" "$demo/data/Orvane"
 export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data"
 tool="$build/tools/localserver/dbu-localserver"
+upgrader="$(pwd)/$build/dbupgrader"
 
 # A server whose sysadmin logins are you (integrated) and QuillexAdmin, with a password
 # made for this demo only.
-"$tool" create-server "$demo/server"
+"$tool" create-server "$demo/server" >/dev/null
 password=$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
-printf '%s\n' "$password" | "$tool" add-login "$demo/server" QuillexAdmin
-"$tool" grant-sysadmin "$demo/server" QuillexAdmin
-"$tool" create-database "$demo/server" Quillex
-"$tool" run-script "$demo/server" Quillex resources/schema/Product.sql
+printf '%s\n' "$password" | "$tool" add-login "$demo/server" QuillexAdmin >/dev/null
+"$tool" grant-sysadmin "$demo/server" QuillexAdmin >/dev/null
+"$tool" create-database "$demo/server" Quillex >/dev/null
+"$tool" run-script "$demo/server" Quillex resources/schema/Product.sql >/dev/null
+"$tool" run-script "$demo/server" Quillex demo/DemoData.sql >/dev/null
 
 umask 077
 cat > "$demo/config/Orvane/DataSources.xml" <<XML
@@ -37,10 +46,28 @@ cat > "$demo/config/Orvane/DataSources.xml" <<XML
 XML
 cp demo/DatabaseUpgrades.xml "$demo/data/Orvane/DatabaseUpgrades.xml"
 
-echo "Demo database before the run:"
-"$tool" query "$demo/server" Quillex "SELECT [Version], [nBuild] FROM [Version]"
+if [ "$again" = yes ]; then
+  echo "Made the demo database afresh in $demo (the previous demo there was removed)."
+else
+  echo "Made the demo database in $demo."
+fi
+query() { "$tool" query "$demo/server" Quillex "$1" 2>/dev/null; }
+echo "Before the run:"
+query "SELECT [Version], [nBuild] FROM [Version]"
+
+# Without a terminal nobody can press Upgrade: the upgrade starts as the dialog opens.
+args=("$@")
+if [ ! -t 0 ]; then args+=(/Autorun); fi
 status=0
-"$build/dbupgrader" "$@" || status=$?
-echo "Demo database after the run:"
-"$tool" query "$demo/server" Quillex "SELECT [Version], [nBuild] FROM [Version]"
+"$upgrader" "${args[@]}" || status=$?
+
+echo
+echo "The upgrader ended with exit code $status."
+echo "After the run:"
+query "SELECT [Version], [nBuild] FROM [Version]"
+echo "The newest UpgradeLog row:"
+query "SELECT TOP 1 [nUpgradeLogID], [strVersion], [nBuild], [strErrorMessage] FROM [UpgradeLog] ORDER BY [nUpgradeLogID] DESC"
+echo
+echo "Run the upgrader on the demo again with:"
+printf '  XDG_CONFIG_HOME=%q XDG_DATA_HOME=%q %q\n' "$demo/config" "$demo/data" "$upgrader"
 exit $status

@@ -1,0 +1,5 @@
+PRINT 'first'
+GO
+
+PRINT 'second'
+GO

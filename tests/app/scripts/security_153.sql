@@ -1,0 +1,1 @@
+INSERT INTO [SecLog] ([s]) VALUES ('153')

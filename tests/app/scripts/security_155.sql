@@ -1,0 +1,2 @@
+INSERT INTO [SecLog] ([s]) VALUES ('155')
+GO
