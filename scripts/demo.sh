@@ -30,8 +30,12 @@ password=$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
 printf '%s\n' "$password" | "$tool" add-login "$demo/server" QuillexAdmin >/dev/null
 "$tool" grant-sysadmin "$demo/server" QuillexAdmin >/dev/null
 "$tool" create-database "$demo/server" Quillex >/dev/null
-"$tool" run-script "$demo/server" Quillex resources/schema/Product.sql >/dev/null
-"$tool" run-script "$demo/server" Quillex demo/DemoData.sql >/dev/null
+for script in resources/schema/Product.sql demo/DemoData.sql; do
+  if ! out=$("$tool" run-script "$demo/server" Quillex "$script" 2>&1); then
+    echo "$out" >&2
+    exit 1
+  fi
+done
 
 umask 077
 cat > "$demo/config/Orvane/DataSources.xml" <<XML
