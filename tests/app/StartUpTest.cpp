@@ -9,7 +9,12 @@ using apptest::AppRun;
 using dbutest::DialogAction;
 using dbutest::ToolServerEnvironment;
 
-auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ToolServerEnvironment);
+// "Odd" names a database that SQL text cannot carry after USE or in a macro.
+auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ToolServerEnvironment(
+    "  <DataSource name=\"Odd\" engine=\"local\">\n"
+    "    <Server folder=\"OddServer\"/>\n"
+    "    <Database>Quillex]; DROP DATABASE [x</Database>\n"
+    "  </DataSource>\n"));
 
 // Every database is too old for this manifest: start-up ends at the too-old message, after
 // it has taken every setting and logged in, before any change.
@@ -77,6 +82,7 @@ TEST(StartUp, EveryErrorIsReportedAndEndsWithExitCodeOne) {
         {{}, 0, "This database is too old to be upgraded. Only version 99.0 databases and newer"},
         {{"/UpgradePath:/nonexistent/m.xml"}, 1, "Unable to open file '/nonexistent/m.xml'\nNo such file or directory."},
         {{"/DataSource:Nowhere"}, 1, "The data source \"Nowhere\" is not defined"},
+        {{"/DataSource:Odd"}, 1, "The data-source setting 'Database' holds a character that cannot be used in it"},
     };
     for (const Case& c : cases) {
         AppRun run(c.args);
