@@ -91,6 +91,8 @@ BOOL CDatabaseUpgraderApp::InitInstance() {
         RunSecurityCreation(cmdInfo);
         return FALSE;
     }
+    // Only security creation reads the password; no program started later inherits it.
+    ::unsetenv("DBUPGRADER_SQLPWD");
 
     m_bAutorun = cmdInfo.DoesKeyExist("Autorun") == 1;
     m_bNoGrant = cmdInfo.DoesKeyExist("NoGrant") == 1;
