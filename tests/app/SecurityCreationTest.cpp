@@ -50,11 +50,14 @@ TEST_F(SecurityCreation, TheNineScriptsRunInTheirOrderAsOneText) {
                        }));
 }
 
-TEST_F(SecurityCreation, EveryBatchIsSentInOrderAndTheProcedureRunsLast) {
+// The local engine does not run stored procedures yet: the final EXEC is refused, plainly.
+constexpr const char* kExecRefused = "EXEC of the stored procedure 'Security' is not supported by the local engine.";
+
+TEST_F(SecurityCreation, EveryBatchIsSentInOrderAndTheProcedureCallComesLast) {
     const std::string password = PasswordKey();
     AppRun run({"/CreateSecurity", "/SQLLogin:QuillexAdmin", password.c_str(), "/GenerateScript", "/Autorun"});
-    EXPECT_EQ(run.Run(), 0);
-    EXPECT_TRUE(run.frontEnd.m_messageBoxes.empty()) << run.frontEnd.m_messageBoxes.front();
+    EXPECT_EQ(run.Run(), 1);
+    EXPECT_EQ(run.frontEnd.m_messageBoxes, std::vector<std::string>{kExecRefused});
     EXPECT_TRUE(run.frontEnd.m_dialogsShown.empty());
     EXPECT_EQ(Log(), "s\n142 Quillex\n153\n143\n154\n144\n145\n146\n155\n156\n");
     EXPECT_EQ(run.app.m_strDatabaseName.str(), "Quillex");
@@ -87,12 +90,13 @@ TEST_F(SecurityCreation, ThePasswordComesFromTheEnvironmentWhenTheKeyIsAbsent) {
         std::string key = c.key ? std::string("/SQLPwd:") + c.key : std::string("/NoGrant");
         if (c.environment) ::setenv("DBUPGRADER_SQLPWD", c.environment, 1);
         AppRun run({"/CreateSecurity", "/SQLLogin:QuillexAdmin", key.c_str()});
-        EXPECT_EQ(run.Run(), c.connects ? 0 : 1) << key;
+        EXPECT_EQ(run.Run(), 1) << key;
         EXPECT_EQ(Log() != "s\n", c.connects) << key;
-        if (!c.connects) {
-            ASSERT_EQ(run.frontEnd.m_messageBoxes.size(), 1u);
-            EXPECT_EQ(run.frontEnd.m_messageBoxes[0].find(ToolServerEnvironment::kAdminPassword), std::string::npos);
+        ASSERT_EQ(run.frontEnd.m_messageBoxes.size(), 1u);
+        if (c.connects) {
+            EXPECT_EQ(run.frontEnd.m_messageBoxes[0], kExecRefused);
         }
+        EXPECT_EQ(run.frontEnd.m_messageBoxes[0].find(ToolServerEnvironment::kAdminPassword), std::string::npos);
         EXPECT_EQ(std::getenv("DBUPGRADER_SQLPWD"), nullptr) << "not left for programs started later";
     }
 }
