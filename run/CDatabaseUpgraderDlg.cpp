@@ -100,6 +100,7 @@ void CDatabaseUpgraderDlg::OnSysCommand(UINT nID, LPARAM lParam) {
 void CDatabaseUpgraderDlg::OnUpgrade() {
     if (m_bRunning) return;
     m_btnUpgrade.EnableWindow(FALSE);
+    SetWorkUnderWay(TRUE);
     m_bRunning = true;
     m_bUpgradeStarted = 0;
     // Ctrl-C asks as Cancel does; a termination request cancels without asking. Either way

@@ -90,6 +90,10 @@ void CDialog::GotoDlgCtrl(CWnd* control) {
     if (control) control->SetFocus();
 }
 
+void CDialog::SetWorkUnderWay(BOOL underWay) {
+    if (m_hWnd.IsLive()) m_hWnd.Core()->SetWorkUnderWay(underWay != FALSE);
+}
+
 void CDialog::DoDataExchange(CDataExchange*) {}
 
 void CDialog::OnOK() {

@@ -22,6 +22,9 @@ public:
     // Runs DoDataExchange; FALSE when it failed.
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
     void GotoDlgCtrl(CWnd* control);
+    // Marks work of the dialog's own as under way, so that an unattended front end lets it
+    // run to its end rather than answering Cancel.
+    void SetWorkUnderWay(BOOL underWay);
 
     UINT GetTemplateId() const { return m_nIDTemplate; }
     CWnd* GetParent() const { return m_pParentWnd; }

@@ -80,6 +80,11 @@ public:
     bool HasEnded() const { return m_bEnded; }
     INT_PTR Result() const { return m_nResult; }
 
+    // Work of the dialog's own runs to its end unattended (a front end that cannot ask lets it
+    // finish instead of answering Cancel).
+    void SetWorkUnderWay(bool underWay) { m_bWorkUnderWay = underWay; }
+    bool WorkUnderWay() const { return m_bWorkUnderWay; }
+
 private:
     LRESULT ControlMessage(ControlState& control, int index, UINT message, WPARAM wParam, LPARAM lParam);
     void Changed(int index);
@@ -94,6 +99,7 @@ private:
     CWnd* m_owner;
     DialogView* m_view = nullptr;
     bool m_bEnded = false;
+    bool m_bWorkUnderWay = false;
     INT_PTR m_nResult = 0;
 };
 

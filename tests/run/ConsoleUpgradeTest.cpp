@@ -85,12 +85,10 @@ TEST_F(ConsoleUpgrade, WithAutorunTheRunIsLeftToFinishAndPrintsItsProgress) {
     std::string out = Output();
     EXPECT_NE(out.find("Upgrading Database..."), std::string::npos) << out;
     EXPECT_NE(out.find("Progress: 100%\n"), std::string::npos) << out;
-    // The cancel question, if it was asked, took its default button, No.
-    for (const auto& record : dbu::ui::TakeMessageBoxRecords()) {
-        if (record.text == kQuestion) {
-            EXPECT_EQ(record.answer, IDNO);
-        }
-    }
+    // Nobody is there to cancel: the run is not asked about.
+    EXPECT_NE(out.find("(No terminal: the dialog runs to its end.)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("answers Cancel"), std::string::npos) << out;
+    EXPECT_EQ(Shown(kQuestion), 0);
 }
 
 TEST_F(ConsoleUpgrade, CtrlCAsksAsCancelDoesAndATerminationRequestCancelsWithoutAsking) {
@@ -115,15 +113,11 @@ TEST_F(ConsoleUpgrade, CtrlCAsksAsCancelDoesAndATerminationRequestCancelsWithout
         CStringArray list = MakeList({"S1", "S2", "S3"});
         TestUpgraderDlg dialog(list, RunEnvironment::Details(), m_server);
         m_server->onExecute = [&](const std::string& batch) {
-            // Without a terminal the dialog answers Cancel as it opens, and the question takes No.
-            if (batch == "S1") {
-                while (Shown(kQuestion) < 1) std::this_thread::yield();
-            }
             if (batch != "S2") return;
             if (c.answer != 0) dbu::ui::PushMessageBoxAnswer(c.answer);
             ::kill(::getpid(), c.signal);
             // The statement runs on until the UI thread has handled the signal.
-            while (c.answer == IDNO ? Shown(kQuestion) < 2 : !dialog.CancelRequested()) std::this_thread::yield();
+            while (c.answer == IDNO ? Shown(kQuestion) < 1 : !dialog.CancelRequested()) std::this_thread::yield();
         };
         EXPECT_EQ(dialog.DoModal(), 0);
         EXPECT_EQ(TestUpgraderDlg::ListBatches(m_server->Batches()), c.ran);
@@ -131,7 +125,7 @@ TEST_F(ConsoleUpgrade, CtrlCAsksAsCancelDoesAndATerminationRequestCancelsWithout
         CString error, sql;
         EXPECT_EQ(dialog.GetResult(error, sql), 1);
         EXPECT_TRUE(error.IsEmpty() && sql.IsEmpty());
-        EXPECT_EQ(Shown(kQuestion), c.signal == SIGINT ? 2 : 1);
+        EXPECT_EQ(Shown(kQuestion), c.signal == SIGINT ? 1 : 0);
     }
     // Once the dialog has closed, the signals end the process again.
     struct sigaction current{};

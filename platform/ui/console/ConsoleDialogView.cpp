@@ -37,6 +37,11 @@ void ConsoleDialogView::RunModalLoop() {
     for (int i = 0; i < m_core.ControlCount(); ++i) m_printed[static_cast<std::size_t>(i)] = ShownText(m_core.Control(i));
     m_bShown = true;
     if (!m_frontEnd.CanAsk()) {
+        if (m_core.WorkUnderWay()) {
+            m_frontEnd.Write("(No terminal: the dialog runs to its end.)\n");
+            m_frontEnd.WaitUntil([this] { return m_core.HasEnded(); });
+            return;
+        }
         AnswerCancelAndWait("(No terminal: the dialog answers Cancel.)\n");
         return;
     }
