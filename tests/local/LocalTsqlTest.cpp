@@ -167,3 +167,21 @@ TEST_F(LocalTsql, AFileOfThePreviousFormatIsConvertedToTheCollationOnOpen)
     db = server.Connect();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Accounts WHERE code IN ('abc ', 'def')"), "2");
 }
+
+TEST_F(LocalTsql, ErrorTextsQuoteWholeCharactersOnly)
+{
+    struct Case {
+        std::string batch;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM [T\xC3\xA9\x01st]", "Invalid object name 'T\xC3\xA9st'."},
+        {std::string("SELECT * FROM [a\0b]", 19), "Invalid object name 'ab'."},
+        {"SELECT 'ab\x80\xC3\xA9\x1B", "Unclosed quotation mark after the character string 'ab\xC3\xA9'."},
+        {"SELECT * FROM [\xE2\x82]", "Invalid object name ''."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batch);
+        EXPECT_EQ(Error(c.batch), c.error);
+    }
+}

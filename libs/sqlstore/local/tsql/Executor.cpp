@@ -89,16 +89,19 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     }
     m_schemaCookie = cookie;
     m_schemaDatabase = &m_session.Database();
+    bool joined = false;    // the statement errors of the batch, each already in its final words
     try {
         RunText(batch, std::move(values));
-        if (m_statementError)
+        if (m_statementError) {
+            joined = true;
             throw engine::EngineError(m_statementError->what() + m_laterErrors, m_statementError->sqlState(),
                                       m_statementError->nativeError());
+        }
     } catch (const engine::EngineError& error) {
         m_frames.clear();
         m_result = nullptr;
         // what the batch sent before the error reaches the client with it
-        engine::EngineError numbered = Numbered(UserFacing(error));
+        engine::EngineError numbered = joined ? error : Numbered(UserFacing(error));
         numbered.setPartial(std::move(result));
         throw numbered;
     } catch (...) {

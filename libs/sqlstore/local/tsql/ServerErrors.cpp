@@ -300,12 +300,12 @@ bool EndsOnlyTheStatement(const engine::EngineError& error, bool raised)
 
 engine::EngineError Numbered(const engine::EngineError& error)
 {
-    if (error.nativeError() != 0)
+    // a message quotes whole characters only, as the server's messages hold at most 2,047
+    const std::string text = MessageText(error.what(), 2047 * 4);
+    const long number = error.nativeError() != 0 ? error.nativeError() : ErrorNumber(text);
+    if (number == error.nativeError() && text == error.what())
         return error;
-    const long number = ErrorNumber(error.what());
-    if (number == 0)
-        return error;
-    engine::EngineError numbered(error.what(), error.sqlState().empty() ? "42000" : error.sqlState(), number);
+    engine::EngineError numbered(text, error.sqlState().empty() && number ? "42000" : error.sqlState(), number);
     if (error.partial())
         numbered.setPartial(*error.partial());
     return numbered;

@@ -15,7 +15,8 @@ namespace sqlstore::local::tsql {
 // The number SQL Server gives the message (its texts as the executor writes them), or 0.
 long ErrorNumber(std::string_view message);
 
-// The error with its number filled in from its text when it has none.
+// The error with its number filled in from its text when it has none, and its text cut to
+// whole characters without control bytes.
 engine::EngineError Numbered(const engine::EngineError& error);
 
 // A failed SQLite call on db, while running our translation sql, as SQL Server would report it.
@@ -42,7 +43,7 @@ engine::EngineError NotSupported(const std::string& statement);
 inline constexpr long kNotSupported = 40517;
 
 // Text from outside (names, values) cut for a message: whole UTF-8 characters only, no NUL
-// or control bytes, at most maxBytes.
-std::string MessageText(std::string_view text, std::size_t maxBytes = 128);
+// or control bytes, at most maxBytes (a name of 128 characters fits).
+std::string MessageText(std::string_view text, std::size_t maxBytes = 512);
 
 }  // namespace sqlstore::local::tsql

@@ -15,7 +15,7 @@ namespace {
 
 [[noreturn]] void InvalidObject(const Name& name)
 {
-    throw engine::EngineError("Invalid object name '" + name.text() + "'.");
+    throw engine::EngineError("Invalid object name '" + MessageText(name.text()) + "'.");
 }
 
 struct FunctionEntry {
@@ -159,8 +159,9 @@ std::string SqliteTranslator::UserTable(const Name& name)
     if (!schema.empty() && !server::NamesEqual(schema, "dbo"))
         InvalidObject(name);
     const std::string& object = name.object();
+    // a NUL would end SQLite's text early
     if (object.empty() || server::IsReservedName(object) || Lower(object).rfind("sqlite_", 0) == 0 ||
-        object.front() == '#')
+        object.front() == '#' || object.find('\0') != std::string::npos)
         InvalidObject(name);
     m_readsUserTables = true;
     return QuoteName(object);
@@ -185,6 +186,9 @@ std::string SqliteTranslator::TableReference(const Name& name)
 
 std::string SqliteTranslator::ColumnSql(const Name& name)
 {
+    for (const std::string& part : name.parts)
+        if (part.find('\0') != std::string::npos)
+            throw engine::EngineError("Invalid column name '" + MessageText(name.object()) + "'.");
     if (name.parts.size() == 1)
         return QuoteName(name.parts[0]);
     // schema.table.column and longer: the table (or alias) and the column are what SQLite needs
