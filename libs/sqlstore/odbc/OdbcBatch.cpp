@@ -107,19 +107,9 @@ engine::ResultSet ReadResultSet(SQLHSTMT statement, SQLSMALLINT columnCount, std
     return resultSet;
 }
 
-}  // namespace
-
-engine::BatchResult RunBatch(OdbcHandle& statement, std::string_view batch, std::span<const engine::Value> params)
+// Runs the batch and reads every result and message it returns, in order, into result.
+void RunAndRead(SQLHSTMT handle, std::string& text, engine::BatchResult& result)
 {
-    engine::BatchResult result;
-    if (IsBlank(batch) && params.empty())
-        return result;
-    if (batch.size() > static_cast<std::size_t>(std::numeric_limits<SQLINTEGER>::max()))
-        throw engine::EngineError("The batch is too long.");
-
-    const SQLHSTMT handle = statement.get();
-    const BoundParameters bound(handle, params);
-    std::string text(batch);
     SQLRETURN rc = Check(SQLExecDirect(handle, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size())),
                          SQL_HANDLE_STMT, handle, "running the batch", &result.messages);
     for (;;) {
@@ -141,6 +131,28 @@ engine::BatchResult RunBatch(OdbcHandle& statement, std::string_view batch, std:
         rc = Check(SQLMoreResults(handle), SQL_HANDLE_STMT, handle, "reading the batch's next result", &result.messages);
         if (rc == SQL_NO_DATA)
             break;
+    }
+}
+
+}  // namespace
+
+engine::BatchResult RunBatch(OdbcHandle& statement, std::string_view batch, std::span<const engine::Value> params)
+{
+    engine::BatchResult result;
+    if (IsBlank(batch) && params.empty())
+        return result;
+    if (batch.size() > static_cast<std::size_t>(std::numeric_limits<SQLINTEGER>::max()))
+        throw engine::EngineError("The batch is too long.");
+
+    const SQLHSTMT handle = statement.get();
+    const BoundParameters bound(handle, params);
+    std::string text(batch);
+    try {
+        RunAndRead(handle, text, result);
+    } catch (engine::EngineError& error) {
+        // what the batch returned before the error goes with it
+        error.setPartial(std::move(result));
+        throw;
     }
     return result;
 }
