@@ -52,6 +52,7 @@ enum class ExprKind {
     Cast,           // CAST(args[0] AS type) / CONVERT(type, args[0] [, args[1] style])
     Case,           // args: [operand] then pairs when/then, then [else]; hasOperand, hasElse
     Star,           // * or qualifier.* in a select list; name: the qualifier parts
+    Collate,        // args[0] COLLATE text
 };
 
 struct Expr {

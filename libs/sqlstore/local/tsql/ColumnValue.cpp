@@ -29,6 +29,12 @@ SqlValue StoreValue(const SqlValue& value, const ColumnTarget& target, std::stri
             text.append(limit - CharacterCount(text), ' ');
         return SqlValue::Text(std::move(text));
     }
+    if (family == TypeFamily::Binary && target.type.length && !target.type.isMax()) {
+        const SqlValue bytes = ConvertValue(value, DataType{"varbinary", -1, {}}, false, dateFormat);
+        if (bytes.text.size() > static_cast<std::size_t>(*target.type.length))
+            throw engine::EngineError("String or binary data would be truncated in table '" + target.table +
+                                      "', column '" + target.column + "'. Truncated value: ''.", "22001", 2628);
+    }
     return ConvertValue(value, target.type, false, dateFormat);
 }
 

@@ -15,25 +15,8 @@ namespace {
 
 constexpr std::int64_t kMillisPerDay = 86'400'000;
 
-struct Parts {
-    int year = 1900, month = 1, day = 1;
-    int hour = 0, minute = 0, second = 0, millisecond = 0;
-};
-
-enum class Kind { DateTime, SmallDateTime, DateTime2, Date, Time };
-
-Kind KindOf(std::string_view name)
-{
-    if (apputil::EqualsNoCase(std::string(name), "smalldatetime"))
-        return Kind::SmallDateTime;
-    if (apputil::EqualsNoCase(std::string(name), "datetime2"))
-        return Kind::DateTime2;
-    if (apputil::EqualsNoCase(std::string(name), "date"))
-        return Kind::Date;
-    if (apputil::EqualsNoCase(std::string(name), "time"))
-        return Kind::Time;
-    return Kind::DateTime;
-}
+using Parts = DateTimeParts;
+using Kind = DateKind;
 
 [[noreturn]] void NotADate()
 {
@@ -338,11 +321,83 @@ Parts ReadText(std::string_view text, std::string_view order, Kind kind, std::st
 
 }  // namespace
 
+DateKind DateKindOf(std::string_view name)
+{
+    if (apputil::EqualsNoCase(std::string(name), "smalldatetime"))
+        return Kind::SmallDateTime;
+    if (apputil::EqualsNoCase(std::string(name), "datetime2"))
+        return Kind::DateTime2;
+    if (apputil::EqualsNoCase(std::string(name), "date"))
+        return Kind::Date;
+    if (apputil::EqualsNoCase(std::string(name), "time"))
+        return Kind::Time;
+    return Kind::DateTime;
+}
+
+std::int64_t DateTimeMillis(const DateTimeParts& parts)
+{
+    return ToMillis(parts);
+}
+
+DateTimeParts DateTimeFromMillis(std::int64_t millis)
+{
+    return FromMillis(millis);
+}
+
+std::int64_t DateTimeDays(const DateTimeParts& parts)
+{
+    return DaysFromCivil(parts.year, parts.month, parts.day);
+}
+
+int DaysOfMonth(int year, int month)
+{
+    return DaysInMonth(year, month);
+}
+
+std::string FormatDateTime(const DateTimeParts& parts, DateKind kind)
+{
+    return Format(parts, kind);
+}
+
+std::optional<DateTimeParts> FitDateTime(const DateTimeParts& parts, DateKind kind)
+{
+    const Parts rounded = FromMillis(RoundToType(ToMillis(parts), kind));
+    const int low = kind == Kind::DateTime ? 1753 : kind == Kind::SmallDateTime ? 1900 : 1;
+    const int high = kind == Kind::SmallDateTime ? 2079 : 9999;
+    if (rounded.year < low || rounded.year > high ||
+        (kind == Kind::SmallDateTime && rounded.year == 2079 && rounded.month > 6))
+        return std::nullopt;
+    return rounded;
+}
+
+DateValue ReadDateValue(const SqlValue& value, std::string_view dateFormat)
+{
+    // Our own stored forms keep their type: 'YYYY-MM-DD' a date, 'hh:mm:ss.fff' a time.
+    const std::string_view text = value.type == SqlValue::Type::Text ? std::string_view(value.text) : std::string_view();
+    DateKind kind = Kind::DateTime;
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-' && AllDigits(text.substr(0, 4)))
+        kind = Kind::Date;
+    else if (text.size() == 12 && text[2] == ':' && text[5] == ':' && text[8] == '.')
+        kind = Kind::Time;
+    if (kind == Kind::Time) {
+        Parts parts;
+        ReadTime(text, {}, parts);
+        return {parts, kind};
+    }
+    const SqlValue converted = ConvertToDateTime(value, kind == Kind::Date ? "date" : "datetime", dateFormat);
+    Parts parts;
+    if (kind == Kind::Date)
+        parts = ReadText(converted.text, "ymd", Kind::Date, "date");
+    else
+        parts = ReadText(converted.text, "ymd", Kind::DateTime2, "datetime2");
+    return {parts, kind};
+}
+
 SqlValue ConvertToDateTime(const SqlValue& value, std::string_view typeName, std::string_view dateFormat)
 {
     if (value.isNull())
         return value;
-    const Kind kind = KindOf(typeName);
+    const Kind kind = DateKindOf(typeName);
     Parts parts;
     if (value.type == SqlValue::Type::Text) {
         parts = ReadText(value.text, dateFormat, kind, typeName);

@@ -203,7 +203,8 @@ ColumnTarget Executor::StoreTarget(const ColumnInfo& column, const std::string& 
     ColumnTarget target;
     target.type.name = column.dataType;
     const TypeFamily family = FamilyOf(column.dataType);
-    if ((family == TypeFamily::FixedText || family == TypeFamily::VarText || family == TypeFamily::Exact) &&
+    if ((family == TypeFamily::FixedText || family == TypeFamily::VarText || family == TypeFamily::Exact ||
+         family == TypeFamily::Binary) &&
         column.maxLength != 0)
         target.type.length = column.maxLength;
     if (family == TypeFamily::Exact && column.scale >= 0)

@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/BinaryValues.h"
+#include "libs/sqlstore/local/tsql/Collations.h"
 #include "libs/sqlstore/local/tsql/ColumnValue.h"
+#include "libs/sqlstore/local/tsql/DateFunctions.h"
+#include "libs/sqlstore/local/tsql/FunctionCall.h"
+#include "libs/sqlstore/local/tsql/StringFunctions.h"
 #include "libs/sqlstore/local/tsql/SqlValue.h"
 #include "platform/afx/NoCase.h"
 
@@ -28,7 +33,7 @@ FunctionContext* Context(sqlite3_context* ctx)
     return static_cast<FunctionContext*>(sqlite3_user_data(ctx));
 }
 
-char Fold(char ch)
+char FoldAscii(char ch)
 {
     return dbu::AsciiLower(ch);
 }
@@ -46,24 +51,11 @@ std::int64_t Integer(const SqlValue& value)
     return ConvertValue(value, type, false).integer;
 }
 
-// Runs a function body with its arguments read; T-SQL errors become SQLite errors whose
-// text the executor passes on unchanged.
 template <class F>
 void Call(sqlite3_context* ctx, int argc, sqlite3_value** argv, F body)
 {
-    try {
-        Args args;
-        args.reserve(static_cast<std::size_t>(argc));
-        for (int i = 0; i < argc; ++i)
-            args.push_back(ReadSqliteValue(argv[i]));
-        ResultSqlValue(ctx, body(args));
-    } catch (const std::exception& error) {
-        NoteFunctionError(error.what());
-        sqlite3_result_error(ctx, error.what(), -1);
-    }
+    CallFunction(ctx, argc, argv, body);
 }
-
-#define DBU_FUNCTION(name) void name(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 SqlValue OptionalText(const std::optional<std::string>& text)
 {
@@ -86,29 +78,6 @@ std::string Now(bool utc)
     return buffer;
 }
 
-std::size_t FindNoCase(const std::string& haystack, const std::string& needle, std::size_t from)
-{
-    if (needle.empty())
-        return std::string::npos;
-    for (std::size_t i = from; i + needle.size() <= haystack.size(); ++i) {
-        std::size_t k = 0;
-        while (k < needle.size() && Fold(haystack[i + k]) == Fold(needle[k]))
-            ++k;
-        if (k == needle.size())
-            return i;
-    }
-    return std::string::npos;
-}
-
-std::optional<int> DatePart(const SqlValue& value, int part)
-{
-    const std::string text = Text(value);
-    int y = 0, m = 0, d = 0;
-    if (std::sscanf(text.c_str(), "%d-%d-%d", &y, &m, &d) != 3)
-        throw engine::EngineError("Conversion failed when converting date and/or time from character string.");
-    return part == 0 ? y : part == 1 ? m : d;
-}
-
 DBU_FUNCTION(Add)
 {
     Call(ctx, argc, argv, [](const Args& a) {
@@ -116,6 +85,8 @@ DBU_FUNCTION(Add)
             return SqlValue::Null();
         if (a[0].type == SqlValue::Type::Text && a[1].type == SqlValue::Type::Text)
             return SqlValue::Text(a[0].text + a[1].text);
+        if (a[0].type == SqlValue::Type::Blob && a[1].type == SqlValue::Type::Blob)
+            return SqlValue::Bytes(a[0].text + a[1].text);
         // a number and text: the text is read as the number's type
         const SqlValue x = NumericOperand(a[0]), y = NumericOperand(a[1]);
         if (x.type == SqlValue::Type::Integer && y.type == SqlValue::Type::Integer) {
@@ -184,8 +155,16 @@ DBU_FUNCTION(Convert)
 {
     // tsql_convert(type, length, scale, value [, style])
     Call(ctx, argc, argv, [ctx](const Args& a) {
+        const DataType type = TypeArgument(a[0], a[1], a[2]);
+        if (a.size() > 4 && !a[4].isNull()) {
+            const std::int64_t style = Integer(a[4]);
+            if (auto converted = ConvertBinaryStyle(a[3], type, style))
+                return *converted;
+            if (auto formatted = FormatDateStyle(a[3], type, style))
+                return *formatted;
+        }
         const std::string format = StyleDateFormat(a.size() > 4 ? a[4] : SqlValue::Null(), DateFormat(ctx));
-        return ConvertValue(a[3], TypeArgument(a[0], a[1], a[2]), false, format);
+        return ConvertValue(a[3], type, false, format);
     });
 }
 
@@ -274,43 +253,6 @@ DBU_FUNCTION(Substring)
     });
 }
 
-DBU_FUNCTION(CharIndex)
-{
-    Call(ctx, argc, argv, [](const Args& a) {
-        if (a[0].isNull() || a[1].isNull() || (a.size() > 2 && a[2].isNull()))
-            return SqlValue::Null();
-        std::int64_t from = a.size() > 2 ? Integer(a[2]) : 1;
-        if (from < 1)
-            from = 1;
-        const std::string haystack = Text(a[1]);
-        if (from > static_cast<std::int64_t>(haystack.size()))
-            return SqlValue::Int(0);
-        const std::size_t at = FindNoCase(haystack, Text(a[0]), static_cast<std::size_t>(from - 1));
-        return SqlValue::Int(at == std::string::npos ? 0 : static_cast<std::int64_t>(at) + 1);
-    });
-}
-
-DBU_FUNCTION(Replace)
-{
-    Call(ctx, argc, argv, [](const Args& a) {
-        if (a[0].isNull() || a[1].isNull() || a[2].isNull())
-            return SqlValue::Null();
-        const std::string text = Text(a[0]), search = Text(a[1]), with = Text(a[2]);
-        if (search.empty())
-            return SqlValue::Text(text);
-        std::string result;
-        std::size_t pos = 0;
-        while (true) {
-            const std::size_t at = FindNoCase(text, search, pos);
-            if (at == std::string::npos)
-                break;
-            result += text.substr(pos, at - pos) + with;
-            pos = at + search.size();
-        }
-        return SqlValue::Text(result + text.substr(pos));
-    });
-}
-
 DBU_FUNCTION(ParseName)
 {
     // PARSENAME('a.b.c', 1) = 'c': parts counted from the right; brackets around a part removed
@@ -386,19 +328,6 @@ DBU_FUNCTION(Space)
     });
 }
 
-DBU_FUNCTION(Replicate)
-{
-    Call(ctx, argc, argv, [](const Args& a) {
-        if (a[0].isNull() || a[1].isNull() || Integer(a[1]) < 0)
-            return SqlValue::Null();
-        const std::string unit = Text(a[0]);
-        std::string result;
-        for (std::int64_t i = 0; i < Integer(a[1]) && result.size() < 1000000; ++i)
-            result += unit;
-        return SqlValue::Text(result);
-    });
-}
-
 DBU_FUNCTION(IsNumeric)
 {
     Call(ctx, argc, argv, [](const Args& a) {
@@ -407,27 +336,6 @@ DBU_FUNCTION(IsNumeric)
         if (a[0].type != SqlValue::Type::Text)
             return SqlValue::Int(1);
         return SqlValue::Int(ParseReal(a[0].text) ? 1 : 0);
-    });
-}
-
-DBU_FUNCTION(Year)
-{
-    Call(ctx, argc, argv, [](const Args& a) {
-        return a[0].isNull() ? SqlValue::Null() : SqlValue::Int(*DatePart(a[0], 0));
-    });
-}
-
-DBU_FUNCTION(Month)
-{
-    Call(ctx, argc, argv, [](const Args& a) {
-        return a[0].isNull() ? SqlValue::Null() : SqlValue::Int(*DatePart(a[0], 1));
-    });
-}
-
-DBU_FUNCTION(Day)
-{
-    Call(ctx, argc, argv, [](const Args& a) {
-        return a[0].isNull() ? SqlValue::Null() : SqlValue::Int(*DatePart(a[0], 2));
     });
 }
 
@@ -455,6 +363,22 @@ DBU_FUNCTION(Like)
             escape = e[0];
         }
         return SqlValue::Int(LikeMatch(Text(a[0]), Text(a[1]), escape) ? 1 : 0);
+    });
+}
+
+DBU_FUNCTION(LikeCaseSensitive)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        if (a[0].isNull() || a[1].isNull())
+            return SqlValue::Null();
+        std::optional<char> escape;
+        if (a.size() > 2 && !a[2].isNull()) {
+            const std::string e = Text(a[2]);
+            if (e.size() != 1)
+                throw engine::EngineError("The invalid escape character \"" + e + "\" was specified in a LIKE predicate.");
+            escape = e[0];
+        }
+        return SqlValue::Int(LikeMatch(Text(a[0]), Text(a[1]), escape, true) ? 1 : 0);
     });
 }
 
@@ -548,8 +472,10 @@ DBU_FUNCTION(SchemaName)
     });
 }
 
-bool LikeAt(const std::string& p, std::size_t pi, const std::string& t, std::size_t ti, std::optional<char> escape)
+bool LikeAt(const std::string& p, std::size_t pi, const std::string& t, std::size_t ti, std::optional<char> escape,
+            bool cs)
 {
+    const auto Fold = [cs](char ch) { return cs ? ch : FoldAscii(ch); };
     while (pi < p.size()) {
         const char pc = p[pi];
         if (escape && pc == *escape && pi + 1 < p.size()) {
@@ -565,7 +491,7 @@ bool LikeAt(const std::string& p, std::size_t pi, const std::string& t, std::siz
             if (pi == p.size())
                 return true;
             for (std::size_t k = ti; k <= t.size(); ++k)
-                if (LikeAt(p, pi, t, k, escape))
+                if (LikeAt(p, pi, t, k, escape, cs))
                     return true;
             return false;
         }
@@ -609,19 +535,12 @@ bool LikeAt(const std::string& p, std::size_t pi, const std::string& t, std::siz
     return ti == t.size();
 }
 
-void Register(sqlite3* db, const char* name, int args, void (*function)(sqlite3_context*, int, sqlite3_value**),
-              void* data, bool deterministic)
-{
-    const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
-    if (sqlite3_create_function_v2(db, name, args, flags, data, function, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw engine::EngineError(std::string("Could not register the function ") + name + ".");
-}
 
 }  // namespace
 
-bool LikeMatch(const std::string& pattern, const std::string& text, std::optional<char> escape)
+bool LikeMatch(const std::string& pattern, const std::string& text, std::optional<char> escape, bool caseSensitive)
 {
-    return LikeAt(pattern, 0, text, 0, escape);
+    return LikeAt(pattern, 0, text, 0, escape, caseSensitive);
 }
 
 void RegisterFunctions(sqlite3* db, FunctionContext* context)
@@ -644,22 +563,17 @@ void RegisterFunctions(sqlite3* db, FunctionContext* context)
         {"tsql_left", 2, Left, true, false},
         {"tsql_right", 2, Right, true, false},
         {"tsql_substring", 3, Substring, true, false},
-        {"tsql_charindex", 2, CharIndex, true, false},
-        {"tsql_charindex", 3, CharIndex, true, false},
-        {"tsql_replace", 3, Replace, true, false},
         {"tsql_parsename", 2, ParseName, true, false},
         {"tsql_getdate", 0, GetDate, false, false},
         {"tsql_getutcdate", 0, GetUtcDate, false, false},
         {"tsql_newid", 0, NewId, false, false},
         {"tsql_space", 1, Space, true, false},
-        {"tsql_replicate", 2, Replicate, true, false},
         {"tsql_isnumeric", 1, IsNumeric, true, false},
-        {"tsql_year", 1, Year, true, false},
-        {"tsql_month", 1, Month, true, false},
-        {"tsql_day", 1, Day, true, false},
         {"tsql_concat", -1, Concat, true, false},
         {"like", 2, Like, true, false},
         {"like", 3, Like, true, false},
+        {"tsql_like_cs", 2, LikeCaseSensitive, true, false},
+        {"tsql_like_cs", 3, LikeCaseSensitive, true, false},
         {"tsql_object_id", 1, ObjectId, false, true},
         {"tsql_object_id", 2, ObjectId, false, true},
         {"tsql_object_name", 1, ObjectName, false, true},
@@ -680,8 +594,11 @@ void RegisterFunctions(sqlite3* db, FunctionContext* context)
         if (entry.needsContext && !context)
             continue;
         // every function may read the session's options (CONVERT reads SET DATEFORMAT)
-        Register(db, entry.name, entry.args, entry.function, context, entry.deterministic);
+        RegisterFunction(db, entry.name, entry.args, entry.function, context, entry.deterministic);
     }
+    RegisterStringFunctions(db);
+    RegisterDateFunctions(db, context);
+    RegisterCollations(db);
 }
 
 }  // namespace sqlstore::local::tsql

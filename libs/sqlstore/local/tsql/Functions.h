@@ -32,7 +32,8 @@ public:
 // reports T-SQL's message as its SQLite error.
 void RegisterFunctions(sqlite3* db, FunctionContext* context);
 
-// T-SQL LIKE: % _ [set] [^set], ASCII case ignored.
-bool LikeMatch(const std::string& pattern, const std::string& text, std::optional<char> escape);
+// T-SQL LIKE: % _ [set] [^set], ASCII case ignored unless caseSensitive.
+bool LikeMatch(const std::string& pattern, const std::string& text, std::optional<char> escape,
+               bool caseSensitive = false);
 
 }  // namespace sqlstore::local::tsql

@@ -448,7 +448,17 @@ ExprPtr Parser::ParseUnary()
         expr->args.push_back(ParseUnary());
         return expr;
     }
-    return ParsePrimary();
+    ExprPtr primary = ParsePrimary();
+    while (Peek().isWord("COLLATE")) {
+        Advance();
+        auto collated = MakeExpr(ExprKind::Collate, primary->offset);
+        if (!IsNameToken(Peek()))
+            SyntaxError();
+        collated->text = Advance().value;
+        collated->args.push_back(std::move(primary));
+        primary = std::move(collated);
+    }
+    return primary;
 }
 
 ExprPtr Parser::ParsePrimary()

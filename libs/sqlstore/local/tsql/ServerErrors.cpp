@@ -67,6 +67,13 @@ constexpr std::array kNumbers = {
     Numbered_{"Cannot open database \"", "", 4060},
     Numbered_{"Lock request time out period exceeded.", "", 1222},
     Numbered_{"", " is not supported by the local engine.", kNotSupported},
+    Numbered_{"'", "' is not a recognized ", 155},
+    Numbered_{"Invalid parameter ", " specified for ", 1023},
+    Numbered_{"Adding a value to a '", "' column caused an overflow.", 517},
+    Numbered_{"The datepart ", " is not supported by date function ", 9810},
+    Numbered_{"The datediff function resulted in an overflow.", "", 535},
+    Numbered_{"", " is not a valid style number when converting ", 281},
+    Numbered_{"Invalid collation '", "", 448},
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix)

@@ -11,6 +11,7 @@
 
 #include "libs/apputil/CaseInsensitive.h"
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/BinaryValues.h"
 #include "libs/sqlstore/local/tsql/DateTime.h"
 
 #include "platform/afx/NoCase.h"
@@ -95,6 +96,8 @@ std::optional<std::string> SqlValue::ToText() const
         return FormatReal(real);
     case Type::Text:
         return text;
+    case Type::Blob:
+        return HexDigits(text);
     }
     return std::nullopt;
 }
@@ -112,8 +115,46 @@ bool SqlValue::IsTrue() const
         if (auto number = ParseReal(text))
             return *number != 0;
         return false;
+    case Type::Blob:
+        return false;
     }
     return false;
+}
+
+std::string HexDigits(std::string_view bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (unsigned char ch : bytes) {
+        text += kDigits[ch >> 4];
+        text += kDigits[ch & 0x0F];
+    }
+    return text;
+}
+
+std::optional<std::string> BytesFromHex(std::string_view digits)
+{
+    if (digits.size() % 2)
+        return std::nullopt;
+    const auto value = [](char ch) -> int {
+        if (ch >= '0' && ch <= '9')
+            return ch - '0';
+        if (ch >= 'a' && ch <= 'f')
+            return ch - 'a' + 10;
+        if (ch >= 'A' && ch <= 'F')
+            return ch - 'A' + 10;
+        return -1;
+    };
+    std::string bytes;
+    bytes.reserve(digits.size() / 2);
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        const int high = value(digits[i]), low = value(digits[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes += static_cast<char>(high * 16 + low);
+    }
+    return bytes;
 }
 
 std::size_t CharacterCount(std::string_view text)
@@ -167,6 +208,10 @@ SqlValue ReadSqliteValue(sqlite3_value* value)
         return SqlValue::Int(sqlite3_value_int64(value));
     case SQLITE_FLOAT:
         return SqlValue::Float(sqlite3_value_double(value));
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        return SqlValue::Bytes(std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(value))));
+    }
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         return SqlValue::Text(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(value))));
@@ -183,6 +228,11 @@ SqlValue ReadSqliteColumn(sqlite3_stmt* stmt, int column)
         return SqlValue::Int(sqlite3_column_int64(stmt, column));
     case SQLITE_FLOAT:
         return SqlValue::Float(sqlite3_column_double(stmt, column));
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        return SqlValue::Bytes(
+            std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
+    }
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
         return SqlValue::Text(
@@ -207,6 +257,9 @@ void BindSqlValue(sqlite3_stmt* stmt, int index, const SqlValue& value)
     case SqlValue::Type::Text:
         rc = sqlite3_bind_text64(stmt, index, value.text.data(), value.text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
+    case SqlValue::Type::Blob:
+        rc = sqlite3_bind_blob64(stmt, index, value.text.data(), value.text.size(), SQLITE_TRANSIENT);
+        break;
     }
     if (rc != SQLITE_OK)
         throw engine::EngineError("Could not bind a value: " + std::string(sqlite3_errstr(rc)));
@@ -226,6 +279,9 @@ void ResultSqlValue(sqlite3_context* context, const SqlValue& value)
         break;
     case SqlValue::Type::Text:
         sqlite3_result_text64(context, value.text.data(), value.text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    case SqlValue::Type::Blob:
+        sqlite3_result_blob64(context, value.text.data(), value.text.size(), SQLITE_TRANSIENT);
         break;
     }
 }
@@ -321,6 +377,8 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
     CheckDataType(type);
     if (value.isNull())
         return value;
+    if (value.type == SqlValue::Type::Blob)
+        return ConvertFromBinary(value, type, forVariable, dateFormat);
     switch (FamilyOf(type.name)) {
     case TypeFamily::Integer:
     case TypeFamily::Bit: {
@@ -397,8 +455,9 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
         if (!apputil::EqualsNoCase(type.name, "datetimeoffset"))
             return ConvertToDateTime(value, type.name, dateFormat);
         break;
-    case TypeFamily::LongText:
     case TypeFamily::Binary:
+        return ConvertToBinary(value, type, forVariable);
+    case TypeFamily::LongText:
     case TypeFamily::Unknown:
         break;
     }

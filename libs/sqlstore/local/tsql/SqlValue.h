@@ -15,7 +15,7 @@ namespace sqlstore::local::tsql {
 
 // A value as the executor holds it: variables, parameters, fields read back from SQLite.
 struct SqlValue {
-    enum class Type { Null, Integer, Real, Text };
+    enum class Type { Null, Integer, Real, Text, Blob };    // Blob: the bytes in text
     Type type = Type::Null;
     std::int64_t integer = 0;
     double real = 0;
@@ -25,10 +25,12 @@ struct SqlValue {
     static SqlValue Int(std::int64_t v) { SqlValue s; s.type = Type::Integer; s.integer = v; return s; }
     static SqlValue Float(double v) { SqlValue s; s.type = Type::Real; s.real = v; return s; }
     static SqlValue Text(std::string v) { SqlValue s; s.type = Type::Text; s.text = std::move(v); return s; }
+    static SqlValue Bytes(std::string v) { SqlValue s; s.type = Type::Blob; s.text = std::move(v); return s; }
     static SqlValue FromOptional(const std::optional<std::string>& v) { return v ? Text(*v) : Null(); }
 
     bool isNull() const { return type == Type::Null; }
-    // The value as text (numbers in decimal), nullopt for NULL: what engine::Value carries.
+    // The value as text (numbers in decimal, bytes in upper-case hex as the server's drivers
+    // give them), nullopt for NULL: what engine::Value carries.
     std::optional<std::string> ToText() const;
     // True for a non-zero number or a text that reads as one; false for NULL.
     bool IsTrue() const;
@@ -54,6 +56,11 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
 // The text as T-SQL reads a number from it (blanks around it allowed); nullopt when not one.
 std::optional<std::int64_t> ParseInteger(std::string_view text);
 std::optional<double> ParseReal(std::string_view text);
+
+// Bytes as hex digits (upper case, no 0x), and back (nullopt for a digit that is not one or
+// an odd count).
+std::string HexDigits(std::string_view bytes);
+std::optional<std::string> BytesFromHex(std::string_view digits);
 
 // Characters of UTF-8 text, and its first n characters: T-SQL's lengths count characters.
 std::size_t CharacterCount(std::string_view text);

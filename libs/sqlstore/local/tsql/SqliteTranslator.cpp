@@ -7,6 +7,8 @@
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/Collation.h"
 #include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/tsql/Collations.h"
+#include "libs/sqlstore/local/tsql/DateFunctions.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
 
 namespace sqlstore::local::tsql {
@@ -37,6 +39,16 @@ constexpr std::array kFunctions = {
     FunctionEntry{"TRIM", "trim", 1, 1},
     FunctionEntry{"ROUND", "round", 2, 2},
     FunctionEntry{"REPLACE", "tsql_replace", 3, 3},
+    FunctionEntry{"QUOTENAME", "tsql_quotename", 1, 2},
+    FunctionEntry{"CHAR", "tsql_char", 1, 1},
+    FunctionEntry{"NCHAR", "tsql_nchar", 1, 1},
+    FunctionEntry{"ASCII", "tsql_ascii", 1, 1},
+    FunctionEntry{"UNICODE", "tsql_unicode", 1, 1},
+    FunctionEntry{"STUFF", "tsql_stuff", 4, 4},
+    FunctionEntry{"DATEADD", "tsql_dateadd", 3, 3},
+    FunctionEntry{"DATEDIFF", "tsql_datediff", 3, 3},
+    FunctionEntry{"DATEPART", "tsql_datepart", 2, 2},
+    FunctionEntry{"DATENAME", "tsql_datename", 2, 2},
     FunctionEntry{"COUNT", "count", 1, 1},
     FunctionEntry{"COUNT_BIG", "count", 1, 1},
     FunctionEntry{"SUM", "sum", 1, 1},
@@ -79,6 +91,31 @@ constexpr std::array kFunctions = {
     FunctionEntry{"SCHEMA_NAME", "tsql_schema_name", 0, 1},
     FunctionEntry{"SCOPE_IDENTITY", "", 0, 0},
 };
+
+// The collation a COLLATE clause gives the expression itself, if any.
+std::optional<Collation> ExplicitCollation(const Expr& expr)
+{
+    if (expr.kind != ExprKind::Collate)
+        return std::nullopt;
+    return CollationOf(expr.text);
+}
+
+bool TellsCaseApart(const Expr& expr)
+{
+    const auto collation = ExplicitCollation(expr);
+    return collation && *collation != Collation::CaseInsensitive;
+}
+
+bool IsDatePartFunction(const std::string& upper)
+{
+    return upper == "DATEADD" || upper == "DATEDIFF" || upper == "DATEPART" || upper == "DATENAME";
+}
+
+bool IsTextType(const DataType& type)
+{
+    const TypeFamily family = FamilyOf(type.name);
+    return family == TypeFamily::FixedText || family == TypeFamily::VarText;
+}
 
 struct ViewEntry {
     const char* key;
@@ -214,6 +251,12 @@ std::string SqliteTranslator::Comparison(const std::string& op, const Expr& left
     else if (op == "!>")
         sqliteOp = "<=";
     // the operands in source order: their values are bound in the order the '?' appear
+    if (ExplicitCollation(left) || ExplicitCollation(right)) {
+        // an operand's own COLLATE clause decides
+        const std::string a = Expression(left);
+        const std::string b = Expression(right);
+        return "(" + a + " " + sqliteOp + " " + b + ")";
+    }
     const std::string a = Operand(left, right);
     const std::string b = Expression(right);
     return "(" + a + " " + sqliteOp + " " + b + ")";
@@ -284,7 +327,7 @@ std::string SqliteTranslator::IntegerType(const Expr& expr)
 std::string SqliteTranslator::Grouping(const Expr& expr)
 {
     // columns bring their own collation; a number stays a position in the select list
-    if (expr.kind == ExprKind::Column || expr.kind == ExprKind::Integer)
+    if (expr.kind == ExprKind::Column || expr.kind == ExprKind::Integer || ExplicitCollation(expr))
         return Expression(expr);
     return Collated(Expression(expr));
 }
@@ -319,10 +362,43 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
             sql += "*";
         if (expr.distinct)
             sql += "DISTINCT ";
-        for (std::size_t i = 0; i < expr.args.size(); ++i) {
+        std::size_t first = 0;
+        if (IsDatePartFunction(upper)) {
+            // the datepart is a keyword, passed on as its canonical name
+            const Expr& part = *expr.args[0];
+            if (part.kind != ExprKind::Column || part.name.parts.size() != 1)
+                throw engine::EngineError("Invalid parameter 1 specified for " + Lower(upper) + ".", "42000", 1023);
+            const auto canonical = CanonicalDatePart(part.name.object());
+            if (!canonical)
+                throw engine::EngineError("'" + part.name.object() + "' is not a recognized " + Lower(upper) +
+                                              " option.",
+                                          "42000", 155);
+            sql += QuoteString(*canonical);
+            first = 1;
+        }
+        for (std::size_t i = first; i < expr.args.size(); ++i) {
             if (i)
                 sql += ", ";
-            sql += Expression(*expr.args[i]);
+            const Expr& arg = *expr.args[i];
+            // a string literal given for a date is a datetime, as the server reads it
+            if (IsDatePartFunction(upper) && upper != "DATEDIFF" && arg.kind == ExprKind::String)
+                sql += "tsql_convert('datetime', NULL, NULL, " + Expression(arg) + ")";
+            else
+                sql += Expression(arg);
+        }
+        if (upper == "REPLACE" || upper == "CHARINDEX") {
+            // a COLLATE clause on an argument that tells case apart makes the search do so
+            bool caseSensitive = false;
+            for (const auto& arg : expr.args)
+                caseSensitive = caseSensitive || TellsCaseApart(*arg);
+            if (upper == "CHARINDEX" && expr.args.size() == 2)
+                sql += ", 1";
+            sql += caseSensitive ? ", 1" : ", 0";
+        }
+        if (upper == "REPLICATE") {
+            const Expr& unit = *expr.args[0];
+            const bool isMax = unit.kind == ExprKind::Cast && unit.type.isMax();
+            sql += isMax ? ", 1" : ", 0";
         }
         return sql + ")";
     }
@@ -340,7 +416,8 @@ std::string SqliteTranslator::Expression(const Expr& expr)
     case ExprKind::String:
         return QuoteString(expr.text);
     case ExprKind::Binary:
-        return "X'" + expr.text.substr(2) + (expr.text.size() % 2 ? "0" : "") + "'";
+        // an odd number of digits reads as if a 0 led them
+        return "X'" + std::string(expr.text.size() % 2 ? "0" : "") + expr.text.substr(2) + "'";
     case ExprKind::Column:
         return ColumnSql(expr.name);
     case ExprKind::Variable:
@@ -398,7 +475,16 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         return sql + ")";
     }
     case ExprKind::Like: {
-        // LIKE keeps trailing blanks significant and ignores collations, as on the server
+        if (TellsCaseApart(*expr.args[0]) || TellsCaseApart(*expr.args[1])) {
+            // values bind in the order of the SQL text: the pattern comes first there
+            const std::string pattern = Expression(*expr.args[1]);
+            const std::string text = Expression(*expr.args[0]);
+            std::string sql = std::string(expr.negated ? "(NOT " : "(") + "tsql_like_cs(" + pattern + ", " + text;
+            if (expr.args.size() > 2)
+                sql += ", " + Expression(*expr.args[2]);
+            return sql + "))";
+        }
+        // LIKE keeps trailing blanks significant; without a COLLATE clause it ignores case
         std::string sql = "(" + Expression(*expr.args[0]) + (expr.negated ? " NOT LIKE " : " LIKE ");
         sql += Expression(*expr.args[1]);
         if (expr.args.size() > 2)
@@ -417,9 +503,14 @@ std::string SqliteTranslator::Expression(const Expr& expr)
                           (expr.type.length ? std::to_string(*expr.type.length) : std::string("NULL")) + ", " +
                           (expr.type.scale ? std::to_string(*expr.type.scale) : std::string("NULL")) + ", " +
                           Expression(*expr.args[0]);
-        if (expr.args.size() > 1)
+        // a style means nothing for text converted to text
+        if (expr.args.size() > 1 && !(expr.args[0]->kind == ExprKind::String && IsTextType(expr.type)))
             sql += ", " + Expression(*expr.args[1]);
         return sql + ")";
+    }
+    case ExprKind::Collate: {
+        const Collation collation = CollationOf(expr.text);
+        return "(" + Expression(*expr.args[0]) + " COLLATE " + SqliteCollation(collation) + ")";
     }
     case ExprKind::Case: {
         std::string sql = "CASE";

@@ -1,0 +1,342 @@
+#include "libs/sqlstore/local/tsql/StringFunctions.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/FunctionCall.h"
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
+
+namespace sqlstore::local::tsql {
+
+namespace {
+
+// A value as a function argument that is a number.
+std::int64_t Number(const SqlValue& value)
+{
+    return ConvertValue(value, DataType{"bigint", {}, {}}, false).integer;
+}
+
+std::string Text(const SqlValue& value)
+{
+    if (value.type == SqlValue::Type::Blob)
+        return value.text;
+    return value.ToText().value_or("");
+}
+
+bool IsContinuation(char ch)
+{
+    return (static_cast<unsigned char>(ch) & 0xC0) == 0x80;
+}
+
+// The byte offset of character n (0-based) of the text, or its size.
+std::size_t ByteOffset(const std::string& text, std::size_t character)
+{
+    std::size_t i = 0;
+    for (std::size_t seen = 0; i < text.size(); ++i) {
+        if (!IsContinuation(text[i]) && seen++ == character)
+            return i;
+    }
+    return text.size();
+}
+
+std::string Utf8(std::uint32_t code)
+{
+    std::string out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+// The first character's code point; a byte that starts no valid sequence stands for itself.
+std::uint32_t FirstCodePoint(const std::string& text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || length > text.size())
+        return lead;
+    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if (!IsContinuation(text[i]))
+            return lead;
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    return code;
+}
+
+// Code page 1252's characters 0x80..0x9F; the rest of 0xA0..0xFF is Latin-1.
+constexpr std::uint16_t kCp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                           0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+
+std::uint32_t FromCp1252(unsigned char ch)
+{
+    return ch >= 0x80 && ch < 0xA0 ? kCp1252High[ch - 0x80] : ch;
+}
+
+std::optional<unsigned char> ToCp1252(std::uint32_t code)
+{
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
+        return static_cast<unsigned char>(code);
+    for (unsigned char i = 0; i < 32; ++i)
+        if (kCp1252High[i] == code)
+            return static_cast<unsigned char>(0x80 + i);
+    return std::nullopt;
+}
+
+char Fold(char ch)
+{
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+std::size_t Find(const std::string& haystack, const std::string& needle, std::size_t from, bool caseSensitive)
+{
+    if (needle.empty())
+        return std::string::npos;
+    if (caseSensitive)
+        return haystack.find(needle, from);
+    for (std::size_t i = from; i + needle.size() <= haystack.size(); ++i) {
+        std::size_t k = 0;
+        while (k < needle.size() && Fold(haystack[i + k]) == Fold(needle[k]))
+            ++k;
+        if (k == needle.size())
+            return i;
+    }
+    return std::string::npos;
+}
+
+bool SensitiveFlag(const FunctionArgs& a, std::size_t index)
+{
+    return a.size() > index && a[index].IsTrue();
+}
+
+DBU_FUNCTION(QuoteName)
+{
+    CallFunction(ctx, argc, argv, [](const FunctionArgs& a) {
+        if (a[0].isNull() || (a.size() > 1 && a[1].isNull()))
+            return SqlValue::Null();
+        const std::string text = Text(a[0]);
+        if (CharacterCount(text) > 128)
+            return SqlValue::Null();
+        const std::string quote = a.size() > 1 ? Text(a[1]) : "[";
+        if (quote.size() != 1)
+            return SqlValue::Null();
+        char open = quote[0], close = 0;
+        switch (open) {
+        case '[':
+        case ']':
+            open = '[', close = ']';
+            break;
+        case '(':
+        case ')':
+            open = '(', close = ')';
+            break;
+        case '<':
+        case '>':
+            open = '<', close = '>';
+            break;
+        case '{':
+        case '}':
+            open = '{', close = '}';
+            break;
+        case '"':
+        case '\'':
+        case '`':
+            close = open;
+            break;
+        default:
+            return SqlValue::Null();
+        }
+        std::string result(1, open);
+        for (char ch : text) {
+            result += ch;
+            if (ch == close)
+                result += ch;
+        }
+        return SqlValue::Text(result + close);
+    });
+}
+
+DBU_FUNCTION(Char)
+{
+    CallFunction(ctx, argc, argv, [](const FunctionArgs& a) {
+        if (a[0].isNull())
+            return SqlValue::Null();
+        const std::int64_t code = Number(a[0]);
+        if (code < 0 || code > 255)
+            return SqlValue::Null();
+        return SqlValue::Text(Utf8(FromCp1252(static_cast<unsigned char>(code))));
+    });
+}
+
+DBU_FUNCTION(NChar)
+{
+    CallFunction(ctx, argc, argv, [](const FunctionArgs& a) {
+        if (a[0].isNull())
+            return SqlValue::Null();
+        const std::int64_t code = Number(a[0]);
+        // UCS-2 without supplementary characters, as under the default collation
+        if (code < 0 || code > 0xFFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return SqlValue::Null();
+        return SqlValue::Text(Utf8(static_cast<std::uint32_t>(code)));
+    });
+}
+
+DBU_FUNCTION(Ascii)
+{
+    CallFunction(ctx, argc, argv, [](const FunctionArgs& a) {
+        if (a[0].isNull())
+            return SqlValue::Null();
+        const std::string text = Text(a[0]);
+        if (text.empty())
+            return SqlValue::Null();
+        if (a[0].type == SqlValue::Type::Blob)
+            return SqlValue::Int(static_cast<unsigned char>(text[0]));
+        // a character the code page lacks becomes '?', as in a conversion to varchar
+        return SqlValue::Int(ToCp1252(FirstCodePoint(text)).value_or('?'));
+    });
+}
+
+DBU_FUNCTION(Unicode)
+{
+    CallFunction(ctx, argc, argv, [](const FunctionArgs& a) {
+        if (a[0].isNull())
+            return SqlValue::Null();
+        const std::string text = Text(a[0]);
+        if (text.empty())
+            return SqlValue::Null();
+        return SqlValue::Int(FirstCodePoint(text));
+    });
+}
+
+DBU_FUNCTION(Stuff)
+{
+    CallFunction(ctx, argc, argv, [](const FunctionArgs& a) {
+        if (a[0].isNull() || a[1].isNull() || a[2].isNull())
+            return SqlValue::Null();
+        const std::string text = Text(a[0]);
+        const std::int64_t start = Number(a[1]);
+        const std::int64_t length = Number(a[2]);
+        const auto characters = static_cast<std::int64_t>(CharacterCount(text));
+        if (start < 1 || start > characters || length < 0)
+            return SqlValue::Null();
+        const std::size_t from = ByteOffset(text, static_cast<std::size_t>(start - 1));
+        const std::size_t to = ByteOffset(text, static_cast<std::size_t>(std::min(start - 1 + length, characters)));
+        return SqlValue::Text(text.substr(0, from) + Text(a[3]) + text.substr(to));
+    });
+}
+
+DBU_FUNCTION(Replicate)
+{
+    // tsql_replicate(text, count, max): without (max) the result stops at 8,000 bytes
+    CallFunction(ctx, argc, argv, [](const FunctionArgs& a) {
+        if (a[0].isNull() || a[1].isNull())
+            return SqlValue::Null();
+        const std::int64_t count = Number(a[1]);
+        if (count < 0)
+            return SqlValue::Null();
+        const std::string unit = Text(a[0]);
+        const bool isMax = SensitiveFlag(a, 2);
+        constexpr std::size_t kLimit = 8000, kMaxLimit = 100'000'000;
+        std::string result;
+        for (std::int64_t i = 0; i < count && !unit.empty(); ++i) {
+            if (result.size() + unit.size() > (isMax ? kMaxLimit : kLimit)) {
+                if (isMax)
+                    throw NotSupported("A REPLICATE result over 100,000,000 bytes");
+                result += unit;
+                std::size_t cut = kLimit;
+                while (cut > 0 && IsContinuation(result[cut]))
+                    --cut;
+                result.resize(cut);
+                break;
+            }
+            result += unit;
+        }
+        return SqlValue::Text(std::move(result));
+    });
+}
+
+DBU_FUNCTION(CharIndex)
+{
+    // tsql_charindex(needle, haystack [, start [, case-sensitive]])
+    CallFunction(ctx, argc, argv, [](const FunctionArgs& a) {
+        if (a[0].isNull() || a[1].isNull() || (a.size() > 2 && a[2].isNull()))
+            return SqlValue::Null();
+        std::int64_t from = a.size() > 2 ? Number(a[2]) : 1;
+        if (from < 1)
+            from = 1;
+        const std::string haystack = Text(a[1]);
+        if (from > static_cast<std::int64_t>(CharacterCount(haystack)))
+            return SqlValue::Int(0);
+        const std::size_t at = Find(haystack, Text(a[0]), ByteOffset(haystack, static_cast<std::size_t>(from - 1)),
+                                    SensitiveFlag(a, 3));
+        if (at == std::string::npos)
+            return SqlValue::Int(0);
+        return SqlValue::Int(static_cast<std::int64_t>(CharacterCount(std::string_view(haystack).substr(0, at))) + 1);
+    });
+}
+
+DBU_FUNCTION(Replace)
+{
+    // tsql_replace(text, search, with [, case-sensitive])
+    CallFunction(ctx, argc, argv, [](const FunctionArgs& a) {
+        if (a[0].isNull() || a[1].isNull() || a[2].isNull())
+            return SqlValue::Null();
+        const std::string text = Text(a[0]), search = Text(a[1]), with = Text(a[2]);
+        if (search.empty())
+            return SqlValue::Text(text);
+        const bool caseSensitive = SensitiveFlag(a, 3);
+        std::string result;
+        std::size_t pos = 0;
+        while (true) {
+            const std::size_t at = Find(text, search, pos, caseSensitive);
+            if (at == std::string::npos)
+                break;
+            result.append(text, pos, at - pos);
+            result += with;
+            pos = at + search.size();
+        }
+        result.append(text, pos);
+        return SqlValue::Text(std::move(result));
+    });
+}
+
+}  // namespace
+
+void RegisterStringFunctions(sqlite3* db)
+{
+    struct Entry {
+        const char* name;
+        int args;
+        SqliteFunction function;
+    };
+    static constexpr Entry kEntries[] = {
+        {"tsql_quotename", 1, QuoteName}, {"tsql_quotename", 2, QuoteName}, {"tsql_char", 1, Char},
+        {"tsql_nchar", 1, NChar},         {"tsql_ascii", 1, Ascii},         {"tsql_unicode", 1, Unicode},
+        {"tsql_stuff", 4, Stuff},         {"tsql_replicate", 3, Replicate}, {"tsql_charindex", 2, CharIndex},
+        {"tsql_charindex", 3, CharIndex}, {"tsql_charindex", 4, CharIndex}, {"tsql_replace", 3, Replace},
+        {"tsql_replace", 4, Replace},
+    };
+    for (const Entry& entry : kEntries)
+        RegisterFunction(db, entry.name, entry.args, entry.function, nullptr, true);
+}
+
+}  // namespace sqlstore::local::tsql
