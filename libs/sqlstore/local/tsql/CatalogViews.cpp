@@ -26,17 +26,10 @@ constexpr ViewShape kShapes[] = {
     {"information_schema.tables",
      "TABLE_CATALOG TEXT COLLATE TSQL_CI, TABLE_SCHEMA TEXT COLLATE TSQL_CI, TABLE_NAME TEXT COLLATE TSQL_CI, "
      "TABLE_TYPE TEXT COLLATE TSQL_CI"},
-    {"information_schema.columns",
-     "TABLE_CATALOG TEXT COLLATE TSQL_CI, TABLE_SCHEMA TEXT COLLATE TSQL_CI, TABLE_NAME TEXT COLLATE TSQL_CI, "
-     "COLUMN_NAME TEXT COLLATE TSQL_CI, ORDINAL_POSITION INTEGER, COLUMN_DEFAULT TEXT COLLATE TSQL_CI, "
-     "IS_NULLABLE TEXT COLLATE TSQL_CI, DATA_TYPE TEXT COLLATE TSQL_CI, CHARACTER_MAXIMUM_LENGTH INTEGER"},
     {"sys.objects",
      "name TEXT COLLATE TSQL_CI, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
      "type TEXT COLLATE TSQL_CI, type_desc TEXT COLLATE TSQL_CI, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
     {"sys.procedures",
-     "name TEXT COLLATE TSQL_CI, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
-     "type TEXT COLLATE TSQL_CI, type_desc TEXT COLLATE TSQL_CI, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
-    {"sys.tables",
      "name TEXT COLLATE TSQL_CI, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
      "type TEXT COLLATE TSQL_CI, type_desc TEXT COLLATE TSQL_CI, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
     {"sys.views",
@@ -159,8 +152,10 @@ std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table,
         }
         if (column.dataType == "integer")
             column.dataType = "int";
-        if (column.dataType == "text" || column.dataType == "ntext")
+        if (column.dataType == "text" || column.dataType == "image")
             column.maxLength = 2147483647;
+        if (column.dataType == "ntext")
+            column.maxLength = 1073741823;
         column.nullable = query.Column(2).integer == 0;
         column.defaultText = query.Column(3).ToText().value_or("");
         column.identity = autoincrement && query.Column(4).integer == 1 && declared == "integer";
@@ -173,7 +168,7 @@ std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table,
 
 void RefreshCatalogView(Session& session, const std::string& key)
 {
-    if (RefreshIndexView(session, key))
+    if (RefreshIndexView(session, key) || RefreshSchemaView(session, key))
         return;
     const ViewShape* shape = nullptr;
     for (const ViewShape& candidate : kShapes)
@@ -191,24 +186,10 @@ void RefreshCatalogView(Session& session, const std::string& key)
             Insert(db, table, {SqlValue::Text(catalog), SqlValue::Text("dbo"), SqlValue::Text(name), SqlValue::Text("BASE TABLE")});
         for (const auto& view : database.Objects().List(server::ObjectType::View))
             Insert(db, table, {SqlValue::Text(catalog), SqlValue::Text(view.schema), SqlValue::Text(view.name), SqlValue::Text("VIEW")});
-    } else if (key == "information_schema.columns") {
-        for (const auto& name : UserTables(session)) {
-            long long ordinal = 0;
-            for (const auto& column : TableColumns(session, name)) {
-                Insert(db, table,
-                       {SqlValue::Text(catalog), SqlValue::Text("dbo"), SqlValue::Text(name), SqlValue::Text(column.name),
-                        SqlValue::Int(++ordinal),
-                        column.defaultText.empty() ? SqlValue::Null() : SqlValue::Text("(" + column.defaultText + ")"),
-                        SqlValue::Text(column.nullable ? "YES" : "NO"), SqlValue::Text(column.dataType),
-                        column.maxLength ? SqlValue::Int(column.maxLength) : SqlValue::Null()});
-            }
-        }
     } else if (key == "sys.objects") {
         FillObjects(session, table, std::nullopt);
     } else if (key == "sys.procedures") {
         FillObjects(session, table, server::ObjectType::Procedure);
-    } else if (key == "sys.tables") {
-        FillObjects(session, table, server::ObjectType::UserTable);
     } else if (key == "sys.views") {
         FillObjects(session, table, server::ObjectType::View);
     } else if (key == "sys.schemas") {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "libs/sqlstore/local/tsql/SqlTypes.h"
+
 namespace sqlstore::local::tsql {
 
 class Session;
@@ -27,5 +29,12 @@ struct ColumnInfo {
 // The columns of the user table of that name (ignoring case; none when it does not exist),
 // and the name as stored.
 std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table, std::string* storedName = nullptr);
+
+// The column's type as sys.columns shows it (bytes, precision, scale).
+ColumnType CatalogType(const ColumnInfo& column);
+
+// The views of tables, columns, types, constraints and routines, and the compatibility
+// views (sysobjects, syscolumns, ...): false when the key is none of them.
+bool RefreshSchemaView(Session& session, const std::string& key);
 
 }  // namespace sqlstore::local::tsql

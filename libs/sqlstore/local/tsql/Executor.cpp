@@ -443,6 +443,11 @@ std::string Executor::CurrentDatabase() const
     return m_session.Database().Name();
 }
 
+bool Executor::DatabaseExists(const std::string& name) const
+{
+    return m_session.Server().DatabaseId(name) != 0;
+}
+
 void Executor::Prepare(SqliteTranslator& translator)
 {
     for (const auto& view : translator.Views())

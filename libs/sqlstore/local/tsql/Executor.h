@@ -34,6 +34,7 @@ public:
     std::string CurrentDatabase() const override;
     std::string VariableTypeName(const std::string& name) override;
     bool IsUserFunction(const Name& name) override;
+    bool DatabaseExists(const std::string& name) const override;
 
 private:
     enum class Flow { Next, Break, Continue, Return };

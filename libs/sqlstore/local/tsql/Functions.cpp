@@ -14,6 +14,7 @@
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/tsql/BinaryValues.h"
+#include "libs/sqlstore/local/tsql/CatalogFunctions.h"
 #include "libs/sqlstore/local/tsql/Collations.h"
 #include "libs/sqlstore/local/tsql/ColumnValue.h"
 #include "libs/sqlstore/local/tsql/DateFunctions.h"
@@ -597,6 +598,8 @@ void RegisterFunctions(sqlite3* db, FunctionContext* context)
         RegisterFunction(db, entry.name, entry.args, entry.function, context, entry.deterministic);
     }
     RegisterStringFunctions(db);
+    if (context)
+        RegisterCatalogFunctions(db, context);
     RegisterDateFunctions(db, context);
     RegisterCollations(db);
 }

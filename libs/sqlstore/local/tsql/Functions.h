@@ -24,6 +24,21 @@ public:
     virtual std::optional<std::string> SchemaName(std::optional<long long> id) = 0;
     // SET DATEFORMAT: how text is read as a date.
     virtual std::string DateFormat() = 0;
+
+    // COL_LENGTH, COLUMNPROPERTY, OBJECTPROPERTY: nullopt where the server gives NULL.
+    virtual std::optional<long long> ColumnLength(const std::string& table, const std::string& column) = 0;
+    virtual std::optional<long long> ColumnProperty(long long objectId, const std::string& column,
+                                                    const std::string& property) = 0;
+    virtual std::optional<long long> ObjectProperty(long long objectId, const std::string& property) = 0;
+    // SUSER_ID, SUSER_SID (hex), SUSER_SNAME of a sid (hex); the current login without a name.
+    virtual std::optional<long long> LoginId(const std::optional<std::string>& login) = 0;
+    virtual std::optional<std::string> LoginSid(const std::optional<std::string>& login) = 0;
+    virtual std::optional<std::string> LoginNameBySid(const std::string& sid) = 0;
+    // USER_ID, USER_NAME of the current database; the current user without an argument.
+    virtual std::optional<long long> UserId(const std::optional<std::string>& user) = 0;
+    virtual std::optional<std::string> UserNameById(long long id) = 0;
+    // IS_ROLEMEMBER(role [, principal]).
+    virtual std::optional<bool> IsRoleMember(const std::string& role, const std::optional<std::string>& principal) = 0;
 };
 
 // Registers T-SQL's functions on a SQLite handle: the pure ones (LEN, LEFT, CHARINDEX,

@@ -81,6 +81,17 @@ public:
     std::optional<std::string> ServerProperty(const std::string& name) override;
     std::optional<std::string> SchemaName(std::optional<long long> id) override;
     std::string DateFormat() override { return options.dateFormat; }
+    // SessionCatalog.cpp
+    std::optional<long long> ColumnLength(const std::string& table, const std::string& column) override;
+    std::optional<long long> ColumnProperty(long long objectId, const std::string& column,
+                                            const std::string& property) override;
+    std::optional<long long> ObjectProperty(long long objectId, const std::string& property) override;
+    std::optional<long long> LoginId(const std::optional<std::string>& login) override;
+    std::optional<std::string> LoginSid(const std::optional<std::string>& login) override;
+    std::optional<std::string> LoginNameBySid(const std::string& sid) override;
+    std::optional<long long> UserId(const std::optional<std::string>& user) override;
+    std::optional<std::string> UserNameById(long long id) override;
+    std::optional<bool> IsRoleMember(const std::string& role, const std::optional<std::string>& principal) override;
 
 private:
     std::unique_ptr<server::DatabaseFile> OpenFor(const std::string& name, bool atConnect);

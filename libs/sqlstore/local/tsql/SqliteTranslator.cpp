@@ -78,10 +78,17 @@ constexpr std::array kFunctions = {
     FunctionEntry{"OBJECT_NAME", "tsql_object_name", 1, 1},
     FunctionEntry{"DB_NAME", "tsql_db_name", 0, 1},
     FunctionEntry{"DB_ID", "tsql_db_id", 0, 1},
-    FunctionEntry{"SUSER_SNAME", "tsql_suser_sname", 0, 0},
+    FunctionEntry{"SUSER_SNAME", "tsql_suser_sname", 0, 1},
     FunctionEntry{"SUSER_NAME", "tsql_suser_sname", 0, 0},
+    FunctionEntry{"SUSER_ID", "tsql_suser_id", 0, 1},
+    FunctionEntry{"SUSER_SID", "tsql_suser_sid", 0, 1},
+    FunctionEntry{"USER_ID", "tsql_user_id", 0, 1},
+    FunctionEntry{"IS_ROLEMEMBER", "tsql_is_rolemember", 1, 2},
+    FunctionEntry{"COL_LENGTH", "tsql_col_length", 2, 2},
+    FunctionEntry{"COLUMNPROPERTY", "tsql_columnproperty", 3, 3},
+    FunctionEntry{"OBJECTPROPERTY", "tsql_objectproperty", 2, 2},
     FunctionEntry{"SYSTEM_USER", "tsql_suser_sname", 0, 0},
-    FunctionEntry{"USER_NAME", "tsql_user_name", 0, 0},
+    FunctionEntry{"USER_NAME", "tsql_user_name", 0, 1},
     FunctionEntry{"CURRENT_USER", "tsql_user_name", 0, 0},
     FunctionEntry{"SESSION_USER", "tsql_user_name", 0, 0},
     FunctionEntry{"USER", "tsql_user_name", 0, 0},
@@ -135,7 +142,26 @@ constexpr std::array kViews = {
     ViewEntry{"sys.databases", "sys_databases"},
     ViewEntry{"sys.indexes", "sys_indexes"},
     ViewEntry{"sys.index_columns", "sys_index_columns"},
+    ViewEntry{"information_schema.routines", "information_schema_routines"},
+    ViewEntry{"information_schema.table_constraints", "information_schema_table_constraints"},
+    ViewEntry{"sys.columns", "sys_columns"},
+    ViewEntry{"sys.types", "sys_types"},
+    ViewEntry{"sys.default_constraints", "sys_default_constraints"},
+    ViewEntry{"sys.check_constraints", "sys_check_constraints"},
+    ViewEntry{"sys.foreign_keys", "sys_foreign_keys"},
+    ViewEntry{"sys.sysobjects", "sys_sysobjects"},
+    ViewEntry{"sys.syscolumns", "sys_syscolumns"},
+    ViewEntry{"sys.sysindexes", "sys_sysindexes"},
+    ViewEntry{"sys.syslogins", "sys_syslogins"},
+    ViewEntry{"sys.sysusers", "sys_sysusers"},
 };
+
+// The compatibility views older scripts name without a schema, or as dbo.X.
+bool IsCompatibilityView(const std::string& lowerName)
+{
+    return lowerName == "sysobjects" || lowerName == "syscolumns" || lowerName == "sysindexes" ||
+           lowerName == "syslogins" || lowerName == "sysusers";
+}
 
 }  // namespace
 
@@ -185,13 +211,22 @@ std::vector<std::string> CatalogViewKeys()
     return keys;
 }
 
+void SqliteTranslator::CheckDatabase(const Name& name)
+{
+    const std::string database = name.database();
+    if (database.empty() || server::NamesEqual(database, m_context.CurrentDatabase()))
+        return;
+    // another database's objects are out of this connection's reach
+    if (m_context.DatabaseExists(database))
+        throw NotSupported("The reference to '" + name.text() + "' in another database");
+    throw engine::EngineError("Invalid object name '" + name.text() + "'.", "42S02", 208);
+}
+
 std::string SqliteTranslator::UserTable(const Name& name)
 {
     if (name.parts.size() > 3)
         InvalidObject(name);
-    const std::string database = name.database();
-    if (!database.empty() && !server::NamesEqual(database, m_context.CurrentDatabase()))
-        InvalidObject(name);
+    CheckDatabase(name);
     const std::string schema = name.schema();
     if (!schema.empty() && !server::NamesEqual(schema, "dbo"))
         InvalidObject(name);
@@ -206,15 +241,17 @@ std::string SqliteTranslator::UserTable(const Name& name)
 
 std::string SqliteTranslator::TableReference(const Name& name)
 {
-    const std::string schema = Lower(name.schema());
+    std::string schema = Lower(name.schema());
+    const std::string object = Lower(name.object());
+    if (IsCompatibilityView(object) && (schema.empty() || schema == "dbo" || schema == "sys"))
+        schema = "sys";
     if (schema == "sys" || schema == "information_schema") {
-        const std::string database = name.database();
-        const std::string key = schema + "." + Lower(name.object());
+        const std::string key = schema + "." + object;
         if (name.parts.size() > 3 || !IsCatalogView(key))
             InvalidObject(name);
-        const bool serverWide = key == "sys.server_principals" || key == "sys.databases";
-        if (!database.empty() && !serverWide && !server::NamesEqual(database, m_context.CurrentDatabase()))
-            InvalidObject(name);
+        const bool serverWide = key == "sys.server_principals" || key == "sys.databases" || key == "sys.syslogins";
+        if (!serverWide)
+            CheckDatabase(name);
         m_views.insert(key);
         return CatalogViewTable(key);
     }

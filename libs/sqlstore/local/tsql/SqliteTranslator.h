@@ -22,6 +22,7 @@ public:
     virtual std::string VariableTypeName(const std::string& name) { (void)name; return {}; }
     // Whether the name is a user-defined function of the current database.
     virtual bool IsUserFunction(const Name& name) { (void)name; return false; }
+    virtual bool DatabaseExists(const std::string& name) const = 0;
 };
 
 // The catalog views a statement reads; the executor fills their temporary tables first.
@@ -71,6 +72,8 @@ private:
     // A GROUP BY or ORDER BY term.
     std::string Grouping(const Expr& expr);
     std::string ColumnSql(const Name& name);
+    // A name of another database: refused, as not supported when it exists (208 when not).
+    void CheckDatabase(const Name& name);
 
     TranslationContext& m_context;
     std::vector<SqlValue> m_binds;
