@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/Collations.h"
 #include "libs/sqlstore/local/tsql/Parser.h"
 #include "libs/sqlstore/local/tsql/ParserHelpers.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
@@ -10,6 +11,18 @@
 
 // CREATE TABLE, ALTER TABLE and CREATE INDEX.
 namespace sqlstore::local::tsql {
+
+namespace {
+
+// Every character column has the engine's case-insensitive collation: a column declared
+// with another one is refused rather than compared the wrong way.
+void RequireColumnCollation(const std::string& name)
+{
+    if (CollationOf(name) != Collation::CaseInsensitive)
+        throw NotSupported("COLLATE " + name + " on a column");
+}
+
+}  // namespace
 
 using parsing::Make;
 using parsing::ToInteger;
@@ -63,7 +76,7 @@ ColumnDef Parser::ParseColumnDef()
     std::string pending;    // CONSTRAINT name, for the constraint that follows
     while (true) {
         if (AcceptWord("COLLATE")) {
-            ExpectName();
+            RequireColumnCollation(ExpectName());
         } else if (AcceptWord("IDENTITY")) {
             column.identity = true;
             if (AcceptSymbol("(")) {
@@ -352,7 +365,7 @@ StmtPtr Parser::ParseAlterTable()
         column.name = ExpectName();
         column.type = ParseDataType();
         if (AcceptWord("COLLATE"))
-            ExpectName();
+            RequireColumnCollation(ExpectName());
         if (Peek().isWord("NOT") && Peek(1).isWord("NULL")) {
             Advance(), Advance();
             column.nullable = false;
