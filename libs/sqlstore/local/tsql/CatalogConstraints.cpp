@@ -18,22 +18,6 @@ std::int64_t ConstraintId(std::int64_t tableId, std::size_t ordinal)
     return 1'500'000'000 + (tableId - 1'000'000) * 64 + static_cast<std::int64_t>(ordinal) + 1;
 }
 
-const char* TypeCode(ConstraintKind kind)
-{
-    switch (kind) {
-    case ConstraintKind::PrimaryKey:
-        return "PK";
-    case ConstraintKind::Unique:
-        return "UQ";
-    case ConstraintKind::ForeignKey:
-        return "F";
-    case ConstraintKind::Check:
-        return "C";
-    case ConstraintKind::Default:
-        break;
-    }
-    return "D";
-}
 
 }  // namespace
 
@@ -68,7 +52,7 @@ std::vector<CatalogConstraint> CatalogConstraints(Session& session, const Catalo
     for (const ConstraintInfo& info : model.constraints) {
         CatalogConstraint constraint;
         constraint.name = info.name;
-        constraint.type = TypeCode(info.kind);
+        constraint.type = KindCode(info.kind);
         constraint.registered = info.objectId != 0;
         constraint.objectId = info.objectId ? info.objectId : ConstraintId(table.objectId, constraints.size());
         constraint.table = table.name;

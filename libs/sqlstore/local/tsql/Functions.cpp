@@ -350,37 +350,29 @@ DBU_FUNCTION(Concat)
     });
 }
 
-DBU_FUNCTION(Like)
+SqlValue LikeOf(const Args& a, bool caseSensitive)
 {
     // like(pattern, text [, escape]): SQLite's argument order for the LIKE operator
-    Call(ctx, argc, argv, [](const Args& a) {
-        if (a[0].isNull() || a[1].isNull())
-            return SqlValue::Null();
-        std::optional<char> escape;
-        if (a.size() > 2 && !a[2].isNull()) {
-            const std::string e = Text(a[2]);
-            if (e.size() != 1)
-                throw engine::EngineError("The invalid escape character \"" + e + "\" was specified in a LIKE predicate.");
-            escape = e[0];
-        }
-        return SqlValue::Int(LikeMatch(Text(a[0]), Text(a[1]), escape) ? 1 : 0);
-    });
+    if (a[0].isNull() || a[1].isNull())
+        return SqlValue::Null();
+    std::optional<char> escape;
+    if (a.size() > 2 && !a[2].isNull()) {
+        const std::string e = Text(a[2]);
+        if (e.size() != 1)
+            throw engine::EngineError("The invalid escape character \"" + e + "\" was specified in a LIKE predicate.");
+        escape = e[0];
+    }
+    return SqlValue::Int(LikeMatch(Text(a[0]), Text(a[1]), escape, caseSensitive) ? 1 : 0);
+}
+
+DBU_FUNCTION(Like)
+{
+    Call(ctx, argc, argv, [](const Args& a) { return LikeOf(a, false); });
 }
 
 DBU_FUNCTION(LikeCaseSensitive)
 {
-    Call(ctx, argc, argv, [](const Args& a) {
-        if (a[0].isNull() || a[1].isNull())
-            return SqlValue::Null();
-        std::optional<char> escape;
-        if (a.size() > 2 && !a[2].isNull()) {
-            const std::string e = Text(a[2]);
-            if (e.size() != 1)
-                throw engine::EngineError("The invalid escape character \"" + e + "\" was specified in a LIKE predicate.");
-            escape = e[0];
-        }
-        return SqlValue::Int(LikeMatch(Text(a[0]), Text(a[1]), escape, true) ? 1 : 0);
-    });
+    Call(ctx, argc, argv, [](const Args& a) { return LikeOf(a, true); });
 }
 
 DBU_FUNCTION(ObjectId)

@@ -80,22 +80,6 @@ bool SameNames(const std::vector<std::string>& a, const std::vector<std::string>
     return true;
 }
 
-const char* KindCode(ConstraintKind kind)
-{
-    switch (kind) {
-    case ConstraintKind::PrimaryKey:
-        return "PK";
-    case ConstraintKind::Unique:
-        return "UQ";
-    case ConstraintKind::ForeignKey:
-        return "F";
-    case ConstraintKind::Check:
-        return "C";
-    case ConstraintKind::Default:
-        return "D";
-    }
-    return "C";
-}
 
 ConstraintKind KindFromCode(const std::string& code)
 {
@@ -177,6 +161,23 @@ std::string Hex(std::uint64_t value, int digits)
 }
 
 }  // namespace
+
+const char* KindCode(ConstraintKind kind)
+{
+    switch (kind) {
+    case ConstraintKind::PrimaryKey:
+        return "PK";
+    case ConstraintKind::Unique:
+        return "UQ";
+    case ConstraintKind::ForeignKey:
+        return "F";
+    case ConstraintKind::Check:
+        return "C";
+    case ConstraintKind::Default:
+        return "D";
+    }
+    return "C";
+}
 
 std::string QuotedList(const std::vector<std::string>& names)
 {

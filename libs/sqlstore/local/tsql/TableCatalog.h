@@ -96,6 +96,8 @@ struct ReferencingKey {
     std::string name, table, column;
 };
 std::optional<ReferencingKey> CatalogReferencingKey(sqlite3* db, const std::string& table);
+// sys.objects.type of a constraint, without the padding blank: "PK", "UQ", "F", "C", "D".
+const char* KindCode(ConstraintKind kind);
 // A generated name for an unnamed constraint: "PK__T__0123...", "DF__T__col__01234567".
 std::string GeneratedConstraintName(ConstraintKind kind, const std::string& table, const std::string& column);
 
