@@ -479,6 +479,12 @@ std::optional<SqlValue> FormatDateStyle(const SqlValue& value, const DataType& t
     } catch (const engine::EngineError&) {
         return std::nullopt;
     }
+    if (style == kDefaultStyle) {
+        // only datetime and smalldatetime have a style of their own; the newer types stay ISO
+        if (parsed.kind != DateKind::DateTime)
+            return std::nullopt;
+        style = 0;
+    }
     std::optional<std::string> formatted = StyleText(parsed.parts, style);
     if (!formatted)
         throw engine::EngineError(std::to_string(style) +

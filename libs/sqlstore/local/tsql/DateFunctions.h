@@ -19,6 +19,9 @@ void RegisterDateFunctions(sqlite3* db, FunctionContext* context);
 // The canonical name of a datepart keyword or abbreviation ("yy" -> "year"), or nullopt.
 std::optional<std::string> CanonicalDatePart(const std::string& word);
 
+// The style a CAST or CONVERT without one asks for.
+inline constexpr long long kDefaultStyle = -1;
+
 // CONVERT of a date value to text with a style (0, 1, 3, 8, 12, 101, 102, 103, 104, 108, 112,
 // 120, 121, 126, ...). nullopt: the value is not one of our stored dates, so the style does
 // not apply. engine::EngineError for a style the server does not know.

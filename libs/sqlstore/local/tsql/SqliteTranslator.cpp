@@ -540,9 +540,13 @@ std::string SqliteTranslator::Expression(const Expr& expr)
                           (expr.type.length ? std::to_string(*expr.type.length) : std::string("NULL")) + ", " +
                           (expr.type.scale ? std::to_string(*expr.type.scale) : std::string("NULL")) + ", " +
                           Expression(*expr.args[0]);
-        // a style means nothing for text converted to text
-        if (expr.args.size() > 1 && !(expr.args[0]->kind == ExprKind::String && IsTextType(expr.type)))
+        // a style means nothing for text converted to text; without one a datetime becomes
+        // text in the default style (-1 asks for it)
+        const bool fromText = expr.args[0]->kind == ExprKind::String;
+        if (expr.args.size() > 1 && !(fromText && IsTextType(expr.type)))
             sql += ", " + Expression(*expr.args[1]);
+        else if (expr.args.size() == 1 && !fromText && IsTextType(expr.type))
+            sql += ", -1";
         return sql + ")";
     }
     case ExprKind::Collate: {
