@@ -26,21 +26,8 @@ std::string Dump(const char* dataSource) {
     return out;
 }
 
-// The generated replace batch needs COLLATE on an expression and a binary collation.
-bool EngineRunsBinaryCollations() {
-    try {
-        QueryRowsOrRaise("Quillex", "SELECT REPLACE(CAST(N'aA' AS nvarchar(max)) COLLATE Latin1_General_BIN2, N'a', N'b')");
-        return true;
-    } catch (const _com_error&) {
-        return false;
-    }
-}
-
 TEST_F(TwinDatabase, TheGeneratedScriptLeavesWhatARunModeUpgradeLeaves) {
     RunEnvironment::ResetDatabases();
-    if (!EngineRunsBinaryCollations())
-        GTEST_SKIP() << "The local engine does not run COLLATE on an expression yet: the generated replace batch "
-                        "cannot run on it.";
     for (const char* source : {"Quillex", "Twin"})
         for (const char* sql : kStart) RunSql(source, sql);
 
