@@ -109,6 +109,31 @@ void Logins::AlterPassword(std::string_view name, std::string_view newPassword) 
     transaction.commit();
 }
 
+void Logins::RenameLogin(std::string_view name, std::string_view newName) {
+    CheckName(newName, "login");
+    SqliteTransaction transaction(m_catalog);
+    const auto login = RequireLogin(name);
+    if (login.type != ServerPrincipalType::SqlLogin)
+        throw engine::EngineError("Renaming the integrated login '" + login.name + "' is not supported by the local engine.");
+    const auto existing = FindPrincipal(newName);
+    if (existing && existing->principalId != login.principalId)
+        throw engine::EngineError("The server principal '" + std::string(newName) + "' already exists.", "42000", 15025);
+    SqliteStatement(m_catalog, std::string("UPDATE server_principals SET name = ?, modify_date = ") + kNowSql +
+                                   " WHERE principal_id = ?")
+        .bind(1, newName)
+        .bind(2, login.principalId)
+        .run();
+    transaction.commit();
+}
+
+bool Logins::PasswordMatches(std::string_view name, std::string_view password) const {
+    SqliteStatement query(m_catalog, "SELECT password_hash FROM server_principals WHERE name = ? COLLATE NOCASE AND type = 'S'");
+    query.bind(1, name);
+    if (!query.step()) return false;
+    const auto hash = query.optionalText(0);
+    return hash && VerifyPassword(*hash, password);
+}
+
 void Logins::SetDisabled(std::string_view name, bool disabled) {
     SqliteTransaction transaction(m_catalog);
     const auto login = RequireLogin(name);

@@ -27,6 +27,10 @@ public:
     // DROP LOGIN; also ends its role memberships and server permissions.
     void DropLogin(std::string_view name);
     void AlterPassword(std::string_view name, std::string_view newPassword);
+    // ALTER LOGIN ... WITH NAME: a SQL login's new name; users keep their login by its sid.
+    void RenameLogin(std::string_view name, std::string_view newName);
+    // Whether password is the SQL login's current one (ALTER LOGIN ... OLD_PASSWORD).
+    bool PasswordMatches(std::string_view name, std::string_view password) const;
     void SetDisabled(std::string_view name, bool disabled);
 
     std::optional<ServerPrincipal> FindPrincipal(std::string_view name) const;

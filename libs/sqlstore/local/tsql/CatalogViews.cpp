@@ -9,6 +9,7 @@
 #include "libs/sqlstore/local/server/Names.h"
 #include "platform/afx/NoCase.h"
 #include "libs/sqlstore/local/tsql/Query.h"
+#include "libs/sqlstore/local/tsql/ServerRights.h"
 #include "libs/sqlstore/local/tsql/Session.h"
 #include "libs/sqlstore/local/tsql/SqliteTranslator.h"
 #include "libs/sqlstore/local/tsql/TableCatalog.h"
@@ -196,7 +197,11 @@ void RefreshCatalogView(Session& session, const std::string& key)
         for (const auto& schema : database.SchemaCatalog().List())
             Insert(db, table, {SqlValue::Text(schema.name), SqlValue::Int(schema.schemaId), SqlValue::Int(schema.principalId)});
     } else if (key == "sys.server_principals") {
-        for (const auto& p : session.Server().LoginCatalog().ListPrincipals())
+        const auto& logins = session.Server().LoginCatalog();
+        const bool all = SeesEveryServerPrincipal(logins, session.Login());
+        for (const auto& p : logins.ListPrincipals()) {
+            if (!all && !SeesServerPrincipalAlways(session.Login(), p))
+                continue;
             Insert(db, table,
                    {SqlValue::Text(p.name), SqlValue::Int(p.principalId), SqlValue::Text(p.sid),
                     SqlValue::Text(std::string(1, p.typeCode())), SqlValue::Text(ServerTypeDescription(p.typeCode())),
@@ -204,6 +209,7 @@ void RefreshCatalogView(Session& session, const std::string& key)
                     p.isLogin() ? SqlValue::Text(p.defaultDatabase) : SqlValue::Null(),
                     p.isLogin() ? SqlValue::Text(p.defaultLanguage) : SqlValue::Null(),
                     SqlValue::Int(p.isFixedRole ? 1 : 0)});
+        }
     } else if (key == "sys.database_principals") {
         for (const auto& p : database.Principals().List())
             Insert(db, table,

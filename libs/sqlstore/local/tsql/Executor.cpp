@@ -651,6 +651,9 @@ void Executor::AlterDatabase(const AlterDatabaseStmt& stmt)
                                   "', the database does not exist, or the database is not in a state that allows "
                                   "access checks.");
     if (stmt.option == "SINGLE_USER") {
+        // every login's way in: held alone, it would lock the others out of the server
+        if (server::NamesEqual(name, server::ServerFolder::kMasterDatabase))
+            throw engine::EngineError("Option 'SINGLE_USER' cannot be set in database 'master'.", "42000", 5058);
         m_session.HoldDatabase(name).SetSingleUser();
     } else if (stmt.option == "MULTI_USER") {
         if (auto* held = m_session.HeldDatabase(name))

@@ -35,6 +35,7 @@ public:
     std::string VariableTypeName(const std::string& name) override;
     bool IsUserFunction(const Name& name) override;
     bool DatabaseExists(const std::string& name) const override;
+    bool IsCataloguedTable(const std::string& name) override;
 
 private:
     enum class Flow { Next, Break, Continue, Return };

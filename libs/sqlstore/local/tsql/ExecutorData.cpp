@@ -36,6 +36,17 @@ void Executor::RequireDdl()
         throw engine::EngineError("CREATE, ALTER or DROP permission denied in database '" + m_session.Database().Name() + "'.");
 }
 
+bool Executor::IsCataloguedTable(const std::string& name)
+{
+    Query query(m_session.Sqlite(),
+                "SELECT 1 FROM main.sqlite_schema WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE",
+                {SqlValue::Text(name)});
+    if (query.Step())
+        return true;
+    const auto object = m_session.Database().Objects().Find("dbo", name);
+    return object && object->type == server::ObjectType::View;
+}
+
 std::string Executor::ExistingTable(const Name& name)
 {
     SqliteTranslator translator(*this);

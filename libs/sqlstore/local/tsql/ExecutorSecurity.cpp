@@ -5,6 +5,7 @@
 #include "libs/sqlstore/local/tsql/Executor.h"
 #include "libs/sqlstore/local/tsql/TextCase.h"
 #include "libs/sqlstore/local/tsql/Parser.h"
+#include "libs/sqlstore/local/tsql/ServerRights.h"
 #include "libs/sqlstore/local/tsql/Tokenizer.h"
 
 namespace sqlstore::local::tsql {
@@ -39,11 +40,9 @@ void Executor::RequireSysadmin(const std::string& what)
 
 void Executor::RequireSecurityAdmin()
 {
-    const auto& login = m_session.Login();
-    if (m_session.IsSysadmin() ||
-        m_session.Server().LoginCatalog().IsRoleMember(server::serverrole::Securityadmin, login.name).value_or(false))
+    if (HasServerPermission(m_session.Server().LoginCatalog(), m_session.Login(), "ALTER ANY LOGIN"))
         return;
-    throw engine::EngineError("User does not have permission to perform this action.");
+    throw engine::EngineError("User does not have permission to perform this action.", "42000", 15247);
 }
 
 void Executor::RequireDatabaseSecurity()
@@ -89,20 +88,58 @@ void Executor::CreateLogin(const CreateLoginStmt& stmt)
 void Executor::AlterLogin(const AlterLoginStmt& stmt)
 {
     auto& logins = m_session.Server().LoginCatalog();
-    const bool own = server::NamesEqual(stmt.name, m_session.Login().name);
+    const auto target = logins.FindPrincipal(stmt.name);
+    if (!target || !target->isLogin())
+        server::ThrowMissingOrDenied("alter the login", stmt.name);
+    // The rights as the login holds them now; every check passes before anything changes.
+    const server::ServerPrincipal& self = m_session.Login();
+    const bool own = target->principalId == self.principalId;
+    const bool alterAny = HasServerPermission(logins, self, "ALTER ANY LOGIN");
+    const bool control = HasServerPermission(logins, self, "CONTROL SERVER");
+    const bool guarded = IsPrivilegedLogin(logins, *target);
+    auto require = [&](bool allowed) {
+        if (!allowed)
+            server::ThrowMissingOrDenied("alter the login", target->name);
+    };
     if (stmt.action == "ENABLE" || stmt.action == "DISABLE") {
-        RequireSecurityAdmin();
-        logins.SetDisabled(stmt.name, stmt.action == "DISABLE");
+        require(alterAny && (control || !guarded));
+        logins.SetDisabled(target->name, stmt.action == "DISABLE");
         return;
     }
-    if (!own)
-        RequireSecurityAdmin();
+    const LoginOption* password = nullptr;
+    const LoginOption* oldPassword = nullptr;
+    const LoginOption* newName = nullptr;
     for (const auto& option : stmt.options) {
-        if (option.name == "PASSWORD" && !option.hashed)
-            logins.AlterPassword(stmt.name, option.value);
-        else if (option.name != "OLD_PASSWORD" && option.name != "CHECK_POLICY" && option.name != "CHECK_EXPIRATION")
+        if (option.name == "PASSWORD") {
+            if (option.hashed)
+                throw engine::EngineError("ALTER LOGIN ... PASSWORD HASHED is not supported by the local engine.");
+            password = &option;
+        } else if (option.name == "OLD_PASSWORD") {
+            oldPassword = &option;
+        } else if (option.name == "NAME") {
+            newName = &option;
+        } else if (option.name == "CHECK_POLICY" || option.name == "CHECK_EXPIRATION") {
+            require(alterAny);   // not kept: the local engine has no password policy
+        } else {
             throw engine::EngineError("ALTER LOGIN ... " + option.name + " is not supported by the local engine.");
+        }
     }
+    if (oldPassword && !password)
+        throw engine::EngineError("Incorrect syntax near 'OLD_PASSWORD'.");
+    if (password) {
+        // with the old password: one's own login, or another's with ALTER ANY LOGIN;
+        // a reset without it: ALTER ANY LOGIN, and CONTROL SERVER for a privileged login
+        if (oldPassword)
+            require((own || alterAny) && logins.PasswordMatches(target->name, oldPassword->value));
+        else
+            require(alterAny && (control || !guarded));
+    }
+    if (newName)
+        require(alterAny && (control || !guarded));
+    if (password)
+        logins.AlterPassword(target->name, password->value);
+    if (newName)
+        logins.RenameLogin(target->name, newName->value);
 }
 
 void Executor::CreateUser(const CreateUserStmt& stmt)
@@ -147,8 +184,9 @@ void Executor::AlterRole(const AlterRoleStmt& stmt)
 
 void Executor::AlterServerRole(const AlterRoleStmt& stmt)
 {
-    RequireSysadmin("ALTER SERVER ROLE");
     auto& logins = m_session.Server().LoginCatalog();
+    if (!MayChangeServerRole(logins, m_session.Login(), stmt.role))
+        server::ThrowMissingOrDenied("alter the server role", stmt.role);
     if (stmt.add)
         logins.AddRoleMember(stmt.role, stmt.member);
     else
@@ -170,6 +208,11 @@ void Executor::Permission(const PermissionStmt& stmt)
                     "Permissions at the server scope can only be granted when the current database is master");
             RequireSecurityAdmin();
             auto& logins = m_session.Server().LoginCatalog();
+            // CONTROL SERVER holds every right of sysadmin: only its holders pass it on
+            for (const auto& permission : stmt.permissions)
+                if (server::NormalisePermission(permission) == "CONTROL SERVER" &&
+                    !HasServerPermission(logins, m_session.Login(), "CONTROL SERVER"))
+                    throw engine::EngineError("Grantor does not have GRANT permission.", "42000", 4613);
             for (const auto& permission : stmt.permissions) {
                 for (const auto& grantee : stmt.principals) {
                     if (stmt.action == "GRANT")
@@ -312,8 +355,9 @@ void Executor::ExecSystemProcedure(const ExecStmt& stmt, const std::string& name
             principals.DropRoleMember(Text(args[0]), Text(args[1]));
     } else if (name == "sp_addsrvrolemember" || name == "sp_dropsrvrolemember") {
         need(2);
-        RequireSysadmin(name);
         auto& logins = m_session.Server().LoginCatalog();
+        if (!MayChangeServerRole(logins, m_session.Login(), Text(args[1])))
+            throw engine::EngineError("User does not have permission to perform this action.", "42000", 15247);
         if (name == "sp_addsrvrolemember")
             logins.AddRoleMember(Text(args[1]), Text(args[0]));
         else

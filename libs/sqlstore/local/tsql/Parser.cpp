@@ -910,6 +910,15 @@ std::vector<LoginOption> Parser::ParseLoginOptions()
             }
         }
         options.push_back(std::move(option));
+        // PASSWORD = 'new' OLD_PASSWORD = 'old': no comma between the two
+        if (options.back().name == "PASSWORD" && Peek(0).isWord("OLD_PASSWORD")) {
+            Advance();
+            ExpectSymbol("=");
+            const Token& old = Advance();
+            if (old.kind != TokenKind::String)
+                SyntaxErrorAt(old);
+            options.push_back(LoginOption{"OLD_PASSWORD", old.value, false});
+        }
     } while (AcceptSymbol(","));
     return options;
 }

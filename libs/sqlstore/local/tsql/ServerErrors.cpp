@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/tsql/SqliteAuthorizer.h"
 #include "libs/sqlstore/local/tsql/TextCase.h"
 
 namespace sqlstore::local::tsql {
@@ -334,6 +335,9 @@ engine::EngineError SqliteError(sqlite3* db, const std::string& sql, int code, c
         t_functionError.clear();
         return Numbered(engine::EngineError(message));
     }
+    if ((code & 0xff) == SQLITE_AUTH)
+        if (auto refusal = TakeAuthorizerRefusal())
+            return *refusal;
     switch (code) {
     case SQLITE_CONSTRAINT_PRIMARYKEY:
     case SQLITE_CONSTRAINT_UNIQUE:

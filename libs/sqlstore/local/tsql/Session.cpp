@@ -6,6 +6,7 @@
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/server/ProgrammableObjects.h"
+#include "libs/sqlstore/local/tsql/SqliteAuthorizer.h"
 
 namespace sqlstore::local::tsql {
 
@@ -19,6 +20,7 @@ void Configure(sqlite3* db, FunctionContext* context)
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     RegisterFunctions(db, context);
     RegisterArithmetic(db);
+    InstallAuthorizer(db);
 }
 
 }  // namespace
@@ -43,33 +45,56 @@ std::unique_ptr<server::DatabaseFile> Session::OpenFor(const std::string& name, 
     }
     // master lets every login in, as its guest user does on SQL Server
     const bool master = server::NamesEqual(file->Name(), server::ServerFolder::kMasterDatabase);
-    if (!master && !m_server->LoginCatalog().IsSysadmin(m_login.name) &&
+    if (!master && !IsSysadmin() &&
         !file->Principals().FindUserForLogin(m_login.sid)) {
         if (atConnect)
             throw engine::ConnectError("Cannot open database \"" + name +
                                        "\" requested by the login. The login failed.");
         throw engine::EngineError("The server principal \"" + m_login.name +
-                                  "\" is not able to access the database \"" + name +
-                                  "\" under the current security context.");
+                                      "\" is not able to access the database \"" + name +
+                                      "\" under the current security context.",
+                                  "42000", 916);
     }
     Configure(file->Handle(), this);
     return file;
 }
 
+const server::ServerPrincipal& Session::Login()
+{
+    // a rename shows in the catalog alone: the login is found again by its sid
+    if (!m_rights.loginRead) {
+        if (auto now = m_server->LoginCatalog().FindLoginBySid(m_login.sid))
+            m_login = std::move(*now);
+        m_rights.loginRead = true;
+    }
+    return m_login;
+}
+
 bool Session::IsSysadmin()
 {
     if (!m_rights.sysadmin)
-        m_rights.sysadmin = m_server->LoginCatalog().IsSysadmin(m_login.name);
+        m_rights.sysadmin = m_server->LoginCatalog().IsSysadmin(Login().name);
     return *m_rights.sysadmin;
+}
+
+std::optional<std::string> Session::DatabaseUser()
+{
+    if (!m_rights.user) {
+        if (auto user = m_database->Principals().FindUserForLogin(m_login.sid))
+            m_rights.user = user->name;
+        else if (IsSysadmin())
+            m_rights.user = std::string(server::dbprincipal::Dbo);
+        else if (server::NamesEqual(m_database->Name(), server::ServerFolder::kMasterDatabase))
+            m_rights.user = std::string(server::dbprincipal::Guest);
+        else
+            m_rights.user.emplace();   // none: its user has gone
+    }
+    return *m_rights.user;
 }
 
 std::string Session::CurrentUser()
 {
-    if (!m_rights.user) {
-        auto user = m_database->Principals().FindUserForLogin(m_login.sid);
-        m_rights.user = user ? user->name : std::string("dbo");
-    }
-    return *m_rights.user;
+    return DatabaseUser().value_or(server::dbprincipal::Guest);
 }
 
 void Session::ForgetRights()
@@ -108,7 +133,11 @@ bool Session::HasDatabaseRole(std::initializer_list<const char*> roles)
 
 bool Session::HasDatabaseRoleUncached(std::initializer_list<const char*> roles)
 {
-    const std::string user = CurrentUser();
+    // guest has public's rights only: none of the roles
+    const auto current = DatabaseUser();
+    if (!current || server::NamesEqual(*current, server::dbprincipal::Guest))
+        return false;
+    const std::string& user = *current;
     if (server::NamesEqual(user, server::dbprincipal::Dbo))
         return true;
     auto& principals = m_database->Principals();
@@ -238,7 +267,7 @@ std::optional<long long> Session::DatabaseId(const std::string& name)
 
 std::string Session::LoginName()
 {
-    return m_login.name;
+    return Login().name;
 }
 
 std::string Session::UserName()

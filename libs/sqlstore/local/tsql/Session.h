@@ -40,11 +40,16 @@ public:
     server::DatabaseFile& Database() { return *m_database; }
     sqlite3* Db() { return m_database->Handle(); }
     server::SqliteFile& Sqlite() { return m_database->Sqlite(); }
-    const server::ServerPrincipal& Login() const { return m_login; }
+    // The login as the catalog holds it now (a renamed login under its new name).
+    const server::ServerPrincipal& Login();
     bool IsSysadmin();
-    // The login's user in the current database (dbo for sysadmins without one).
+    // The login's user in the current database as it stands now: its own user, dbo for
+    // sysadmins without one, guest in master; none when its user has been dropped elsewhere.
+    std::optional<std::string> DatabaseUser();
+    // DatabaseUser() for names and grantors: "guest" when there is none.
     std::string CurrentUser();
-    // Whether the current user is dbo, db_owner, sysadmin or in one of the given roles.
+    // Whether the current user is dbo, db_owner, sysadmin or in one of the given roles
+    // (guest, with public's rights only, is none of them).
     bool HasDatabaseRole(std::initializer_list<const char*> roles);
     // The answers above are kept while rights cannot have changed: the executor forgets
     // them at each batch and after every statement that is not a plain data statement.
@@ -99,7 +104,8 @@ private:
 
     struct Rights {
         std::optional<bool> sysadmin;
-        std::optional<std::string> user;
+        bool loginRead = false;
+        std::optional<std::optional<std::string>> user;   // read once; none: no user here
         std::map<std::string, bool> roles;     // by the roles asked about
         std::optional<std::uint32_t> catalogCounter;
         std::optional<std::uint32_t> databaseCounter;

@@ -255,7 +255,10 @@ std::string SqliteTranslator::TableReference(const Name& name)
         m_views.insert(key);
         return CatalogViewTable(key);
     }
-    return UserTable(name);
+    std::string table = UserTable(name);
+    if (!m_context.IsCataloguedTable(name.object()))
+        InvalidObject(name);
+    return table;
 }
 
 std::string SqliteTranslator::ColumnSql(const Name& name)

@@ -23,6 +23,9 @@ public:
     // Whether the name is a user-defined function of the current database.
     virtual bool IsUserFunction(const Name& name) { (void)name; return false; }
     virtual bool DatabaseExists(const std::string& name) const = 0;
+    // Whether the current database's catalogue holds a table or view of that name: names
+    // resolve only there, never to what SQLite would find under the name.
+    virtual bool IsCataloguedTable(const std::string& name) = 0;
 };
 
 // The catalog views a statement reads; the executor fills their temporary tables first.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+
+#include "libs/sqlstore/engine/Engine.h"
+
+struct sqlite3;
+
+namespace sqlstore::local::tsql {
+
+// The second wall behind the translator: on a database's connection, SQLite refuses to
+// prepare a statement that names what is SQLite's own and never the engine's (its pragma
+// and page tables other than the few the engine reads itself, its own functions,
+// ATTACH and DETACH), whatever SQL reaches it.
+void InstallAuthorizer(sqlite3* db);
+
+// The T-SQL error for the last statement the authorizer refused on this thread, once:
+// the refused name as an unknown object or function.
+std::optional<engine::EngineError> TakeAuthorizerRefusal();
+
+}  // namespace sqlstore::local::tsql
