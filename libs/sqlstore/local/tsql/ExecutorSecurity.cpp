@@ -321,15 +321,16 @@ void Executor::DropPrincipal(const DropStmt& stmt)
             }
             m_session.Database().SchemaCatalog().Drop(object);
         } else {
-            RequireDatabaseSecurity();
             const bool role = stmt.objectKind == "ROLE";
+            const char* what = role ? "drop the role" : "drop the user";
+            if (!m_session.HasDatabaseRole({server::dbprincipal::DbSecurityadmin, server::dbprincipal::DbAccessadmin}))
+                server::ThrowMissingOrDenied(what, object);
             const auto principal = principals.Find(object);
             const bool matches = principal && ((principal->type == server::DatabasePrincipalType::DatabaseRole) == role);
             if (!matches) {
                 if (stmt.ifExists)
                     continue;
-                throw engine::EngineError("Cannot drop the " + std::string(role ? "role" : "user") + " '" + object +
-                                          "', because it does not exist or you do not have permission.");
+                server::ThrowMissingOrDenied(what, object);
             }
             if (role)
                 principals.DropRole(object);

@@ -335,7 +335,8 @@ engine::EngineError SqliteError(sqlite3* db, const std::string& sql, int code, c
         t_functionError.clear();
         return Numbered(engine::EngineError(message));
     }
-    if ((code & 0xff) == SQLITE_AUTH)
+    // the authorizer's refusals: SQLITE_AUTH for tables, a plain error for functions
+    if ((code & 0xff) == SQLITE_AUTH || message.find("not authorized") != std::string::npos)
         if (auto refusal = TakeAuthorizerRefusal())
             return *refusal;
     switch (code) {

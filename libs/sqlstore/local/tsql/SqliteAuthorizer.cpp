@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,12 @@ namespace sqlstore::local::tsql {
 
 namespace {
 
-// What the engine reads of SQLite's own tables itself (column and key details of its tables).
-constexpr std::array kEngineReads = {"pragma_table_info", "pragma_index_list", "pragma_index_info",
-                                     "pragma_foreign_key_list"};
-constexpr std::array kSqliteTables = {"dbstat", "sqlite_dbpage", "sqlite_stmt"};
+// What the engine reads of SQLite's own tables itself: its schema and the column and key
+// details of its tables.
+constexpr std::array kEngineReads = {"sqlite_schema",     "sqlite_master",     "sqlite_temp_schema",
+                                     "sqlite_temp_master", "sqlite_sequence",   "sqlite_stat1",
+                                     "sqlite_stat4",       "pragma_table_info", "pragma_index_list",
+                                     "pragma_index_info",  "pragma_foreign_key_list"};
 
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
@@ -25,15 +28,12 @@ bool StartsWith(std::string_view text, std::string_view prefix)
 
 bool IsRefusedTable(std::string_view name)
 {
+    if (!IsSqliteObjectName(name))
+        return false;
     for (const char* read : kEngineReads)
         if (server::NamesEqual(name, read))
             return false;
-    if (StartsWith(name, "pragma_"))
-        return true;
-    for (const char* table : kSqliteTables)
-        if (server::NamesEqual(name, table))
-            return true;
-    return false;
+    return true;
 }
 
 bool IsRefusedFunction(std::string_view name)
@@ -73,6 +73,30 @@ int Authorize(void*, int action, const char* third, const char* fourth, const ch
 }
 
 }  // namespace
+
+bool IsSqliteObjectName(std::string_view name)
+{
+    if (StartsWith(name, "sqlite_") || server::NamesEqual(name, "dbstat"))
+        return true;
+    if (!StartsWith(name, "pragma_"))
+        return false;
+    // pragma_<pragma> for each pragma this SQLite knows; every pragma_ name if it cannot tell
+    static const std::optional<std::set<std::string>> known = [] {
+        std::optional<std::set<std::string>> names;
+        sqlite3* scratch = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_open(":memory:", &scratch) == SQLITE_OK &&
+            sqlite3_prepare_v2(scratch, "PRAGMA pragma_list", -1, &stmt, nullptr) == SQLITE_OK) {
+            names.emplace();
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                names->insert(server::FoldCase(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(scratch);
+        return names && !names->empty() ? names : std::nullopt;
+    }();
+    return !known || known->contains(server::FoldCase(name.substr(7)));
+}
 
 void InstallAuthorizer(sqlite3* db)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "libs/sqlstore/engine/Engine.h"
 
@@ -13,6 +14,10 @@ namespace sqlstore::local::tsql {
 // and page tables other than the few the engine reads itself, its own functions,
 // ATTACH and DETACH), whatever SQL reaches it.
 void InstallAuthorizer(sqlite3* db);
+
+// A name SQLite resolves to an object of its own (its schema, pragma and page tables),
+// never a user's: T-SQL cannot name one, nor create a table of that name.
+bool IsSqliteObjectName(std::string_view name);
 
 // The T-SQL error for the last statement the authorizer refused on this thread, once:
 // the refused name as an unknown object or function.

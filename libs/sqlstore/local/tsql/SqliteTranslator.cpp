@@ -10,6 +10,7 @@
 #include "libs/sqlstore/local/tsql/Collations.h"
 #include "libs/sqlstore/local/tsql/DateFunctions.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
+#include "libs/sqlstore/local/tsql/SqliteAuthorizer.h"
 
 namespace sqlstore::local::tsql {
 
@@ -232,8 +233,8 @@ std::string SqliteTranslator::UserTable(const Name& name)
         InvalidObject(name);
     const std::string& object = name.object();
     // a NUL would end SQLite's text early
-    if (object.empty() || server::IsReservedName(object) || Lower(object).rfind("sqlite_", 0) == 0 ||
-        object.front() == '#' || object.find('\0') != std::string::npos)
+    if (object.empty() || server::IsReservedName(object) || IsSqliteObjectName(object) || object.front() == '#' ||
+        object.find('\0') != std::string::npos)
         InvalidObject(name);
     m_readsUserTables = true;
     return QuoteName(object);
