@@ -36,10 +36,18 @@ bool IsRefusedTable(std::string_view name)
     return true;
 }
 
+// SQLite's functions that tell of the engine or reach outside it. (Its internal sqlite_
+// functions, which ALTER TABLE runs, cannot be called from SQL text anyway.)
+constexpr std::array kRefusedFunctions = {"sqlite_version",           "sqlite_source_id", "sqlite_compileoption_get",
+                                          "sqlite_compileoption_used", "sqlite_offset",    "load_extension",
+                                          "fts3_tokenizer"};
+
 bool IsRefusedFunction(std::string_view name)
 {
-    return StartsWith(name, "sqlite_") || server::NamesEqual(name, "load_extension") ||
-           server::NamesEqual(name, "fts3_tokenizer");
+    for (const char* refused : kRefusedFunctions)
+        if (server::NamesEqual(name, refused))
+            return true;
+    return false;
 }
 
 struct Refusal {
