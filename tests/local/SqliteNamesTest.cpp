@@ -59,7 +59,8 @@ TEST_F(Authorizer, RefusesSqlitesOwnTablesAndFunctions)
 TEST_F(Authorizer, LeavesWhatTheEngineReadsItself)
 {
     for (const char* sql : {"SELECT a, b FROM T", "SELECT name FROM pragma_table_info('T')",
-                            "SELECT name FROM pragma_index_list('T')", "SELECT name FROM pragma_index_info('x')",
+                            "SELECT name FROM pragma_index_list('T')", "SELECT name FROM pragma_index_xinfo('x')",
+                            "SELECT name FROM pragma_table_xinfo('T')", "SELECT name FROM pragma_index_info('x')",
                             "SELECT \"table\" FROM pragma_foreign_key_list('T')", "SELECT name FROM sqlite_schema",
                             "PRAGMA foreign_keys = ON"})
         EXPECT_EQ(Prepare(sql), "ok") << sql;

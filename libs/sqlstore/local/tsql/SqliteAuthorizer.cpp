@@ -14,12 +14,13 @@ namespace sqlstore::local::tsql {
 
 namespace {
 
-// What the engine reads of SQLite's own tables itself: its schema and the column and key
-// details of its tables.
-constexpr std::array kEngineReads = {"sqlite_schema",     "sqlite_master",     "sqlite_temp_schema",
-                                     "sqlite_temp_master", "sqlite_sequence",   "sqlite_stat1",
-                                     "sqlite_stat4",       "pragma_table_info", "pragma_index_list",
-                                     "pragma_index_info",  "pragma_foreign_key_list"};
+// What the engine reads of SQLite's own tables itself: its schema, and the pragma tables
+// that describe one table or index (their columns, indexes and keys).
+constexpr std::array kEngineReads = {"sqlite_schema",         "sqlite_master",      "sqlite_temp_schema",
+                                     "sqlite_temp_master",    "sqlite_sequence",    "sqlite_stat1",
+                                     "sqlite_stat4",          "pragma_table_info",  "pragma_table_xinfo",
+                                     "pragma_index_list",     "pragma_index_info",  "pragma_index_xinfo",
+                                     "pragma_foreign_key_list", "pragma_foreign_key_check"};
 
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
