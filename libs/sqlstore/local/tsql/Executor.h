@@ -100,6 +100,8 @@ private:
     void Drop(const DropStmt& stmt);
     void CreateModule(const CreateModuleStmt& stmt);
     std::string ExistingTable(const Name& name);
+    // The SQLite name of a table of the current database (kept once found), or nullptr.
+    const std::string* StoredTable(const std::string& object);
     // The table's columns, kept while no statement can have changed them.
     const std::vector<ColumnInfo>& Columns(const std::string& table);
     void RequireDdl();

@@ -36,10 +36,24 @@ void Executor::RequireDdl()
         throw engine::EngineError("CREATE, ALTER or DROP permission denied in database '" + m_session.Database().Name() + "'.");
 }
 
+const std::string* Executor::StoredTable(const std::string& object)
+{
+    if (const auto known = m_tables.find(object); known != m_tables.end())
+        return &known->second;
+    std::string stored;
+    std::vector<ColumnInfo> columns = TableColumns(m_session, object, &stored);
+    if (stored.empty())
+        return nullptr;
+    m_columns[stored] = std::move(columns);
+    return &(m_tables[object] = stored);
+}
+
 bool Executor::IsCataloguedTable(const std::string& name)
 {
-    Query query(m_session.Sqlite(),
-                "SELECT 1 FROM main.sqlite_schema WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE",
+    if (StoredTable(name))
+        return true;
+    // a view is the catalogue's too (reading one is refused later, as not supported)
+    Query query(m_session.Sqlite(), "SELECT 1 FROM main.sqlite_schema WHERE type = 'view' AND name = ? COLLATE NOCASE",
                 {SqlValue::Text(name)});
     if (query.Step())
         return true;
@@ -51,14 +65,8 @@ std::string Executor::ExistingTable(const Name& name)
 {
     SqliteTranslator translator(*this);
     translator.UserTable(name);
-    if (const auto known = m_tables.find(name.object()); known != m_tables.end())
-        return known->second;
-    std::string stored;
-    std::vector<ColumnInfo> columns = TableColumns(m_session, name.object(), &stored);
-    if (!stored.empty()) {
-        m_columns[stored] = std::move(columns);
-        return m_tables[name.object()] = stored;
-    }
+    if (const std::string* stored = StoredTable(name.object()))
+        return *stored;
     const auto object = m_session.Database().Objects().Find(name.schema().empty() ? "dbo" : name.schema(), name.object());
     if (object && object->type == server::ObjectType::View)
         throw NotSupported("Changing the view '" + MessageText(name.text()) + "' as a table");
