@@ -179,31 +179,69 @@ void CDatabaseUpgraderApp::RunUpgradeRoad(int nFromBuild) {
     dialog.DoModal();
     m_pMainWnd = nullptr;
     if (m_bUpgradeSucceeded)
-        StampDatabase(details, dbBuild, dbVersion);
+        StampDatabase(details, dbBuild, dbVersion, dialog.GetUnfinishedEntryID());
     else
         RecordFailure(details, dialog);
 }
 
+// The database ends stamped and clean, or still marked by the run's unfinished entry; a
+// stamp that fails makes the run a failed one.
 void CDatabaseUpgraderApp::StampDatabase(const apputil::CConnectionDetails& details, UINT dbBuild,
-                                         const CString& dbVersion) {
-    DB::Database database(details, true);
-    if (m_strVersionString.IsEmpty()) m_strVersionString = kProgramVersion;
-    database.SetVersion(m_strVersionString);
-    database.SetBuild(m_nBuild != 0 ? static_cast<UINT>(m_nBuild) : m_nLastSelectedBuild);
-    if (dbBuild < static_cast<UINT>(m_nBuild))
-        database.AddEntryToUpgradeLog(m_strUserName, m_strVersionString, static_cast<UINT>(m_nBuild));
-    if (dbVersion != kProgramVersion) database.Execute(kWhatsNew);
-    database.Close();
+                                         const CString& dbVersion, long nUnfinishedEntryID) {
+    try {
+        DB::Database database(details, true);
+        if (m_strVersionString.IsEmpty()) m_strVersionString = kProgramVersion;
+        database.StampUpgrade(m_strVersionString, GetLogBuild(), dbBuild < static_cast<UINT>(m_nBuild), m_strUserName,
+                              static_cast<UINT>(m_nBuild), nUnfinishedEntryID);
+        if (dbVersion != kProgramVersion) database.Execute(kWhatsNew);
+        database.Close();
+    } catch (const _com_error& e) {
+        m_bUpgradeSucceeded = false;
+        MarkStampFailure(details, nUnfinishedEntryID, e.Description());
+        throw;
+    } catch (...) {
+        m_bUpgradeSucceeded = false;
+        throw;
+    }
 }
 
+// The stamp's error goes into the run's entry, or into a new one when that entry is gone, so
+// that the database stays marked; the stamp's own error is the one reported.
+void CDatabaseUpgraderApp::MarkStampFailure(const apputil::CConnectionDetails& details, long nUnfinishedEntryID,
+                                            const CString& errorMessage) noexcept {
+    try {
+        DB::Database database(details, true);
+        if (nUnfinishedEntryID != 0 && database.SetUpgradeLogEntryTexts(nUnfinishedEntryID, errorMessage, ""))
+            return;
+        database.AddFailedEntryToUpgradeLog(m_strUserName, GetLogVersion(), GetLogBuild(), errorMessage, "");
+    } catch (...) {
+        // The run's unfinished entry, where it is still there, keeps the database marked.
+    }
+}
+
+// A statement failure puts its texts into the run's unfinished entry, so that the refusal of
+// later runs names the real cause; any other ending leaves that entry as it is.
 void CDatabaseUpgraderApp::RecordFailure(const apputil::CConnectionDetails& details, CDatabaseUpgraderDlg& dialog) {
     CString errorMessage;
     CString failedSQL;
     if (dialog.GetResult(errorMessage, failedSQL) == 0) return;
+    if (errorMessage.IsEmpty()) return;
     DB::Database database(details, true);
     if (m_strVersionString.IsEmpty()) m_strVersionString = kProgramVersion;
-    UINT build = m_nBuild != 0 ? static_cast<UINT>(m_nBuild) : m_nLastSelectedBuild;
-    database.AddFailedEntryToUpgradeLog(m_strUserName, m_strVersionString, build, errorMessage, failedSQL);
+    long nEntryID = dialog.GetUnfinishedEntryID();
+    if (nEntryID != 0 && database.SetUpgradeLogEntryTexts(nEntryID, errorMessage, failedSQL)) return;
+    // The entry is gone: the failure is recorded all the same.
+    database.AddFailedEntryToUpgradeLog(m_strUserName, m_strVersionString, GetLogBuild(), errorMessage, failedSQL);
+}
+
+CString CDatabaseUpgraderApp::GetLogUserName() const { return m_strUserName; }
+
+CString CDatabaseUpgraderApp::GetLogVersion() const {
+    return m_strVersionString.IsEmpty() ? CString(kProgramVersion) : m_strVersionString;
+}
+
+unsigned CDatabaseUpgraderApp::GetLogBuild() const {
+    return m_nBuild != 0 ? static_cast<UINT>(m_nBuild) : m_nLastSelectedBuild;
 }
 
 void CDatabaseUpgraderApp::GenerateScript(CDatabaseUpgraderDlg& dialog, int nFromBuild, const CString& dbVersion,

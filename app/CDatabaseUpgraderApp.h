@@ -22,6 +22,9 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     void ShowAboutBox(CWnd* pParent) override;
+    CString GetLogUserName() const override;
+    CString GetLogVersion() const override;
+    unsigned GetLogBuild() const override;
 
     // value becomes the key's value when the key was given; else it keeps what it held.
     static bool ReadCommandLineValue(const apputil::CCommandLineInfoEx& info, const CString& key, CString& value);
@@ -46,7 +49,10 @@ private:
     void RunUpgradeRoad(int nFromBuild);
     void GenerateScript(CDatabaseUpgraderDlg& dialog, int nFromBuild, const CString& dbVersion, UINT nStatements);
     void DeliverScript(const CString& script);
-    void StampDatabase(const apputil::CConnectionDetails& details, UINT dbBuild, const CString& dbVersion);
+    void StampDatabase(const apputil::CConnectionDetails& details, UINT dbBuild, const CString& dbVersion,
+                       long nUnfinishedEntryID);
+    void MarkStampFailure(const apputil::CConnectionDetails& details, long nUnfinishedEntryID,
+                          const CString& errorMessage) noexcept;
     void RecordFailure(const apputil::CConnectionDetails& details, CDatabaseUpgraderDlg& dialog);
     bool IsConsole() const;
 };

@@ -18,6 +18,9 @@ constexpr const char* kFailedRunQuery =
 constexpr const char* kFailedRunMessage =
     "A previous upgrade of the database failed, please restore a backup and try again. If the database upgrade "
     "continues to fail then please contact support.\r\n\r\nError: %s\r\nSQL: %s";
+constexpr const char* kUserAccessQuery = "SELECT user_access_desc FROM sys.databases WHERE name = DB_NAME()";
+constexpr const char* kStillSingleUser =
+    "The database is still in single-user mode: bring it back to multi-user use after restoring it.";
 constexpr const char* kProductVersionQuery = "SELECT  CONVERT(char(255), SERVERPROPERTY('productversion'))";
 constexpr const char* kEngineVersionStatement = "UPDATE [VERSION] SET [EngineVersionSupported] = %d";
 constexpr const char* kVersionQuery = "SELECT  * from [version]";
@@ -60,6 +63,12 @@ BOOL CConnectBase::PreviousUpgradeFailed(apputil::CConnectionDetails details) {
     CString strError = failed.GetFieldAsString(1);
     CString strMessage;
     strMessage.Format(kFailedRunMessage, strError, strStatement);
+    // Single-user use outlives a run whose connection was killed.
+    rowreader::CBufferedRowList access(guard.pConnection, kUserAccessQuery);
+    if (access.MoveFirst() && access.GetFieldAsString(0) == "SINGLE_USER") {
+        strMessage += "\r\n\r\n";
+        strMessage += kStillSingleUser;
+    }
     AfxMessageBox(strMessage, MB_OK);
     return TRUE;
 }

@@ -46,6 +46,13 @@ public:
 
     // The failure texts of the run; returns m_bUpgradeStarted.
     int GetResult(CString& errorMessage, CString& failedSQL) const;
+    // The nUpgradeLogID of the entry that marks the last run as unfinished; 0 when that run
+    // added none (no statement was reached).
+    long GetUnfinishedEntryID() const { return m_nUnfinishedEntryID; }
+
+    // The text of that entry until the run is stamped or its failure recorded.
+    static constexpr const char* kUnfinishedRunText =
+        "The upgrade did not finish: it was stopped before its last statement.";
 
     // The inline macros of one statement (changed in place); may run queries of their own on
     // the connection and, in generate-only mode, append batches to scriptText.
@@ -86,6 +93,7 @@ protected:
     int m_bUpgradeStarted = 0;
     CString m_strFailedSQL;
     CString m_strErrorMessage;
+    long m_nUnfinishedEntryID = 0;
 
 private:
     static UINT UpgradeThreadProc(void* pParam);
@@ -96,6 +104,7 @@ private:
     // The parts of RunUpgrade's walk.
     void BeginRun(DB::Database& database, bool generateOnly, CString& script);
     void WalkStatements(DB::Database& database, bool generateOnly, CString& script);
+    void MarkRunUnfinished(DB::Database& database);
     bool RunStatement(DB::Database& database, CString& statement, bool generateOnly, CString& script);
     void ShowProgress(int index, int count, int& lastPos);
     void RecordStatementFailure(const CString& statement, const CString& description);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/afx/CString.h"
 #include "run/CUpgradeOutcome.h"
 
 class CWnd;
@@ -17,6 +18,12 @@ public:
 
     // Shows the About box modally over the dialog.
     virtual void ShowAboutBox(CWnd* pParent) = 0;
+
+    // What the run's UpgradeLog entries carry: the user, the version written into the
+    // database and the target build.
+    virtual CString GetLogUserName() const = 0;
+    virtual CString GetLogVersion() const = 0;
+    virtual unsigned GetLogBuild() const = 0;
 
     // True until a run clears it; true again only when a walk reaches the end of its list.
     CUpgradeOutcome m_bUpgradeSucceeded{true};

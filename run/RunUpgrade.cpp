@@ -5,6 +5,7 @@
 #include "platform/afx/MessageBox.h"
 #include "platform/com/ComError.h"
 #include "run/CDatabaseUpgraderDlg.h"
+#include "run/CUpgradeRunBase.h"
 #include "run/PasswordMask.h"
 
 namespace {
@@ -28,6 +29,7 @@ const std::array<const char*, 3>& CDatabaseUpgraderDlg::SetUpStatements() { retu
 
 CString CDatabaseUpgraderDlg::RunUpgrade(bool generateOnly) {
     CString script;
+    if (!generateOnly) m_nUnfinishedEntryID = 0;
     if (m_pStatements->GetSize() > 0) {
         try {
             std::unique_ptr<DB::Database> database = OpenDatabase();
@@ -73,9 +75,20 @@ void CDatabaseUpgraderDlg::WalkStatements(DB::Database& database, bool generateO
         CString statement = m_pStatements->GetAt(i);
         statement.Trim();
         if (statement.IsEmpty() || IsMarker(statement)) continue;
+        if (!generateOnly && m_nUnfinishedEntryID == 0) MarkRunUnfinished(database);
         if (!RunStatement(database, statement, generateOnly, script)) return;
         if (!generateOnly) ShowProgress(i, m_pStatements->GetSize(), lastPos);
     }
+}
+
+// Before the first statement changes anything, on the connection that holds the database
+// alone: a run that ends in any way but its stamp leaves the database marked as failed.
+void CDatabaseUpgraderDlg::MarkRunUnfinished(DB::Database& database) {
+    CUpgradeRunBase* pApp = CUpgradeRunBase::GetRunApp();
+    CString user = pApp ? pApp->GetLogUserName() : CString();
+    CString version = pApp ? pApp->GetLogVersion() : CString("24.0");
+    unsigned build = pApp ? pApp->GetLogBuild() : 0;
+    m_nUnfinishedEntryID = database.AddUnfinishedEntryToUpgradeLog(user, version, build, kUnfinishedRunText);
 }
 
 // False when the statement failed; the failure is then recorded.

@@ -43,6 +43,19 @@ public:
     void AddFailedEntryToUpgradeLog(const CString& strUserName, const CString& strVersion, unsigned nBuild,
                                     const CString& strErrorMessage, const CString& strSQLStatement);
 
+    // Adds the entry that marks a run as begun and not yet finished (strErrorMessage holds
+    // the given text); returns its nUpgradeLogID.
+    long AddUnfinishedEntryToUpgradeLog(const CString& strUserName, const CString& strVersion, unsigned nBuild,
+                                        const CString& strErrorMessage);
+    // The error text and statement of entry nUpgradeLogID; false when there is no such entry.
+    bool SetUpgradeLogEntryTexts(long nUpgradeLogID, const CString& strErrorMessage, const CString& strSQLStatement);
+    // The end of a complete run, in one transaction: Version and nBuild set; when bAddEntry,
+    // a success entry (user, version, nEntryBuild); the run's unfinished entry deleted
+    // (0: the run added none). Raises and changes nothing when that entry is gone or no row
+    // of Version changes.
+    void StampUpgrade(const CString& strVersion, unsigned nBuild, bool bAddEntry, const CString& strUserName,
+                      unsigned nEntryBuild, long nUnfinishedEntryID);
+
     struct Impl;
 
 private:

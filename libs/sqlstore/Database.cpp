@@ -139,4 +139,52 @@ void Database::AddFailedEntryToUpgradeLog(const CString& strUserName, const CStr
     sqlstore::RunBatch(m_pImpl->Open(), sqlstore::tsql::InsertFailedUpgradeLogEntry, params);
 }
 
+long Database::AddUnfinishedEntryToUpgradeLog(const CString& strUserName, const CString& strVersion, unsigned nBuild,
+                                              const CString& strErrorMessage)
+{
+    const Value params[] = {strUserName.str(), strVersion.str(), BuildParameter(nBuild), strErrorMessage.str()};
+    const sqlstore::engine::BatchResult result =
+        sqlstore::RunBatch(m_pImpl->Open(), sqlstore::tsql::InsertUnfinishedUpgradeLogEntry, params);
+    const sqlstore::engine::ResultSet* ids = result.resultSets.empty() ? nullptr : &result.resultSets.back();
+    if (ids == nullptr || ids->rows.size() != 1 || ids->rows.front().empty() || !ids->rows.front().front())
+        sqlstore::RaiseComError("UpgradeLog gave no nUpgradeLogID for the new entry.");
+    return sqlstore::FieldAsLong(ids->rows.front().front());
+}
+
+bool Database::SetUpgradeLogEntryTexts(long nUpgradeLogID, const CString& strErrorMessage,
+                                       const CString& strSQLStatement)
+{
+    const Value params[] = {strErrorMessage.str(), strSQLStatement.str(), std::to_string(nUpgradeLogID)};
+    return sqlstore::RunBatch(m_pImpl->Open(), sqlstore::tsql::UpdateUpgradeLogEntryTexts, params).rowsAffected > 0;
+}
+
+void Database::StampUpgrade(const CString& strVersion, unsigned nBuild, bool bAddEntry, const CString& strUserName,
+                            unsigned nEntryBuild, long nUnfinishedEntryID)
+{
+    sqlstore::engine::Connection& connection = m_pImpl->Open();
+    sqlstore::RunBatch(connection, sqlstore::tsql::BeginTransaction);
+    try {
+        if (nUnfinishedEntryID != 0) {
+            const Value id[] = {std::to_string(nUnfinishedEntryID)};
+            if (sqlstore::RunBatch(connection, sqlstore::tsql::DeleteUpgradeLogEntry, id).rowsAffected != 1)
+                sqlstore::RaiseComError("The database was not stamped: the entry of this upgrade in UpgradeLog ("
+                                        + std::to_string(nUnfinishedEntryID) + ") is gone.");
+        }
+        UpdateVersionRow(connection, sqlstore::tsql::UpdateVersion, strVersion.str(), "Version");
+        UpdateVersionRow(connection, sqlstore::tsql::UpdateBuild, BuildParameter(nBuild), "nBuild");
+        if (bAddEntry) {
+            const Value entry[] = {strUserName.str(), strVersion.str(), BuildParameter(nEntryBuild)};
+            sqlstore::RunBatch(connection, sqlstore::tsql::InsertUpgradeLogEntry, entry);
+        }
+        sqlstore::RunBatch(connection, sqlstore::tsql::CommitTransaction);
+    } catch (...) {
+        try {
+            connection.execute(sqlstore::tsql::RollbackTransaction);
+        } catch (...) {
+            // The server has rolled it back already.
+        }
+        throw;
+    }
+}
+
 }  // namespace DB

@@ -30,6 +30,19 @@ inline constexpr std::string_view InsertUpgradeLogEntry =
 inline constexpr std::string_view InsertFailedUpgradeLogEntry =
     "INSERT INTO [UpgradeLog] ([strUserName], [strVersion], [nBuild], [strErrorMessage], [strSQLStatement]) "
     "VALUES (?, ?, ?, ?, ?)";
+// Parameters: user name, version, build, error text. Answers the new row's nUpgradeLogID.
+inline constexpr std::string_view InsertUnfinishedUpgradeLogEntry =
+    "INSERT INTO [UpgradeLog] ([strUserName], [strVersion], [nBuild], [strErrorMessage]) VALUES (?, ?, ?, ?); "
+    "SELECT CAST(SCOPE_IDENTITY() AS int)";
+// Parameters: error text, statement, nUpgradeLogID.
+inline constexpr std::string_view UpdateUpgradeLogEntryTexts =
+    "UPDATE [UpgradeLog] SET [strErrorMessage] = ?, [strSQLStatement] = ? WHERE [nUpgradeLogID] = ?";
+// Parameter: nUpgradeLogID.
+inline constexpr std::string_view DeleteUpgradeLogEntry = "DELETE FROM [UpgradeLog] WHERE [nUpgradeLogID] = ?";
+
+inline constexpr std::string_view BeginTransaction = "BEGIN TRANSACTION";
+inline constexpr std::string_view CommitTransaction = "COMMIT TRANSACTION";
+inline constexpr std::string_view RollbackTransaction = "ROLLBACK TRANSACTION";
 
 // An updatable recordset: a keyset cursor fixes the set of rows at OPEN, so a row
 // updated through it is never fetched again. GLOBAL: it lives across the batches of the

@@ -76,6 +76,22 @@ TEST_P(EngineContract, ExclusiveUseRefusesASecondConnectionAndEndsWithTheObject)
     EXPECT_NO_THROW(Connect());
 }
 
+TEST_P(EngineContract, DatabaseListShowsSingleUserUseWhileItLasts)
+{
+    DBU_REQUIRE_TSQL();
+    const std::string query = "SELECT user_access, user_access_desc FROM sys.databases WHERE name = DB_NAME()";
+    auto db = OpenDatabase();
+    auto access = [&] {
+        DB::Recordset rows(*db, query.c_str());
+        return std::to_string(rows.GetFieldAsLong(0)) + " " + rows.GetFieldAsString(1).str();
+    };
+    EXPECT_EQ(access(), "0 MULTI_USER");
+    db->SetExclusive(true, false);
+    EXPECT_EQ(access(), "1 SINGLE_USER");
+    db->SetExclusive(false, false);
+    EXPECT_EQ(access(), "0 MULTI_USER");
+}
+
 std::string Lower(std::string text)
 {
     for (char& ch : text)
@@ -139,6 +155,84 @@ TEST_P(EngineContract, ProductSchemaTakesLogEntriesBeforeAndAfterTheRunnersColum
     EXPECT_EQ(failed, (std::vector<std::vector<std::string>>{{"SELECT * FROM X", "Invalid object name 'X'."}}));
     const auto logged = Rows("SELECT COUNT(*) FROM UpgradeLog WHERE dtUpgraded IS NOT NULL AND nUpgradeLogID > 0");
     EXPECT_EQ(logged, (std::vector<std::vector<std::string>>{{"2"}}));
+}
+
+// The product's tables with the runner's two columns, as a run finds them.
+void CreateProductTables(DB::Database& db)
+{
+    for (const std::string& batch : SplitAtGo(ReadFile(DBU_PRODUCT_SCHEMA)))
+        db.Execute(batch.c_str());
+    db.Execute("ALTER TABLE [UpgradeLog] ADD strSQLStatement TEXT");
+    db.Execute("ALTER TABLE [UpgradeLog] ADD strErrorMessage TEXT");
+}
+
+using Table = std::vector<std::vector<std::string>>;
+constexpr const char* kLogRows =
+    "SELECT nUpgradeLogID, strUserName, strVersion, nBuild, strErrorMessage, strSQLStatement FROM UpgradeLog "
+    "ORDER BY nUpgradeLogID";
+
+TEST_P(EngineContract, UnfinishedEntryIsMarkedRewrittenAndStampedAwayByItsId)
+{
+    DBU_REQUIRE_TSQL();
+    auto db = OpenDatabase();
+    CreateProductTables(*db);
+    const CString user = "O'Neil ? %s";
+    const CString text = "The upgrade did not finish: it was stopped before its last statement.";
+    const long first = db->AddUnfinishedEntryToUpgradeLog(user, "24.0", 2400, text);
+    const long second = db->AddUnfinishedEntryToUpgradeLog("ann", "24.0", 4294967295u, text);
+    EXPECT_GT(first, 0);
+    EXPECT_NE(first, second);
+    const std::string a = std::to_string(first), b = std::to_string(second);
+    EXPECT_EQ(Rows(kLogRows), (Table{{a, user.str(), "24.0", "2400", text.str(), "NULL"},
+                                     {b, "ann", "24.0", "-1", text.str(), "NULL"}}));
+
+    // A failure's texts go into the entry; an id that names no entry changes nothing.
+    EXPECT_TRUE(db->SetUpgradeLogEntryTexts(second, "Invalid object name 'X'.", "SELECT 'it''s' FROM X -- ?"));
+    EXPECT_FALSE(db->SetUpgradeLogEntryTexts(second + 1000, "other", "other"));
+    EXPECT_EQ(Rows(kLogRows)[1], (std::vector<std::string>{b, "ann", "24.0", "-1", "Invalid object name 'X'.",
+                                                           "SELECT 'it''s' FROM X -- ?"}));
+
+    db->StampUpgrade("24.0 'x'", 2400, true, user, 2400, first);
+    EXPECT_EQ(Rows("SELECT Version, nBuild FROM Version"), (Table{{"24.0 'x'", "2400"}}));
+    const Table stamped = Rows(kLogRows);
+    ASSERT_EQ(stamped.size(), 2u);
+    EXPECT_EQ(stamped[0][0], b);
+    EXPECT_EQ(stamped[1], (std::vector<std::string>{stamped[1][0], user.str(), "24.0 'x'", "2400", "NULL", "NULL"}));
+}
+
+TEST_P(EngineContract, StampThatCannotFinishChangesNothing)
+{
+    DBU_REQUIRE_TSQL();
+    struct Case {
+        const char* what;
+        const char* before;   // run ahead of the stamp; %ld: the unfinished entry's id
+        bool entryGone;
+    };
+    const Case cases[] = {
+        {"the unfinished entry was removed", "DELETE FROM UpgradeLog WHERE nUpgradeLogID = %ld", true},
+        {"Version holds no row", "DELETE FROM Version", false},
+    };
+    for (const Case& c : cases) {
+        auto db = OpenDatabase();
+        db->Execute("IF OBJECT_ID('UpgradeLog') IS NOT NULL DROP TABLE UpgradeLog");
+        db->Execute("IF OBJECT_ID('Version') IS NOT NULL DROP TABLE Version");
+        db->Execute("IF OBJECT_ID('USER') IS NOT NULL DROP TABLE [USER]");
+        CreateProductTables(*db);
+        const long id = db->AddUnfinishedEntryToUpgradeLog("ann", "24.0", 2400, "unfinished");
+        CString before;
+        before.Format(c.before, id);
+        db->Execute(before);
+        const Table version = Rows("SELECT Version, nBuild FROM Version");
+        const Table log = Rows(kLogRows);
+        EXPECT_THROW(db->StampUpgrade("24.0", 2400, true, "ann", 2400, id), _com_error) << c.what;
+        EXPECT_EQ(Rows("SELECT Version, nBuild FROM Version"), version) << c.what;
+        EXPECT_EQ(Rows(kLogRows), log) << c.what;
+        EXPECT_EQ(log.empty(), c.entryGone) << c.what;
+        // The connection is usable again, outside any transaction.
+        db->Execute("INSERT INTO UpgradeLog (strUserName) VALUES ('after')");
+        db.reset();
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM UpgradeLog WHERE strUserName = 'after'"), (Table{{"1"}})) << c.what;
+    }
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ public:
         AboutDlg about(pParent);
         about.DoModal();
     }
+    CString GetLogUserName() const override { return {}; }
+    CString GetLogVersion() const override { return "24.0"; }
+    unsigned GetLogBuild() const override { return 2400; }
 };
 
 class QtUpgradeDialog : public QtUiTest {

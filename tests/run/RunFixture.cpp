@@ -100,7 +100,7 @@ std::vector<std::string> TestUpgraderDlg::ListBatches(const std::vector<std::str
     std::vector<std::string> list;
     for (const std::string& batch : batches) {
         if (batch.rfind("ALTER DATABASE ", 0) == 0 || batch.rfind("IF NOT EXISTS(SELECT * FROM INFORMATION_SCHEMA", 0) == 0 ||
-            batch == "SET DATEFORMAT dmy")
+            batch == "SET DATEFORMAT dmy" || batch.rfind("INSERT INTO [UpgradeLog]", 0) == 0)
             continue;
         list.push_back(batch);
     }

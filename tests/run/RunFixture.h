@@ -50,6 +50,9 @@ private:
 class RunTestApp : public CUpgradeRunBase {
 public:
     void ShowAboutBox(CWnd*) override { ++m_nAboutShown; }
+    CString GetLogUserName() const override { return "runner"; }
+    CString GetLogVersion() const override { return "24.0"; }
+    unsigned GetLogBuild() const override { return 2400; }
     int m_nAboutShown = 0;
 };
 
@@ -79,6 +82,8 @@ public:
             m_server->batches.emplace_back(batch);
         }
         if (m_server->onExecute) m_server->onExecute(std::string(batch));
+        // The run's unfinished entry asks for its id.
+        if (batch.rfind("INSERT INTO [UpgradeLog]", 0) == 0) return {{{{"id"}, {{std::string("1")}}}}, {}, 1};
         return {};
     }
     std::string databaseName() const override { return runfixture::kDatabase; }
@@ -98,7 +103,8 @@ public:
 
     bool CancelRequested() const { return m_bCancelRequested; }
     bool Running() const { return m_bRunning; }
-    // The batches of the run other than the set-up and the exclusive-use lines.
+    // The batches of the run other than the set-up, the exclusive-use lines and the run's
+    // unfinished entry in UpgradeLog.
     static std::vector<std::string> ListBatches(const std::vector<std::string>& batches);
 
 protected:

@@ -49,7 +49,9 @@ TEST_F(Runner, ListsRunWhatTheyHoldAndMoveTheBarByTheirWholeLength) {
         bool walking = false;
         m_server->onExecute = [&](const std::string& batch) {
             walking = walking || batch == "SET DATEFORMAT dmy";
-            if (walking && batch != "SET DATEFORMAT dmy" && batch.rfind("ALTER DATABASE", 0) != 0) bar.push_back(BarNow());
+            if (walking && batch != "SET DATEFORMAT dmy" && batch.rfind("ALTER DATABASE", 0) != 0 &&
+                batch.rfind("INSERT INTO [UpgradeLog]", 0) != 0)
+                bar.push_back(BarNow());
         };
         m_app.m_bUpgradeSucceeded = true;
         CStringArray list = MakeList(c.list);
@@ -63,6 +65,17 @@ TEST_F(Runner, ListsRunWhatTheyHoldAndMoveTheBarByTheirWholeLength) {
         EXPECT_NE(all[2].find("COLUMN_NAME = 'strErrorMessage') ALTER TABLE [UpgradeLog] ADD strErrorMessage TEXT"),
                   std::string::npos);
         EXPECT_EQ(all[3], "SET DATEFORMAT dmy");
+        // The unfinished entry comes just before the first statement, and only when one runs.
+        const auto marks = std::count_if(all.begin(), all.end(), [](const std::string& batch) {
+            return batch.rfind("INSERT INTO [UpgradeLog]", 0) == 0;
+        });
+        EXPECT_EQ(marks, c.sent.empty() ? 0 : 1);
+        if (!c.sent.empty() && all.size() > 5) {
+            EXPECT_EQ(all[4].rfind("INSERT INTO [UpgradeLog] ([strUserName], [strVersion], [nBuild], [strErrorMessage])", 0),
+                      0u);
+            EXPECT_EQ(all[5], c.sent.front());
+        }
+        EXPECT_EQ(dialog.GetUnfinishedEntryID(), c.sent.empty() ? 0 : 1);
         EXPECT_EQ(TestUpgraderDlg::ListBatches(all), c.sent);
         bar.push_back(BarNow());
         EXPECT_EQ(bar, c.bar);
@@ -256,6 +269,11 @@ TEST_F(Runner, ARunOnTheLocalEngineChangesTheDatabaseAndPreparesTheLog) {
                         "SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'UpgradeLog' AND "
                         "COLUMN_NAME IN ('strSQLStatement', 'strErrorMessage') ORDER BY COLUMN_NAME"),
               "strErrorMessage\nstrSQLStatement\n");
+    // The run is marked unfinished until the application stamps it.
+    EXPECT_EQ(QueryRows("Quillex", "SELECT nUpgradeLogID, strUserName, strVersion, nBuild, strErrorMessage, "
+                                   "strSQLStatement FROM UpgradeLog"),
+              std::to_string(dialog.GetUnfinishedEntryID()) + "|runner|24.0|2400|" +
+                  CDatabaseUpgraderDlg::kUnfinishedRunText + "|NULL\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -66,5 +67,10 @@ public:
 // Opens a connection from a connection text (apputil/ConnectionText.h): the Engine key
 // picks the engine. Throws ConnectError.
 std::unique_ptr<Connection> openConnection(std::string_view connectionText);
+
+// Tests only: every connection openConnection makes is handed to the wrapper, which returns
+// the connection the caller gets (an engine of the test's own over it). Empty: none.
+using ConnectionWrapper = std::function<std::unique_ptr<Connection>(std::unique_ptr<Connection>)>;
+void setConnectionWrapper(ConnectionWrapper wrapper);
 
 }  // namespace sqlstore::engine

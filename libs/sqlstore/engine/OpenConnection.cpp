@@ -21,9 +21,13 @@ apputil::ConnectionTextFields ParseFields(std::string_view connectionText)
     }
 }
 
-}  // namespace
+ConnectionWrapper& Wrapper()
+{
+    static ConnectionWrapper wrapper;
+    return wrapper;
+}
 
-std::unique_ptr<Connection> openConnection(std::string_view connectionText)
+std::unique_ptr<Connection> openEngineConnection(std::string_view connectionText)
 {
     const apputil::ConnectionTextFields fields = ParseFields(connectionText);
     const auto engine = fields.find(apputil::connkey::Engine);
@@ -38,6 +42,21 @@ std::unique_ptr<Connection> openConnection(std::string_view connectionText)
     }
     // The value is not quoted: a malformed text may have carried other keys into it.
     throw ConnectError("The connection text names an unknown database engine: use local or odbc.");
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> openConnection(std::string_view connectionText)
+{
+    std::unique_ptr<Connection> connection = openEngineConnection(connectionText);
+    if (Wrapper())
+        return Wrapper()(std::move(connection));
+    return connection;
+}
+
+void setConnectionWrapper(ConnectionWrapper wrapper)
+{
+    Wrapper() = std::move(wrapper);
 }
 
 }  // namespace sqlstore::engine

@@ -45,7 +45,9 @@ constexpr ViewShape kShapes[] = {
      "name TEXT COLLATE TSQL_CI, principal_id INTEGER, type TEXT COLLATE TSQL_CI, type_desc TEXT COLLATE TSQL_CI, "
      "default_schema_name TEXT COLLATE TSQL_CI, create_date TEXT, modify_date TEXT, owning_principal_id INTEGER, "
      "sid TEXT, is_fixed_role INTEGER"},
-    {"sys.databases", "name TEXT COLLATE TSQL_CI, database_id INTEGER, compatibility_level INTEGER"},
+    {"sys.databases",
+     "name TEXT COLLATE TSQL_CI, database_id INTEGER, compatibility_level INTEGER, user_access INTEGER, "
+     "user_access_desc TEXT COLLATE TSQL_CI"},
 };
 
 void Insert(server::SqliteFile& db, const std::string& table, const std::vector<SqlValue>& row)
@@ -109,6 +111,17 @@ SqlValue CompatibilityLevelOf(Session& session, const std::string& name) {
         return SqlValue::Int(session.Server().OpenDatabase(name)->CompatibilityLevel());
     } catch (const ::sqlstore::engine::EngineError&) {
         return SqlValue::Null();
+    }
+}
+
+// Single-user when a connection holds it alone: this one, or another that keeps it from opening.
+bool IsSingleUserNow(Session& session, const std::string& name) {
+    if (const server::DatabaseFile* held = session.HeldDatabase(name)) return held->IsSingleUser();
+    try {
+        session.Server().OpenDatabase(name);
+        return false;
+    } catch (const ::sqlstore::engine::EngineError&) {
+        return true;
     }
 }
 
@@ -219,9 +232,12 @@ void RefreshCatalogView(Session& session, const std::string& key)
                     SqlValue::Text(p.createDate), SqlValue::Text(p.modifyDate), OptionalInt(p.owningPrincipalId),
                     SqlValue::FromOptional(p.sid), SqlValue::Int(p.isFixedRole ? 1 : 0)});
     } else if (key == "sys.databases") {
-        for (const auto& name : session.Server().ListDatabases())
+        for (const auto& name : session.Server().ListDatabases()) {
+            const bool singleUser = IsSingleUserNow(session, name);
             Insert(db, table, {SqlValue::Text(name), SqlValue::Int(session.Server().DatabaseId(name)),
-                               CompatibilityLevelOf(session, name)});
+                               CompatibilityLevelOf(session, name), SqlValue::Int(singleUser ? 1 : 0),
+                               SqlValue::Text(singleUser ? "SINGLE_USER" : "MULTI_USER")});
+        }
     }
 }
 
