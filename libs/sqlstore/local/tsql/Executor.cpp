@@ -9,6 +9,7 @@
 
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/tsql/CatalogViews.h"
+#include "libs/sqlstore/local/tsql/Nesting.h"
 #include "libs/sqlstore/local/tsql/Parser.h"
 #include "libs/sqlstore/local/tsql/Query.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
@@ -74,6 +75,7 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     engine::BatchResult result;
     m_result = &result;
     m_frames.clear();
+    m_statementsRun = 0;
     std::vector<SqlValue> values;
     values.reserve(params.size());
     for (const auto& param : params)
@@ -161,6 +163,10 @@ Executor::Flow Executor::RunList(const std::vector<StmtPtr>& statements)
 
 Executor::Flow Executor::RunStatement(const Stmt& stmt)
 {
+    const NestingLevel level;
+    if (m_statementLimit != 0 && ++m_statementsRun > m_statementLimit)
+        throw StatementLimitReached("The batch was stopped after " + std::to_string(m_statementLimit) +
+                                    " statements.");
     // Blocks and control flow pass their statements' errors on; each statement decides alone.
     if (stmt.kind == StmtKind::Block || stmt.kind == StmtKind::If || stmt.kind == StmtKind::While)
         return RunOne(stmt);
@@ -182,6 +188,8 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt)
         const Flow flow = RunOne(stmt);
         m_session.error = 0;
         return flow;
+    } catch (const StatementLimitReached&) {
+        throw;
     } catch (const engine::EngineError& raw) {
         const engine::EngineError error = Numbered(UserFacing(raw));
         if (m_session.options.xactAbort) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
@@ -18,6 +19,12 @@
 
 namespace sqlstore::local::tsql {
 
+// A batch stopped by Executor::LimitStatements.
+class StatementLimitReached : public engine::EngineError {
+public:
+    using engine::EngineError::EngineError;
+};
+
 // Runs batches for one session: control flow, variables, messages and catalog statements
 // itself; data statements translated to SQLite. An error anywhere fails the batch with
 // engine::EngineError carrying T-SQL's message.
@@ -26,6 +33,9 @@ public:
     explicit Executor(Session& session) : m_session(session) {}
 
     engine::BatchResult Run(std::string_view batch, std::span<const engine::Value> params);
+    // Stops each later batch with StatementLimitReached once it has run this many statements
+    // (0: no limit), for programs that run batches of unknown text, a loop included.
+    void LimitStatements(std::uint64_t count) { m_statementLimit = count; }
 
     // TranslationContext
     SqlValue VariableValue(const std::string& name) override;
@@ -172,6 +182,8 @@ private:
     // the tables above stay known across batches while the database's schema is unchanged
     std::optional<std::uint32_t> m_schemaCookie;
     const server::DatabaseFile* m_schemaDatabase = nullptr;
+    std::uint64_t m_statementLimit = 0;
+    std::uint64_t m_statementsRun = 0;
 };
 
 }  // namespace sqlstore::local::tsql

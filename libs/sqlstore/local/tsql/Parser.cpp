@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/Nesting.h"
 #include "libs/sqlstore/local/tsql/ParserHelpers.h"
 #include "libs/sqlstore/local/tsql/Tokenizer.h"
 
@@ -154,6 +155,7 @@ std::vector<StmtPtr> Parser::ParseBatch()
 
 StmtPtr Parser::ParseStatement(bool firstInBatch)
 {
+    const NestingLevel level;
     const Token& start = Peek();
     StmtPtr stmt = ParseStatementBody(firstInBatch);
     stmt->offset = start.offset;

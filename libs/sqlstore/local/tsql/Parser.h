@@ -72,6 +72,8 @@ private:
 
     // expressions and SELECT (ParserExpressions.cpp)
     std::unique_ptr<Select> ParseSelect();
+    // A SELECT inside an expression or a FROM: SQL Server nests them 32 deep.
+    std::unique_ptr<Select> ParseSubquery();
     SelectCore ParseSelectCore();
     SelectItem ParseSelectItem();
     TableFactorPtr ParseTableSource();
@@ -117,6 +119,8 @@ private:
     std::vector<Token> m_tokens;
     std::size_t m_pos = 0;
     int m_parameterCount = 0;
+    int m_caseDepth = 0;
+    int m_subqueryDepth = 0;
 };
 
 // Whether a word is one of T-SQL's reserved keywords (never an alias or a bare name).

@@ -4,6 +4,7 @@
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/tsql/TextCase.h"
+#include "libs/sqlstore/local/tsql/Nesting.h"
 #include "libs/sqlstore/local/tsql/Parser.h"
 #include "libs/sqlstore/local/tsql/Tokenizer.h"
 
@@ -27,6 +28,18 @@ ExprPtr MakeBinary(std::string op, ExprPtr left, ExprPtr right)
     expr->args.push_back(std::move(right));
     return expr;
 }
+
+// One level of a nesting the parser limits by count (CASE, subqueries), for its lifetime.
+class Counted {
+public:
+    explicit Counted(int& depth) : m_depth(++depth) {}
+    ~Counted() { --m_depth; }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+
+private:
+    int& m_depth;
+};
 
 }  // namespace
 
@@ -77,8 +90,17 @@ bool Parser::AtSelectStart() const
     return Peek(i).isWord("SELECT");
 }
 
+std::unique_ptr<Select> Parser::ParseSubquery()
+{
+    if (m_subqueryDepth >= kMaxSubqueryNesting)
+        NestedTooDeeply();
+    const Counted counted(m_subqueryDepth);
+    return ParseSelect();
+}
+
 std::unique_ptr<Select> Parser::ParseSelect()
 {
+    const NestingLevel level;
     auto select = std::make_unique<Select>();
     while (true) {
         if (AcceptSymbol("(")) {
@@ -256,7 +278,7 @@ TableFactorPtr Parser::ParseTableFactor()
         if (AtSelectStart()) {
             Advance();
             factor->kind = TableFactor::Kind::Derived;
-            factor->select = ParseSelect();
+            factor->select = ParseSubquery();
             ExpectSymbol(")");
             factor->alias = ParseOptionalAlias();
             if (factor->alias.empty())
@@ -282,6 +304,7 @@ TableFactorPtr Parser::ParseTableFactor()
 
 TableFactorPtr Parser::ParseTableSource()
 {
+    const NestingLevel level;
     TableFactorPtr left = ParseTableFactor();
     std::vector<JoinClause> joins;
     while (true) {
@@ -321,28 +344,36 @@ TableFactorPtr Parser::ParseTableSource()
 
 ExprPtr Parser::ParseExpression()
 {
+    const NestingLevel level;
     return ParseOr();
 }
 
 ExprPtr Parser::ParseOr()
 {
     ExprPtr left = ParseAnd();
-    while (AcceptWord("OR"))
+    NestingLevel chain(0);
+    while (AcceptWord("OR")) {
+        chain.Deeper();
         left = MakeBinary("OR", std::move(left), ParseAnd());
+    }
     return left;
 }
 
 ExprPtr Parser::ParseAnd()
 {
     ExprPtr left = ParseNot();
-    while (AcceptWord("AND"))
+    NestingLevel chain(0);
+    while (AcceptWord("AND")) {
+        chain.Deeper();
         left = MakeBinary("AND", std::move(left), ParseNot());
+    }
     return left;
 }
 
 ExprPtr Parser::ParseNot()
 {
     if (Peek().isWord("NOT")) {
+        const NestingLevel level;
         const std::size_t offset = Advance().offset;
         auto expr = MakeExpr(ExprKind::Unary, offset);
         expr->text = "NOT";
@@ -382,7 +413,7 @@ ExprPtr Parser::ParsePredicate()
             auto expr = MakeExpr(ExprKind::InSelect, left->offset);
             expr->negated = negated;
             expr->args.push_back(std::move(left));
-            expr->select = ParseSelect();
+            expr->select = ParseSubquery();
             ExpectSymbol(")");
             return expr;
         }
@@ -421,8 +452,10 @@ ExprPtr Parser::ParsePredicate()
 ExprPtr Parser::ParseAdditive()
 {
     ExprPtr left = ParseMultiplicative();
+    NestingLevel chain(0);
     while (Peek().isSymbol("+") || Peek().isSymbol("-") || Peek().isSymbol("&") || Peek().isSymbol("|") ||
            Peek().isSymbol("^")) {
+        chain.Deeper();
         std::string op = Advance().value;
         left = MakeBinary(std::move(op), std::move(left), ParseMultiplicative());
     }
@@ -432,7 +465,9 @@ ExprPtr Parser::ParseAdditive()
 ExprPtr Parser::ParseMultiplicative()
 {
     ExprPtr left = ParseUnary();
+    NestingLevel chain(0);
     while (Peek().isSymbol("*") || Peek().isSymbol("/") || Peek().isSymbol("%")) {
+        chain.Deeper();
         std::string op = Advance().value;
         left = MakeBinary(std::move(op), std::move(left), ParseUnary());
     }
@@ -442,6 +477,7 @@ ExprPtr Parser::ParseMultiplicative()
 ExprPtr Parser::ParseUnary()
 {
     if (Peek().isSymbol("-") || Peek().isSymbol("+") || Peek().isSymbol("~")) {
+        const NestingLevel level;
         const Token& op = Advance();
         auto expr = MakeExpr(ExprKind::Unary, op.offset);
         expr->text = op.value;
@@ -505,7 +541,7 @@ ExprPtr Parser::ParsePrimary()
             if (AtSelectStart()) {
                 Advance();
                 auto expr = MakeExpr(ExprKind::Subquery, token.offset);
-                expr->select = ParseSelect();
+                expr->select = ParseSubquery();
                 ExpectSymbol(")");
                 return expr;
             }
@@ -535,7 +571,7 @@ ExprPtr Parser::ParsePrimary()
             if (!AtSelectStart())
                 SyntaxError();
             auto expr = MakeExpr(ExprKind::Exists, token.offset);
-            expr->select = ParseSelect();
+            expr->select = ParseSubquery();
             ExpectSymbol(")");
             return expr;
         }
@@ -631,6 +667,9 @@ ExprPtr Parser::ParseCase()
 {
     auto expr = MakeExpr(ExprKind::Case, Peek().offset);
     ExpectWord("CASE");
+    if (m_caseDepth >= kMaxCaseNesting)
+        throw engine::EngineError("Case expressions may only be nested to level 10.", "42000", 125);
+    const Counted counted(m_caseDepth);
     if (!Peek().isWord("WHEN")) {
         expr->hasOperand = true;
         expr->args.push_back(ParseExpression());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/tsql/Nesting.h"
 #include "libs/sqlstore/local/tsql/SqliteAuthorizer.h"
 #include "libs/sqlstore/local/tsql/TextCase.h"
 
@@ -407,6 +408,9 @@ engine::EngineError SqliteError(sqlite3* db, const std::string& sql, int code, c
         return Numbered(engine::EngineError("Column name or number of supplied values does not match table definition."));
     if (message == "integer overflow")
         return engine::EngineError("Arithmetic overflow error converting expression to data type bigint.", "22003", 8115);
+    // SQLite's parser holds less nesting than ours (about 15 subqueries, 30 function calls).
+    if (message == "parser stack overflow" || StartsWith(message, "Expression tree is too large"))
+        return NestedTooDeeplyError();
     // a failure of our own translation: SQLite's words would mean nothing to the user
     return engine::EngineError("The local engine could not run the statement (internal error " + std::to_string(code) +
                                    ").",

@@ -9,6 +9,7 @@
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/tsql/Collations.h"
 #include "libs/sqlstore/local/tsql/DateFunctions.h"
+#include "libs/sqlstore/local/tsql/Nesting.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
 #include "libs/sqlstore/local/tsql/SqliteAuthorizer.h"
 
@@ -168,6 +169,10 @@ bool IsCompatibilityView(const std::string& lowerName)
 
 std::string QuoteName(const std::string& name)
 {
+    // SQLite's text ends at a NUL: such a name cannot be written.
+    const auto nul = name.find('\0');
+    if (nul != std::string::npos)
+        throw engine::EngineError("Incorrect syntax near '" + name.substr(0, nul) + "'.", "42000", 102);
     std::string text = "\"";
     for (char ch : name) {
         text += ch;
@@ -179,6 +184,17 @@ std::string QuoteName(const std::string& name)
 
 std::string QuoteString(const std::string& value)
 {
+    // SQLite's text ends at a NUL: such a string is written as its bytes.
+    if (value.find('\0') != std::string::npos) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        std::string text = "CAST(X'";
+        for (char ch : value) {
+            const auto byte = static_cast<unsigned char>(ch);
+            text += kHex[byte >> 4];
+            text += kHex[byte & 15];
+        }
+        return text + "' AS TEXT)";
+    }
     std::string text = "'";
     for (char ch : value) {
         text += ch;
@@ -448,6 +464,7 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
 
 std::string SqliteTranslator::Expression(const Expr& expr)
 {
+    const NestingLevel level;
     switch (expr.kind) {
     case ExprKind::Null:
         return "NULL";
@@ -581,6 +598,7 @@ std::string SqliteTranslator::Expression(const Expr& expr)
 
 std::string SqliteTranslator::TableSourceSql(const TableFactor& factor)
 {
+    const NestingLevel level;
     switch (factor.kind) {
     case TableFactor::Kind::Table: {
         std::string sql = TableReference(factor.name);
@@ -682,6 +700,7 @@ std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOption
 
 std::string SqliteTranslator::SelectSql(const Select& select, const SelectOptions& options)
 {
+    const NestingLevel level;
     if (select.cores.size() == 1) {
         const SelectCore& core = select.cores.front();
         std::string sql = CoreSql(core, options, false);

@@ -1,0 +1,13 @@
+CREATE TABLE Q (n int, s varchar(10));
+INSERT Q VALUES (1, 'x'), (2, 'y');
+DECLARE c CURSOR LOCAL FAST_FORWARD FOR SELECT n, s FROM Q ORDER BY n;
+DECLARE @n int, @s varchar(10);
+OPEN c;
+FETCH NEXT FROM c INTO @n, @s;
+WHILE @@FETCH_STATUS = 0
+BEGIN
+    RAISERROR('row %d: %s', 0, 1, @n, @s) WITH NOWAIT;
+    FETCH NEXT FROM c INTO @n, @s;
+END
+CLOSE c;
+DEALLOCATE c;

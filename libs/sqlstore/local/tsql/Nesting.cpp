@@ -1,0 +1,72 @@
+#include "libs/sqlstore/local/tsql/Nesting.h"
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <cstdint>
+
+
+namespace sqlstore::local::tsql {
+
+namespace {
+
+// What the work below the deepest level needs (SQLite's prepare and step, our functions in it).
+constexpr std::uintptr_t kStackReserve = 64 * 1024;
+
+thread_local int t_depth = 0;
+
+// The lowest address this thread's stack may reach (it grows down), or 0 when unknown.
+std::uintptr_t StackLimit()
+{
+    thread_local const std::uintptr_t limit = [] {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+            return std::uintptr_t{0};
+        void* lowest = nullptr;
+        std::size_t size = 0;
+        const bool known = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
+        pthread_attr_destroy(&attributes);
+        return known ? reinterpret_cast<std::uintptr_t>(lowest) : std::uintptr_t{0};
+    }();
+    return limit;
+}
+
+}  // namespace
+
+engine::EngineError NestedTooDeeplyError()
+{
+    return engine::EngineError(
+        "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.",
+        "42000", 191);
+}
+
+void NestedTooDeeply()
+{
+    throw NestedTooDeeplyError();
+}
+
+NestingLevel::NestingLevel(int levels)
+{
+    while (m_levels < levels)
+        Deeper();
+}
+
+NestingLevel::~NestingLevel()
+{
+    t_depth -= m_levels;
+}
+
+void NestingLevel::Deeper()
+{
+    if (t_depth >= kMaxNestingDepth)
+        NestedTooDeeply();
+    // A thread with a small stack reaches its end before our depth: stop short of it.
+    const std::uintptr_t limit = StackLimit();
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (limit != 0 && here < limit + kStackReserve)
+        NestedTooDeeply();
+    ++t_depth;
+    ++m_levels;
+}
+
+}  // namespace sqlstore::local::tsql
