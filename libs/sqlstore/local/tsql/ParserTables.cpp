@@ -300,6 +300,8 @@ static bool AtConstraintStart(const Token& token)
 StmtPtr Parser::ParseCreateTable()
 {
     auto stmt = Make<CreateTableStmt>(Advance().offset);
+    if (IsReserved(Peek()))
+        SyntaxError();   // a keyword names a table only in brackets
     stmt->table = ParseName();
     ExpectSymbol("(");
     do {
