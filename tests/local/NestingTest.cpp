@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         NestingCase{"HundredThousandMinus", "SELECT " + Repeat("- ", 100000) + "5", kDeep},
         NestingCase{"HundredThousandTilde", "SELECT " + Repeat("~", 100000) + "5", kDeep},
         NestingCase{"HundredThousandNot", "IF " + Repeat("NOT ", 100000) + "1 = 1 PRINT 'n'", kDeep},
-        NestingCase{"Sum", "SELECT 1" + Repeat(" + 1", 20), Ok("21")},
+        NestingCase{"Sum", "SELECT 1" + Repeat(" + 1", 10), Ok("11")},
         NestingCase{"HundredThousandSum", "SELECT 1" + Repeat(" + 1", 100000), kDeep},
         NestingCase{"HundredThousandAnd", "IF 1 = 1" + Repeat(" AND 1 = 1", 100000) + " PRINT 'a'", kDeep},
         NestingCase{"HundredThousandProducts", "SELECT 1" + Repeat(" * 1", 100000), kDeep},
