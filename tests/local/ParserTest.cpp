@@ -179,6 +179,13 @@ TEST(ParserTable, StatementKindsOrTheError)
         {"DROP", "error: Incorrect syntax near the end of the batch."},
         {"CREATE", "error: Incorrect syntax near the end of the batch."},
         {"EXEC", "error: Incorrect syntax near 'EXEC'."},
+        // type sizes are whole numbers that fit
+        {"DECLARE @v varchar(99999999999999999999) = 'a'",
+         "error: The size (99999999999999999999) given to the type 'varchar' exceeds the maximum allowed for any "
+         "data type (8000)."},
+        {"DECLARE @v decimal(5, 99999999999)", "error: The scale must be less than or equal to the precision."},
+        {"DECLARE @v varchar(1.5)", "error: Incorrect syntax near '1.5'."},
+        {"DECLARE @v decimal(10, 2), @w varchar(max)", "Declare"},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.batch);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/tsql/TextCase.h"
@@ -27,6 +28,18 @@ ExprPtr MakeBinary(std::string op, ExprPtr left, ExprPtr right)
     expr->args.push_back(std::move(left));
     expr->args.push_back(std::move(right));
     return expr;
+}
+
+// A number token of digits only (a type's length, precision, scale) that fits; nullopt otherwise.
+constexpr long long kLargestSize = 2147483647;
+std::optional<long long> WholeNumber(const Token& token)
+{
+    if (!token.is(TokenKind::Number) || token.value.empty() ||
+        token.value.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    if (token.value.size() > 10)
+        return kLargestSize + 1;
+    return std::stoll(token.value);
 }
 
 // One level of a nesting the parser limits by count (CASE, subqueries), for its lifetime.
@@ -727,14 +740,22 @@ DataType Parser::ParseDataType()
             type.length = -1;
         } else {
             const Token& length = Advance();
-            if (!length.is(TokenKind::Number))
+            const auto size = WholeNumber(length);
+            if (!size)
                 SyntaxErrorAt(length);
-            type.length = std::stoll(length.value);
+            if (*size > kLargestSize)
+                throw engine::EngineError("The size (" + length.value + ") given to the type '" + type.name +
+                                              "' exceeds the maximum allowed for any data type (8000).",
+                                          "42000", 131);
+            type.length = *size;
             if (AcceptSymbol(",")) {
                 const Token& scale = Advance();
-                if (!scale.is(TokenKind::Number))
+                const auto digits = WholeNumber(scale);
+                if (!digits)
                     SyntaxErrorAt(scale);
-                type.scale = std::stoi(scale.value);
+                if (*digits > *size)
+                    throw engine::EngineError("The scale must be less than or equal to the precision.", "42000", 192);
+                type.scale = static_cast<int>(*digits);
             }
         }
         ExpectSymbol(")");
