@@ -9,6 +9,7 @@ packages=(
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libxcb1-dev xvfb xauth xclip xdotool x11-utils imagemagick
   fonts-dejavu-core python3 tmux
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
