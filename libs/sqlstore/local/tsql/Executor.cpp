@@ -99,6 +99,10 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
             throw engine::EngineError(m_statementError->what() + m_laterErrors, m_statementError->sqlState(),
                                       m_statementError->nativeError());
         }
+    } catch (const StatementLimitReached&) {
+        m_frames.clear();
+        m_result = nullptr;
+        throw;
     } catch (const engine::EngineError& error) {
         m_frames.clear();
         m_result = nullptr;
