@@ -86,11 +86,11 @@ bool WholeCharacters(const std::string& text)
 void CheckError(const engine::EngineError& error, std::string_view batch)
 {
     const std::string text = error.what();
-    if (text.empty())
-        Finding("an error without a text", batch);
-    // RAISERROR's own message (50000 and up): the input's words.
+    // RAISERROR's own message (50000 and up): the input's words, empty ones too.
     if (error.nativeError() >= 50000)
         return;
+    if (text.empty())
+        Finding("an error without a text", batch);
     if (LooksLikeSqlite(text))
         Finding("an error in SQLite's words: " + text, batch);
     if (!g_scratch->strict)
