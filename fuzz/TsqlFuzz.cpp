@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -45,9 +46,41 @@ int OnProgress(void*)
     return ++g_progressCalls > kProgressBudget ? 1 : 0;
 }
 
-[[noreturn]] void Finding(const std::string& what, std::string_view batch)
+std::string_view g_batch;
+
+// What was found, on standard error and, with DBU_FUZZ_LOG set, at the end of that file too
+// (libFuzzer's forked jobs keep no log of their own).
+void Report(const std::string& what)
 {
-    std::fprintf(stderr, "\n*** %s\n*** batch: %.*s\n", what.c_str(), static_cast<int>(batch.size()), batch.data());
+    std::fprintf(stderr, "\n*** %s\n*** batch: %.*s\n", what.c_str(), static_cast<int>(g_batch.size()), g_batch.data());
+    if (const char* path = std::getenv("DBU_FUZZ_LOG"); path && *path) {
+        if (std::FILE* log = std::fopen(path, "a")) {
+            std::fprintf(log, "*** %s\n*** batch (%zu bytes): %.*s\n", what.c_str(), g_batch.size(),
+                         static_cast<int>(g_batch.size()), g_batch.data());
+            std::fclose(log);
+        }
+    }
+}
+
+[[noreturn]] void Finding(const std::string& what, std::string_view)
+{
+    Report(what);
+    std::abort();
+}
+
+// An exception that leaves the harness itself (setting up the scratch server, a destructor).
+[[noreturn]] void Terminated()
+{
+    std::string what = "terminate";
+    if (const auto current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& error) {
+            what += std::string(": ") + error.what();
+        } catch (...) {
+        }
+    }
+    Report(what);
     std::abort();
 }
 
@@ -122,6 +155,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const char* strict = std::getenv("DBU_FUZZ_STRICT");
     scratch.strict = strict && std::string_view(strict) == "1";
     g_scratch = &scratch;
+    std::set_terminate(Terminated);
     std::atexit([] { std::filesystem::remove_all(g_scratch->root); });
     return 0;
 }
@@ -129,6 +163,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view batch(reinterpret_cast<const char*>(data), size);
+    g_batch = batch;
     // Each input on a server of its own, so that a finding replays alone.
     std::filesystem::remove_all(g_scratch->folder);
     std::filesystem::copy(g_scratch->pristine, g_scratch->folder, std::filesystem::copy_options::recursive);
