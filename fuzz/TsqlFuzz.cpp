@@ -143,6 +143,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     scratch.root = std::filesystem::path(base && *base ? base : "/tmp") / ("dbu-fuzz-" + std::to_string(getpid()));
     scratch.pristine = scratch.root / "pristine";
     scratch.folder = scratch.root / "server";
+    // libFuzzer's forked jobs end without atexit: the scratch servers of ended processes go here.
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.root.parent_path(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("dbu-fuzz-", 0) == 0 && !std::filesystem::exists("/proc/" + name.substr(9)))
+            std::filesystem::remove_all(entry.path(), ignored);
+    }
     std::filesystem::remove_all(scratch.root);
     std::filesystem::create_directories(scratch.root);
     {
