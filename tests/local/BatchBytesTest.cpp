@@ -21,21 +21,25 @@ TEST_F(LocalTsql, ANulInsideAStringStaysPartOfTheValue)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T WHERE s = 'p'"s), "0");
 }
 
-TEST_F(LocalTsql, ANulInsideANameIsASyntaxError)
+TEST_F(LocalTsql, ANulInsideANameIsRefused)
 {
-    const std::pair<std::string, std::string> cases[] = {
-        {"SELECT [a\0b] FROM sys.objects"s, "Incorrect syntax near 'a'."},
-        {"CREATE TABLE [t\0] (a int)"s, "Incorrect syntax near 't'."},
-        {"SELECT 1 AS \"x\0y\""s, "Incorrect syntax near 'x'."},
+    const struct {
+        std::string batch;
+        std::string message;
+        long number;
+    } cases[] = {
+        {"SELECT [a\0b] FROM sys.objects"s, "Invalid column name 'ab'.", 207},
+        {"CREATE TABLE [t\0] (a int)"s, "Invalid object name 't'.", 208},
+        {"SELECT 1 AS \"x\0y\""s, "Incorrect syntax near 'x'.", 102},
     };
-    for (const auto& [batch, message] : cases) {
-        SCOPED_TRACE(batch);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.batch);
         try {
-            Run(batch);
+            Run(c.batch);
             ADD_FAILURE() << "accepted";
         } catch (const EngineError& error) {
-            EXPECT_EQ(error.what(), message);
-            EXPECT_EQ(error.nativeError(), 102);
+            EXPECT_EQ(error.what(), c.message);
+            EXPECT_EQ(error.nativeError(), c.number);
         }
     }
 }
