@@ -149,7 +149,48 @@ void TrivialBatches(benchmark::State& state)
     state.counters["local_over_sqlite_reprepared"] = repreparedSeconds / localSeconds;
 }
 
+// A procedure whose body is one trivial statement, beside that statement sent as a batch.
+void ProcedureCall(benchmark::State& state)
+{
+    ServerFolder server(true);
+    auto local = server->Connect();
+    local->execute("CREATE TABLE T (id int PRIMARY KEY, n int)");
+    local->execute("INSERT INTO T VALUES (1, 0)");
+    local->execute("CREATE PROCEDURE ReadOne AS SELECT n FROM T WHERE id = 1");
+    double batchSeconds = 0, callSeconds = 0;
+    long long calls = 0;
+    for (auto _ : state) {
+        batchSeconds += Seconds([&] { benchmark::DoNotOptimize(local->execute("SELECT n FROM T WHERE id = 1")); });
+        callSeconds += Seconds([&] { benchmark::DoNotOptimize(local->execute("EXEC ReadOne")); });
+        ++calls;
+    }
+    state.counters["calls_per_s"] = calls / callSeconds;
+    state.counters["batches_per_s"] = calls / batchSeconds;
+    state.counters["call_over_batch_time"] = callSeconds / batchSeconds;
+}
+
+// 1,000 calls of a scalar function in one SELECT, beside the same expression written inline.
+void ScalarFunctionCalls(benchmark::State& state)
+{
+    ServerFolder server(true);
+    auto local = server->Connect();
+    local->execute("CREATE TABLE K (n int)");
+    local->execute("DECLARE @i int = 0 BEGIN TRANSACTION WHILE @i < 1000 BEGIN SET @i = @i + 1 "
+                   "INSERT INTO K VALUES (@i) END COMMIT");
+    local->execute("CREATE FUNCTION dbo.Plus1 (@n int) RETURNS int AS BEGIN RETURN @n + 1 END");
+    double inlineSeconds = 0, functionSeconds = 0;
+    for (auto _ : state) {
+        inlineSeconds += Seconds([&] { benchmark::DoNotOptimize(local->execute("SELECT SUM(n + 1) FROM K")); });
+        functionSeconds += Seconds([&] { benchmark::DoNotOptimize(local->execute("SELECT SUM(dbo.Plus1(n)) FROM K")); });
+    }
+    state.counters["function_calls_per_s"] = state.iterations() * 1000.0 / functionSeconds;
+    state.counters["function_over_inline_time"] = functionSeconds / inlineSeconds;
+}
+
 }  // namespace
+
+BENCHMARK(ProcedureCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScalarFunctionCalls)->Unit(benchmark::kMillisecond);
 
 // One row: the trivial batch; 1,000 to 100,000: the key lookups must stay flat as the table grows.
 BENCHMARK(TrivialBatches)

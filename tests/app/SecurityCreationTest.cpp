@@ -35,7 +35,7 @@ TEST_F(SecurityCreation, TheNineScriptsRunInTheirOrderAsOneText) {
     for (const CString& s : statements) batches.push_back(s.str());
     // 153 ends without a separator line: its last batch and the first of 143 are one batch.
     EXPECT_EQ(batches, (std::vector<std::string>{
-                           "CREATE PROCEDURE [Security] AS PRINT 'security'\r\n",
+                           "CREATE PROCEDURE [Security] AS INSERT INTO [SecLog] ([s]) VALUES ('Security')\r\n",
                            "\r\nINSERT INTO [SecLog] ([s]) VALUES ('142 Quillex')\r\n",
                            "\r\nINSERT INTO [SecLog] ([s]) VALUES ('153')\r\nINSERT INTO [SecLog] ([s]) VALUES ('143')\r\n",
                            "\r\nINSERT INTO [SecLog] ([s]) VALUES ('154')\r\n",
@@ -50,16 +50,14 @@ TEST_F(SecurityCreation, TheNineScriptsRunInTheirOrderAsOneText) {
                        }));
 }
 
-// The local engine does not run stored procedures yet: the final EXEC is refused, plainly.
-constexpr const char* kExecRefused = "EXEC of the stored procedure 'Security' is not supported by the local engine.";
-
+// The final "Exec Security" runs the procedure that script 142 made: its row comes last.
 TEST_F(SecurityCreation, EveryBatchIsSentInOrderAndTheProcedureCallComesLast) {
     const std::string password = PasswordKey();
     AppRun run({"/CreateSecurity", "/SQLLogin:QuillexAdmin", password.c_str(), "/GenerateScript", "/Autorun"});
-    EXPECT_EQ(run.Run(), 1);
-    EXPECT_EQ(run.frontEnd.m_messageBoxes, std::vector<std::string>{kExecRefused});
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(run.frontEnd.m_messageBoxes.empty());
     EXPECT_TRUE(run.frontEnd.m_dialogsShown.empty());
-    EXPECT_EQ(Log(), "s\n142 Quillex\n153\n143\n154\n144\n145\n146\n155\n156\n");
+    EXPECT_EQ(Log(), "s\n142 Quillex\n153\n143\n154\n144\n145\n146\n155\n156\nSecurity\n");
     EXPECT_EQ(run.app.m_strDatabaseName.str(), "Quillex");
 }
 
@@ -90,13 +88,15 @@ TEST_F(SecurityCreation, ThePasswordComesFromTheEnvironmentWhenTheKeyIsAbsent) {
         std::string key = c.key ? std::string("/SQLPwd:") + c.key : std::string("/NoGrant");
         if (c.environment) ::setenv("DBUPGRADER_SQLPWD", c.environment, 1);
         AppRun run({"/CreateSecurity", "/SQLLogin:QuillexAdmin", key.c_str()});
-        EXPECT_EQ(run.Run(), 1) << key;
+        EXPECT_EQ(run.Run(), c.connects ? 0 : 1) << key;
         EXPECT_EQ(Log() != "s\n", c.connects) << key;
-        ASSERT_EQ(run.frontEnd.m_messageBoxes.size(), 1u);
         if (c.connects) {
-            EXPECT_EQ(run.frontEnd.m_messageBoxes[0], kExecRefused);
+            EXPECT_TRUE(run.frontEnd.m_messageBoxes.empty()) << key;
+            EXPECT_EQ(Log().substr(Log().size() - 9), "Security\n") << key;
+        } else {
+            ASSERT_EQ(run.frontEnd.m_messageBoxes.size(), 1u);
+            EXPECT_EQ(run.frontEnd.m_messageBoxes[0].find(ToolServerEnvironment::kAdminPassword), std::string::npos);
         }
-        EXPECT_EQ(run.frontEnd.m_messageBoxes[0].find(ToolServerEnvironment::kAdminPassword), std::string::npos);
         EXPECT_EQ(std::getenv("DBUPGRADER_SQLPWD"), nullptr) << "not left for programs started later";
     }
 }

@@ -63,13 +63,8 @@ TEST_F(LocalTsql, SecurityStatementsKeepTheirRecords)
     // the new login reaches the database, reads through db_datareader, and may run what it was granted
     auto dm = server.Connect("QuillexDM", "dm'pw");
     EXPECT_EQ(dm->execute("SELECT IS_MEMBER('db_datareader')").resultSets.at(0).rows.at(0).at(0), "1");
-    // the grant lets the call past the permission check; running a stored body is refused, never faked
-    try {
-        dm->execute("EXEC ListDataMiningDatasources");
-        ADD_FAILURE() << "a stored procedure call reported success without running";
-    } catch (const EngineError& error) {
-        EXPECT_STREQ(error.what(), "EXEC of the stored procedure 'ListDataMiningDatasources' is not supported by the local engine.");
-    }
+    // the grant lets the call past the permission check, and the body runs
+    EXPECT_EQ(dm->execute("EXEC ListDataMiningDatasources").resultSets.at(0).rows.at(0).at(0), "1");
     try {
         dm->execute("CREATE TABLE Nope (a int)");
         ADD_FAILURE() << "a reader made a table";
@@ -91,7 +86,7 @@ TEST_F(LocalTsql, WrongPasswordIsARefusedLogin)
     }
 }
 
-TEST_F(LocalTsql, ProgrammableObjectsAreStoredNotRun)
+TEST_F(LocalTsql, ProgrammableObjectsAreKeptInTheCatalog)
 {
     Run("IF EXISTS (SELECT * FROM sys.objects WHERE object_id = OBJECT_ID(N'[dbo].[SplitAddress]') AND type IN "
         "(N'FN', N'IF', N'TF')) DROP FUNCTION [dbo].[SplitAddress]");
@@ -103,6 +98,7 @@ TEST_F(LocalTsql, ProgrammableObjectsAreStoredNotRun)
     Run("CREATE VIEW V AS SELECT 1 AS one");
     EXPECT_EQ(Error("CREATE VIEW V AS SELECT 2 AS two"), "There is already an object named 'V' in the database.");
     Run("ALTER VIEW V AS SELECT 2 AS two");
+    EXPECT_EQ(Scalar("SELECT two FROM V"), "2");
 }
 
 TEST_F(LocalTsql, IdentityTablesOfTheScripts)

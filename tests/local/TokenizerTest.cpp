@@ -76,16 +76,47 @@ TEST(Parser, StatementsOfABatchWithoutSemicolons)
     EXPECT_EQ(select.select->cores[0].items[1].alias, "y");
 }
 
-TEST(Parser, ModuleKeepsItsWholeTextAndEncryption)
+TEST(Parser, ModuleKeepsItsWholeTextEncryptionParametersAndBody)
 {
-    const std::string text = "CREATE PROCEDURE [dbo].[P] (@a int AS int = 1) WITH ENCRYPTION AS\r\nSELECT 1\r\nGOTO x";
+    const std::string text =
+        "CREATE PROCEDURE [dbo].[P] (@a AS int = -1, @b varchar(10) OUT) WITH ENCRYPTION, EXECUTE AS CALLER AS\r\n"
+        "SELECT 1\r\nIF @a > 0 PRINT 'x'\r\n";
     Parser parser(text);
     const auto statements = parser.ParseBatch();
     ASSERT_EQ(statements.size(), 1u);
     const auto& module = static_cast<const CreateModuleStmt&>(*statements[0]);
-    EXPECT_EQ(module.definition, text);
+    EXPECT_EQ(module.definition, text.substr(0, text.size() - 2));
     EXPECT_TRUE(module.encrypted);
+    EXPECT_EQ(module.executeAs, "CALLER");
     EXPECT_EQ(module.name.object(), "P");
+    ASSERT_EQ(module.parameters.size(), 2u);
+    EXPECT_TRUE(module.parameters[0].hasDefault);
+    EXPECT_FALSE(module.parameters[0].output);
+    EXPECT_EQ(module.parameters[1].type.name, "varchar");
+    EXPECT_TRUE(module.parameters[1].output);
+    EXPECT_EQ(module.body.size(), 2u);
+}
+
+TEST(Parser, ProcedureBodyIsCheckedAtCreate)
+{
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"CREATE PROC P AS SELEC 1", "Incorrect syntax near 'SELEC'."},
+        {"CREATE PROC P AS BEGIN IF 1 = 1 BEGIN USE master END END",
+         "a USE database statement is not allowed in a procedure, function or trigger."},
+        {"CREATE PROC P @a int AS GOTO x", "Incorrect syntax near 'GOTO'."},
+    };
+    for (const auto& c : cases) {
+        Parser parser(c.text);
+        try {
+            parser.ParseBatch();
+            ADD_FAILURE() << c.text << " parsed";
+        } catch (const sqlstore::engine::EngineError& error) {
+            EXPECT_STREQ(error.what(), c.error) << c.text;
+        }
+    }
 }
 
 TEST(Parser, QuotedIdentifierOffMakesDoubleQuotesText)

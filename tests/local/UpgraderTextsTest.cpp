@@ -137,16 +137,10 @@ TEST_F(UpgraderTexts, SecurityCallAndCompatibilityLevel)
         EXPECT_STREQ(error.what(), "Could not find stored procedure 'Security'.");
     }
     db->execute("USE Quillex\r\n");
-    db->execute("CREATE PROCEDURE [dbo].[Security] WITH ENCRYPTION AS\r\nBEGIN\r\n  PRINT 'not run'\r\nEND");
-    // the body is kept, not run: both spellings of the call are refused rather than faked
-    for (const char* call : {"{CALL Security}", "Exec Security"}) {
-        try {
-            db->execute(call);
-            ADD_FAILURE() << call << " reported success without running the procedure";
-        } catch (const EngineError& error) {
-            EXPECT_STREQ(error.what(), "EXEC of the stored procedure 'Security' is not supported by the local engine.");
-        }
-    }
+    db->execute("CREATE PROCEDURE [dbo].[Security] WITH ENCRYPTION AS\r\nBEGIN\r\n  PRINT 'ran at ' + CAST(@@NESTLEVEL AS varchar(5))\r\nEND");
+    // both spellings of the call run the body
+    for (const char* call : {"{CALL Security}", "Exec Security"})
+        EXPECT_EQ(db->execute(call).messages, std::vector<std::string>{"ran at 1"}) << call;
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sys.procedures WHERE name = 'security'"), "1");
     // the compatibility change of the last script, written with dynamic SQL
     db->execute("DECLARE @v nvarchar(128) = CAST(SERVERPROPERTY('productversion') AS nvarchar(128))\r\n"

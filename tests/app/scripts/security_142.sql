@@ -1,4 +1,4 @@
-CREATE PROCEDURE [Security] AS PRINT 'security'
+CREATE PROCEDURE [Security] AS INSERT INTO [SecLog] ([s]) VALUES ('Security')
 GO
 INSERT INTO [SecLog] ([s]) VALUES ('142 $database')
 GO

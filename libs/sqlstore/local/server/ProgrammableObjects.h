@@ -62,7 +62,7 @@ public:
     // All, or of one type, by object_id.
     std::vector<ProgrammableObject> List(std::optional<ObjectType> type = std::nullopt) const;
 
-    // EXEC of a procedure is recorded, not run: one row per call with the time.
+    // A log of calls: one row per call with the time.
     void RecordExecution(std::int64_t objectId, std::string_view callText);
     struct Execution {
         std::int64_t objectId = 0;

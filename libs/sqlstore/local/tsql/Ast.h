@@ -117,7 +117,16 @@ struct SelectCore {
     ExprPtr having;
 };
 
+// WITH name [(columns)] AS (select): a common table expression of the statement.
+struct CommonTable {
+    std::string name;
+    std::vector<std::string> columns;
+    std::unique_ptr<Select> select;
+};
+
 struct Select {
+    std::vector<CommonTable> with;
+    std::optional<long long> maxRecursion;  // OPTION (MAXRECURSION n)
     std::vector<SelectCore> cores;
     std::vector<std::string> operators;     // between cores: "UNION", "UNION ALL", "EXCEPT", "INTERSECT"
     std::vector<OrderItem> orderBy;
@@ -133,7 +142,7 @@ enum class StmtKind {
     Print, Raiserror, Exec, ExecString, Use, AlterDatabase,
     OpenCursor, FetchCursor, CloseCursor, DeallocateCursor,
     CreateLogin, AlterLogin, CreateUser, CreateRole, CreateSchema, AlterRole, AlterServerRole,
-    Permission, AlterAuthorization, Transaction, Empty,
+    Permission, AlterAuthorization, Transaction, Empty, TryCatch, Throw,
 };
 
 struct Stmt {
@@ -278,6 +287,15 @@ struct CreateIndexStmt : Stmt {
     bool dropExisting = false;  // WITH (DROP_EXISTING = ON)
 };
 
+// A procedure's or function's parameter as declared.
+struct ModuleParameter {
+    std::string name;           // @name
+    DataType type;
+    ExprPtr defaultValue;       // with hasDefault: the value (a NULL literal for "= NULL")
+    bool hasDefault = false;
+    bool output = false;
+};
+
 // CREATE / ALTER / CREATE OR ALTER of PROCEDURE, FUNCTION, VIEW, TRIGGER: kept with its text.
 struct CreateModuleStmt : Stmt {
     CreateModuleStmt() : Stmt(StmtKind::CreateModule) {}
@@ -289,12 +307,20 @@ struct CreateModuleStmt : Stmt {
     bool encrypted = false;
     Name parentTable;           // TRIGGER
     std::string definition;     // the batch text from CREATE on
+    std::string executeAs;      // upper case: "CALLER", "OWNER", "SELF", or the user's name as written
+    std::vector<ModuleParameter> parameters;
+    std::vector<StmtPtr> body;  // PROCEDURE
+    std::vector<std::string> columns;   // VIEW: the column list, when given
+    std::unique_ptr<Select> query;      // VIEW; inline table function: what it returns
+    DataType returns;                   // scalar function
+    std::unique_ptr<CreateTableStmt> returnTable;   // table function: RETURNS @t TABLE (...)
 };
 
 struct VariableDecl {
     std::string name;
     DataType type;
     ExprPtr init;
+    std::shared_ptr<CreateTableStmt> table;     // DECLARE @t TABLE (...)
 };
 
 struct DeclareStmt : Stmt {
@@ -359,6 +385,17 @@ struct PrintStmt : Stmt {
 struct RaiserrorStmt : Stmt {
     RaiserrorStmt() : Stmt(StmtKind::Raiserror) {}
     std::vector<ExprPtr> args;      // message, severity, state, arguments...
+};
+
+struct TryCatchStmt : Stmt {
+    TryCatchStmt() : Stmt(StmtKind::TryCatch) {}
+    std::vector<StmtPtr> tryBody;
+    std::vector<StmtPtr> catchBody;
+};
+
+struct ThrowStmt : Stmt {
+    ThrowStmt() : Stmt(StmtKind::Throw) {}
+    std::vector<ExprPtr> args;      // number, message, state; none: the caught error again
 };
 
 struct ExecArgument {

@@ -8,6 +8,7 @@
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/Names.h"
 #include "platform/afx/NoCase.h"
+#include "libs/sqlstore/local/tsql/Parser.h"
 #include "libs/sqlstore/local/tsql/Query.h"
 #include "libs/sqlstore/local/tsql/ServerRights.h"
 #include "libs/sqlstore/local/tsql/Session.h"
@@ -27,6 +28,9 @@ constexpr ViewShape kShapes[] = {
     {"information_schema.tables",
      "TABLE_CATALOG TEXT COLLATE TSQL_CI, TABLE_SCHEMA TEXT COLLATE TSQL_CI, TABLE_NAME TEXT COLLATE TSQL_CI, "
      "TABLE_TYPE TEXT COLLATE TSQL_CI"},
+    {"information_schema.views",
+     "TABLE_CATALOG TEXT COLLATE TSQL_CI, TABLE_SCHEMA TEXT COLLATE TSQL_CI, TABLE_NAME TEXT COLLATE TSQL_CI, "
+     "VIEW_DEFINITION TEXT COLLATE TSQL_CI, CHECK_OPTION TEXT COLLATE TSQL_CI, IS_UPDATABLE TEXT COLLATE TSQL_CI"},
     {"sys.objects",
      "name TEXT COLLATE TSQL_CI, object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, "
      "type TEXT COLLATE TSQL_CI, type_desc TEXT COLLATE TSQL_CI, create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER"},
@@ -48,6 +52,12 @@ constexpr ViewShape kShapes[] = {
     {"sys.databases",
      "name TEXT COLLATE TSQL_CI, database_id INTEGER, compatibility_level INTEGER, user_access INTEGER, "
      "user_access_desc TEXT COLLATE TSQL_CI"},
+    {"sys.parameters",
+     "object_id INTEGER, name TEXT COLLATE TSQL_CI, parameter_id INTEGER, max_length INTEGER, is_output INTEGER, "
+     "has_default_value INTEGER"},
+    {"sys.sql_modules",
+     "object_id INTEGER, definition TEXT COLLATE TSQL_CI, uses_ansi_nulls INTEGER, uses_quoted_identifier INTEGER, "
+     "is_schema_bound INTEGER, execute_as_principal_id INTEGER"},
 };
 
 void Insert(server::SqliteFile& db, const std::string& table, const std::vector<SqlValue>& row)
@@ -146,7 +156,8 @@ std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table,
     // one statement for the table's name, its AUTOINCREMENT and its columns: each costs a lock
     Query query(session.Sqlite(),
                 "SELECT p.name, p.type, p.\"notnull\", p.dflt_value, p.pk, instr(s.sql, 'AUTOINCREMENT') > 0, s.name "
-                "FROM main.sqlite_schema AS s, pragma_table_info(s.name) AS p "
+                "FROM (SELECT type, name, sql FROM main.sqlite_schema UNION ALL "
+                "SELECT type, name, sql FROM temp.sqlite_schema) AS s, pragma_table_info(s.name) AS p "
                 "WHERE s.type = 'table' AND s.name = ? COLLATE NOCASE ORDER BY p.cid",
                 {SqlValue::Text(table)});
     while (query.Step()) {
@@ -200,6 +211,12 @@ void RefreshCatalogView(Session& session, const std::string& key)
             Insert(db, table, {SqlValue::Text(catalog), SqlValue::Text("dbo"), SqlValue::Text(name), SqlValue::Text("BASE TABLE")});
         for (const auto& view : database.Objects().List(server::ObjectType::View))
             Insert(db, table, {SqlValue::Text(catalog), SqlValue::Text(view.schema), SqlValue::Text(view.name), SqlValue::Text("VIEW")});
+    } else if (key == "information_schema.views") {
+        for (const auto& view : database.Objects().List(server::ObjectType::View))
+            Insert(db, table, {SqlValue::Text(catalog), SqlValue::Text(view.schema), SqlValue::Text(view.name),
+                               view.isEncrypted ? SqlValue::Null() : SqlValue::Text(view.definition),
+                               SqlValue::Text(Upper(view.definition).find("WITH CHECK OPTION") == std::string::npos ? "NONE" : "CASCADE"),
+                               SqlValue::Text("NO")});
     } else if (key == "sys.objects") {
         FillObjects(session, table, std::nullopt);
     } else if (key == "sys.procedures") {
@@ -231,6 +248,58 @@ void RefreshCatalogView(Session& session, const std::string& key)
                     p.type == server::DatabasePrincipalType::DatabaseRole ? SqlValue::Null() : SqlValue::Text(p.defaultSchema),
                     SqlValue::Text(p.createDate), SqlValue::Text(p.modifyDate), OptionalInt(p.owningPrincipalId),
                     SqlValue::FromOptional(p.sid), SqlValue::Int(p.isFixedRole ? 1 : 0)});
+    } else if (key == "sys.parameters") {
+        // from the modules' headers; a scalar function's result is parameter 0 without a name
+        for (const auto& object : database.Objects().List()) {
+            if (object.type == server::ObjectType::UserTable || object.type == server::ObjectType::View ||
+                object.type == server::ObjectType::Trigger)
+                continue;
+            std::vector<StmtPtr> parsed;
+            try {
+                parsed = Parser(object.definition).ParseBatch();
+            } catch (const engine::EngineError&) {
+                continue;
+            }
+            if (parsed.size() != 1 || parsed[0]->kind != StmtKind::CreateModule)
+                continue;
+            const auto& module = static_cast<const CreateModuleStmt&>(*parsed[0]);
+            // bytes, as the server counts them: national text two a character, max -1
+            auto length = [](const DataType& type) {
+                static constexpr std::pair<const char*, long long> kFixed[] = {
+                    {"int", 4}, {"bigint", 8}, {"smallint", 2}, {"tinyint", 1}, {"bit", 1}, {"float", 8}, {"real", 4},
+                    {"datetime", 8}, {"smalldatetime", 4}, {"date", 3}, {"uniqueidentifier", 16}, {"money", 8}};
+                for (const auto& [name, bytes] : kFixed)
+                    if (type.name == name)
+                        return SqlValue::Int(bytes);
+                if (type.name == "decimal" || type.name == "numeric") {
+                    const long long precision = type.length.value_or(18);
+                    return SqlValue::Int(precision <= 9 ? 5 : precision <= 19 ? 9 : precision <= 28 ? 13 : 17);
+                }
+                if (!type.length)
+                    return SqlValue::Int(1);
+                if (*type.length == -1)
+                    return SqlValue::Int(-1);
+                const bool national = type.name == "nvarchar" || type.name == "nchar";
+                return SqlValue::Int(*type.length * (national ? 2 : 1));
+            };
+            if (object.type == server::ObjectType::ScalarFunction)
+                Insert(db, table, {SqlValue::Int(object.objectId), SqlValue::Text(""), SqlValue::Int(0),
+                                   length(module.returns), SqlValue::Int(1), SqlValue::Int(0)});
+            long long id = 0;
+            for (const auto& parameter : module.parameters)
+                Insert(db, table, {SqlValue::Int(object.objectId), SqlValue::Text(parameter.name), SqlValue::Int(++id),
+                                   length(parameter.type), SqlValue::Int(parameter.output ? 1 : 0),
+                                   SqlValue::Int(parameter.hasDefault ? 1 : 0)});
+        }
+    } else if (key == "sys.sql_modules") {
+        // an encrypted module's text is not shown
+        for (const auto& object : database.Objects().List()) {
+            if (object.type == server::ObjectType::UserTable)
+                continue;
+            Insert(db, table, {SqlValue::Int(object.objectId),
+                               object.isEncrypted ? SqlValue::Null() : SqlValue::Text(object.definition), SqlValue::Int(1),
+                               SqlValue::Int(1), SqlValue::Int(0), SqlValue::Null()});
+        }
     } else if (key == "sys.databases") {
         for (const auto& name : session.Server().ListDatabases()) {
             const bool singleUser = IsSingleUserNow(session, name);

@@ -18,8 +18,6 @@ namespace sqlstore::local::tsql {
 
 namespace {
 
-constexpr std::size_t kMaxNesting = 32;
-
 [[noreturn]] void Undeclared(const std::string& name)
 {
     throw engine::EngineError("Must declare the scalar variable \"" + name + "\".");
@@ -92,6 +90,13 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     m_schemaCookie = cookie;
     m_schemaDatabase = &m_session.Database();
     bool joined = false;    // the statement errors of the batch, each already in its final words
+    m_viewLookups.clear();
+    m_functionLookups.clear();
+    m_functionsById.clear();
+    m_errorPlace.reset();
+    m_caught.clear();
+    m_tryDepth = 0;
+    m_functionDepth = 0;
     try {
         RunText(batch, std::move(values));
         if (m_statementError) {
@@ -122,16 +127,43 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
 
 void Executor::RunText(std::string_view batch, std::vector<SqlValue> params)
 {
-    if (m_frames.size() >= kMaxNesting)
-        throw engine::EngineError("Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).");
     Parser parser(batch, ParseOptions{m_session.options.quotedIdentifier});
-    const std::vector<StmtPtr> statements = parser.ParseBatch();
-    if (m_frames.empty() && static_cast<std::size_t>(parser.ParameterCount()) != params.size())
-        throw engine::EngineError("The batch has " + std::to_string(parser.ParameterCount()) +
-                                  " parameter markers but " + std::to_string(params.size()) + " values were given.");
+    if (m_frames.empty()) {
+        const std::vector<StmtPtr> statements = parser.ParseBatch();
+        if (static_cast<std::size_t>(parser.ParameterCount()) != params.size())
+            throw engine::EngineError("The batch has " + std::to_string(parser.ParameterCount()) +
+                                      " parameter markers but " + std::to_string(params.size()) + " values were given.");
+        Frame frame;
+        frame.params = std::move(params);
+        frame.text = batch;
+        RunInFrame(std::move(frame), statements);
+        return;
+    }
+    // dynamic SQL: a scope of its own, as deep as a call; USE inside it ends with it
     Frame frame;
     frame.params = std::move(params);
-    RunInFrame(std::move(frame), statements);
+    frame.text = batch;
+    EnterScope(std::move(frame));
+    const std::string database = m_session.Database().Name();
+    try {
+        std::vector<StmtPtr> statements;
+        try {
+            statements = parser.ParseBatch();
+        } catch (const engine::EngineError& error) {
+            // a dynamic batch that does not parse ends only itself
+            const engine::EngineError numbered = Numbered(error);
+            throw RaisedError(numbered.what(), numbered.sqlState(), numbered.nativeError());
+        }
+        RunScope(statements);
+    } catch (...) {
+        if (!server::NamesEqual(database, m_session.Database().Name()))
+            m_session.Use(database);
+        LeaveScope();
+        throw;
+    }
+    if (!server::NamesEqual(database, m_session.Database().Name()))
+        m_session.Use(database);
+    LeaveScope();
 }
 
 void Executor::RunInFrame(Frame frame, const std::vector<StmtPtr>& statements)
@@ -140,10 +172,10 @@ void Executor::RunInFrame(Frame frame, const std::vector<StmtPtr>& statements)
     try {
         RunList(statements);
     } catch (...) {
-        m_frames.pop_back();
+        LeaveScope();
         throw;
     }
-    m_frames.pop_back();
+    LeaveScope();
 }
 
 std::string Executor::PrepareSelect(SqliteTranslator& translator, const Select& select)
@@ -172,7 +204,8 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt)
         throw StatementLimitReached("The batch was stopped after " + std::to_string(m_statementLimit) +
                                     " statements.");
     // Blocks and control flow pass their statements' errors on; each statement decides alone.
-    if (stmt.kind == StmtKind::Block || stmt.kind == StmtKind::If || stmt.kind == StmtKind::While)
+    if (stmt.kind == StmtKind::Block || stmt.kind == StmtKind::If || stmt.kind == StmtKind::While ||
+        stmt.kind == StmtKind::TryCatch)
         return RunOne(stmt);
     // What a statement other than a plain data statement may change: rights and tables.
     struct Forget {
@@ -196,6 +229,7 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt)
         throw;
     } catch (const engine::EngineError& raw) {
         const engine::EngineError error = Numbered(UserFacing(raw));
+        NoteErrorPlace(stmt);
         if (m_session.options.xactAbort) {
             // XACT_ABORT: any error ends the batch and rolls the transaction back
             if (m_session.tranCount > 0) {
@@ -204,8 +238,14 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt)
             }
             throw error;
         }
-        if (!EndsOnlyTheStatement(error, dynamic_cast<const RaisedError*>(&raw) != nullptr))
+        // inside a function any error ends the statement that called it; inside TRY it goes to CATCH
+        const bool raised = dynamic_cast<const RaisedError*>(&raw) != nullptr;
+        if (m_functionDepth > 0 || m_tryDepth > 0 || !EndsOnlyTheStatement(error, raised)) {
+            if (raised)
+                throw RaisedError(error.what(), error.sqlState(), error.nativeError());
             throw error;
+        }
+        m_errorPlace.reset();
         // the statement is undone by SQLite itself; the batch goes on and the client gets the error at its end
         m_session.error = error.nativeError();
         if (!m_statementError)
@@ -314,8 +354,7 @@ Executor::Flow Executor::RunOne(const Stmt& stmt)
         return Flow::Continue;
     case StmtKind::Return: {
         const auto& ret = static_cast<const SimpleStmt&>(stmt);
-        if (ret.value)
-            Evaluate(*ret.value);
+        m_returnValue = ret.value ? Evaluate(*ret.value) : SqlValue::Null();
         return Flow::Return;
     }
     case StmtKind::Print:
@@ -378,6 +417,11 @@ Executor::Flow Executor::RunOne(const Stmt& stmt)
     case StmtKind::Transaction:
         Transaction(static_cast<const TransactionStmt&>(stmt));
         break;
+    case StmtKind::TryCatch:
+        return TryCatch(static_cast<const TryCatchStmt&>(stmt));
+    case StmtKind::Throw:
+        Throw(static_cast<const ThrowStmt&>(stmt));
+        break;
     case StmtKind::Empty:
         break;
     }
@@ -417,7 +461,7 @@ SqlValue Executor::SystemVariableValue(const std::string& name)
     if (upper == "@@LANGUAGE")
         return SqlValue::Text(m_session.options.language);
     if (upper == "@@NESTLEVEL")
-        return SqlValue::Int(0);
+        return SqlValue::Int(static_cast<std::int64_t>(m_frames.size()) - 1);
     if (upper == "@@DATEFIRST")
         return SqlValue::Int(7);
     if (upper == "@@MAX_PRECISION")
@@ -489,6 +533,10 @@ bool Executor::Condition(const Expr& expr)
 void Executor::Declare(const DeclareStmt& stmt)
 {
     for (const auto& decl : stmt.variables) {
+        if (decl.table) {
+            DeclareTable(decl);
+            continue;
+        }
         CheckDataType(decl.type);
         if (Top().variables.count(decl.name))
             throw engine::EngineError("The variable name '" + decl.name +
@@ -602,6 +650,8 @@ void Executor::Raiserror(const RaiserrorStmt& stmt)
         message = FormatRaiserror(first.ToText().value_or(""), std::vector<SqlValue>(values.begin() + 3, values.end()));
     }
     const std::int64_t severity = ConvertValue(values[1], DataType{"int", {}, {}}, false).integer;
+    m_raisedSeverity = static_cast<long>(severity);
+    m_raisedState = static_cast<long>(ConvertValue(values[2], DataType{"int", {}, {}}, false).integer);
     if (severity > 18)
         throw engine::EngineError(message, "42000", native);
     if (severity > 10)
@@ -637,8 +687,7 @@ void Executor::Exec(const ExecStmt& stmt)
                                       "', database '" + m_session.Database().Name() + "', schema '" + object->schema +
                                       "'.");
     }
-    // Procedure bodies are kept, not run: a call that did nothing would be a silent success.
-    throw NotSupported("EXEC of the stored procedure '" + MessageText(stmt.procedure.text()) + "'");
+    CallProcedure(stmt, *object, args);
 }
 
 void Executor::ExecString(const ExecStringStmt& stmt)

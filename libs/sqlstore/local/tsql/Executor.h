@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "libs/apputil/CaseInsensitive.h"
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/ProgrammableObjects.h"
 #include "libs/sqlstore/local/tsql/Ast.h"
 #include "libs/sqlstore/local/tsql/CatalogViews.h"
 #include "libs/sqlstore/local/tsql/ColumnValue.h"
@@ -28,9 +30,12 @@ public:
 // Runs batches for one session: control flow, variables, messages and catalog statements
 // itself; data statements translated to SQLite. An error anywhere fails the batch with
 // engine::EngineError carrying T-SQL's message.
-class Executor : public TranslationContext {
+class Executor : public TranslationContext, public UserFunctionRunner {
 public:
-    explicit Executor(Session& session) : m_session(session) {}
+    explicit Executor(Session& session) : m_session(session) { m_session.userFunctions = this; }
+    ~Executor() override { m_session.userFunctions = nullptr; }
+    Executor(const Executor&) = delete;
+    Executor& operator=(const Executor&) = delete;
 
     engine::BatchResult Run(std::string_view batch, std::span<const engine::Value> params);
     // Stops each later batch with StatementLimitReached once it has run this many statements
@@ -46,6 +51,11 @@ public:
     bool IsUserFunction(const Name& name) override;
     bool DatabaseExists(const std::string& name) const override;
     bool IsCataloguedTable(const std::string& name) override;
+    const CreateModuleStmt* View(const Name& name) override;
+    std::optional<std::int64_t> ScalarFunction(const Name& name) override;
+    std::string TableVariable(const std::string& name) override;
+    // UserFunctionRunner
+    SqlValue CallUserFunction(std::int64_t objectId, const std::vector<SqlValue>& args) override;
 
 private:
     enum class Flow { Next, Break, Continue, Return };
@@ -57,6 +67,10 @@ private:
         std::map<std::string, Variable, apputil::CaseInsensitiveLess> variables;
         std::vector<SqlValue> params;
         std::map<std::string, Cursor, apputil::CaseInsensitiveLess> localCursors;
+        std::vector<std::string> temporaryTables;   // #tables made in a call or dynamic batch
+        std::map<std::string, std::string, apputil::CaseInsensitiveLess> tableVariables;  // @t: its SQLite table
+        std::string_view text;      // the batch or module text, for ERROR_LINE()
+        std::string procedure;      // the module running, for ERROR_PROCEDURE()
     };
 
     void RunText(std::string_view batch, std::vector<SqlValue> params);
@@ -169,6 +183,52 @@ private:
     // The key of the cursor's current row, for WHERE CURRENT OF on that table.
     std::int64_t CurrentKey(const std::string& cursor, const std::string& table);
 
+    // ExecutorProcedures.cpp
+    struct StoredModule {
+        std::string definition;     // the text the statements were parsed from
+        std::unique_ptr<CreateModuleStmt> create;
+        std::int64_t objectId = 0;
+        std::string name;           // schema.name, for messages
+    };
+    // The module's parsed text, parsed once while its definition stays the same.
+    std::shared_ptr<const StoredModule> LoadModule(const server::ProgrammableObject& object);
+    // What CREATE and ALTER of stored code refuse beyond the parser.
+    void CheckModule(const CreateModuleStmt& stmt);
+    void CallProcedure(const ExecStmt& stmt, const server::ProgrammableObject& object, const std::vector<SqlValue>& args);
+    // Pushes the frame of an inner scope (a call, dynamic SQL), within the nesting limit.
+    void EnterScope(Frame frame);
+    // Pops it, dropping the #tables made in it.
+    void LeaveScope();
+
+    // ExecutorErrors.cpp
+    struct ErrorPlace {
+        long line = 0;
+        std::string procedure;
+    };
+    struct CaughtError {
+        engine::EngineError error;
+        long severity = 16;
+        long state = 1;
+        ErrorPlace place;
+    };
+    Flow TryCatch(const TryCatchStmt& stmt);
+    void Throw(const ThrowStmt& stmt);
+    // The first statement an error leaves: its line and procedure, for ERROR_LINE() and ERROR_PROCEDURE().
+    void NoteErrorPlace(const Stmt& stmt);
+    std::optional<SqlValue> ErrorFunction(const std::string& name) override;
+
+    // ExecutorTemporary.cpp
+    static bool IsTemporary(const Name& name) { return !name.parts.empty() && name.object().rfind('#', 0) == 0; }
+    // Whether the session holds the #table.
+    bool TemporaryExists(const std::string& name);
+    void NoteTemporary(const std::string& name);
+    void DropTemporary(const Name& name, bool ifExists);
+    void SelectInto(const SelectStmt& stmt);
+    void DeclareTable(const VariableDecl& decl);
+    // Runs an inner scope's statements: an error that ends only that scope (a name the
+    // scope's statements resolve when they run) comes back to the caller as a statement error.
+    Flow RunScope(const std::vector<StmtPtr>& statements);
+
     Frame& Top() { return m_frames.back(); }
 
     Session& m_session;
@@ -184,6 +244,21 @@ private:
     const server::DatabaseFile* m_schemaDatabase = nullptr;
     std::uint64_t m_statementLimit = 0;
     std::uint64_t m_statementsRun = 0;
+    std::map<std::int64_t, std::shared_ptr<const StoredModule>> m_modules;     // by object_id
+    // The batch's answers to "is this name a view": looked up once per name and batch.
+    std::map<std::string, std::shared_ptr<const StoredModule>> m_viewLookups;
+    std::map<std::string, std::shared_ptr<const StoredModule>> m_functionLookups;      // by name, for the batch
+    std::map<std::int64_t, std::shared_ptr<const StoredModule>> m_functionsById;       // what the batch called
+    // The module found for a name of the current database, of one of the types, or nullptr.
+    std::shared_ptr<const StoredModule> FindModule(std::map<std::string, std::shared_ptr<const StoredModule>>& lookups,
+                                                   const Name& name, std::initializer_list<server::ObjectType> types);
+    SqlValue m_returnValue;                                 // of the last RETURN
+    int m_functionDepth = 0;                                // user function bodies running
+    long long m_tableSerial = 0;                            // names the SQLite tables of table variables
+    int m_tryDepth = 0;                                     // TRY blocks running
+    std::optional<ErrorPlace> m_errorPlace;                 // of the error on its way out
+    std::vector<CaughtError> m_caught;                      // the errors CATCH blocks are handling
+    long m_raisedSeverity = 16, m_raisedState = 1;          // of the last RAISERROR
 };
 
 }  // namespace sqlstore::local::tsql

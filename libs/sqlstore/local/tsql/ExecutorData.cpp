@@ -63,10 +63,21 @@ bool Executor::IsCataloguedTable(const std::string& name)
 
 std::string Executor::ExistingTable(const Name& name)
 {
+    if (name.parts.size() == 1 && name.object().rfind('@', 0) == 0) {
+        SqliteTranslator(*this).UserTable(name);    // undeclared: 1087
+        return TableVariable(name.object());
+    }
     SqliteTranslator translator(*this);
     translator.UserTable(name);
-    if (const std::string* stored = StoredTable(name.object()))
+    if (IsTemporary(name)) {
+        // #tables come and go within a batch: never taken from the kept names
+        std::string stored;
+        TableColumns(m_session, name.object(), &stored);
+        if (!stored.empty())
+            return stored;
+    } else if (const std::string* stored = StoredTable(name.object())) {
         return *stored;
+    }
     const auto object = m_session.Database().Objects().Find(name.schema().empty() ? "dbo" : name.schema(), name.object());
     if (object && object->type == server::ObjectType::View)
         throw NotSupported("Changing the view '" + MessageText(name.text()) + "' as a table");
@@ -75,6 +86,8 @@ std::string Executor::ExistingTable(const Name& name)
 
 const std::vector<ColumnInfo>& Executor::Columns(const std::string& table)
 {
+    if (!table.empty() && table.front() == '#')
+        m_columns.erase(table);     // a #table or table variable: made again within the batch
     auto known = m_columns.find(table);
     if (known == m_columns.end())
         known = m_columns.emplace(table, TableColumns(m_session, table)).first;
@@ -84,6 +97,10 @@ const std::vector<ColumnInfo>& Executor::Columns(const std::string& table)
 void Executor::RunSelect(const SelectStmt& stmt)
 {
     const Select& select = *stmt.select;
+    if (!select.cores.empty() && select.cores.front().into) {
+        SelectInto(stmt);
+        return;
+    }
     std::vector<std::string> assignments;
     bool retrieves = false;
     for (const auto& core : select.cores) {
@@ -357,6 +374,10 @@ void Executor::Drop(const DropStmt& stmt)
             DropIndex(name, stmt.onTables[i], stmt.ifExists);
             continue;
         }
+        if (kind == "TABLE" && IsTemporary(name)) {
+            DropTemporary(name, stmt.ifExists);
+            continue;
+        }
         const std::string schema = name.schema().empty() ? "dbo" : name.schema();
         const std::string lower = kind == "TABLE" ? "table" : kind == "PROCEDURE" ? "procedure"
                                  : kind == "FUNCTION" ? "function" : kind == "VIEW" ? "view" : "trigger";
@@ -409,6 +430,8 @@ void Executor::Drop(const DropStmt& stmt)
         }
         database.PermissionCatalog().RemoveForObject(object->schema, object->name);
         database.Objects().Drop(object->schema, object->name);
+        m_viewLookups.clear();
+        m_functionLookups.clear();
     }
 }
 
@@ -443,6 +466,9 @@ void Executor::CreateModule(const CreateModuleStmt& stmt)
     // a stored trigger would never fire: a silent success
     if (object.type == server::ObjectType::Trigger)
         throw NotSupported(std::string(stmt.isAlter ? "ALTER" : "CREATE") + " TRIGGER");
+    CheckModule(stmt);
+    m_viewLookups.clear();
+        m_functionLookups.clear();
     object.definition = stmt.definition;
     object.isEncrypted = stmt.encrypted;
     if (stmt.orAlter)

@@ -436,19 +436,18 @@ void Executor::ExecSystemProcedure(const ExecStmt& stmt, const std::string& name
         const std::string bodyText = Text(args[0]);
         Parser body(bodyText, ParseOptions{m_session.options.quotedIdentifier});
         const auto statements = body.ParseBatch();
-        if (m_frames.size() >= 32)
-            throw engine::EngineError("Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).");
-        m_frames.push_back(std::move(frame));
+        frame.text = bodyText;
+        EnterScope(std::move(frame));
         std::vector<std::pair<std::string, SqlValue>> values;
         try {
-            RunList(statements);
+            RunScope(statements);
             for (const auto& [inner, outer] : results)
                 values.emplace_back(outer, VariableValue(inner));
         } catch (...) {
-            m_frames.pop_back();
+            LeaveScope();
             throw;
         }
-        m_frames.pop_back();
+        LeaveScope();
         for (const auto& [outer, value] : values)
             Assign(outer, value);
     } else {

@@ -273,11 +273,14 @@ ConstraintInfo Executor::ModelConstraint(const TableConstraint& constraint, cons
 
 void Executor::CreateTable(const CreateTableStmt& stmt)
 {
-    RequireDdl();
+    // a #table (or a table variable's) is the session's: no rights needed, nothing in the catalog
+    const bool temporary = IsTemporary(stmt.table);
+    if (!temporary)
+        RequireDdl();
     SqliteTranslator translator(*this);
     translator.UserTable(stmt.table);
     const std::string name = stmt.table.object();
-    if (m_session.Database().Objects().Find("dbo", name))
+    if (temporary ? TemporaryExists(name) : m_session.Database().Objects().Find("dbo", name).has_value())
         Fail("There is already an object named '" + name + "' in the database.", 2714, "42S01");
     TableModel model;
     model.name = name;
@@ -326,16 +329,26 @@ void Executor::CreateTable(const CreateTableStmt& stmt)
         for (std::size_t k = 0; k < i; ++k)
             if (server::NamesEqual(model.constraints[k].name, constraint))
                 FailConstraint("There is already an object named '" + constraint + "' in the database.", 2714);
-        if (server::NamesEqual(constraint, name) || m_session.Database().Objects().Find("dbo", constraint))
+        if (server::NamesEqual(constraint, name) ||
+            (!temporary && m_session.Database().Objects().Find("dbo", constraint)))
             FailConstraint("There is already an object named '" + constraint + "' in the database.", 2714);
     }
     server::SqliteTransaction transaction(m_session.Sqlite());
-    ExecSql(m_session.Db(), model.CreateSql(name));
+    std::string create = model.CreateSql(name);
+    if (temporary && create.rfind("CREATE TABLE ", 0) == 0)
+        create.replace(0, 13, "CREATE TEMP TABLE ");
+    ExecSql(m_session.Db(), create);
     for (const auto& column : stmt.columns)
         if (column.identity && column.identitySeed != 1)
-            Query(m_session.Sqlite(), "INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)",
+            Query(m_session.Sqlite(),
+                  std::string("INSERT INTO ") + (temporary ? "temp" : "main") + ".sqlite_sequence (name, seq) VALUES (?, ?)",
                   {SqlValue::Text(name), SqlValue::Int(column.identitySeed - 1)})
                 .Run();
+    if (temporary) {
+        transaction.commit();
+        NoteTemporary(name);
+        return;
+    }
     server::ProgrammableObject object;
     object.schema = "dbo";
     object.name = name;

@@ -96,6 +96,11 @@ Name Parser::ParseName()
 {
     Name name;
     const Token& first = Peek();
+    if (first.is(TokenKind::Variable)) {
+        // a table variable: one part
+        name.parts.push_back(Advance().value);
+        return name;
+    }
     if (!IsNameToken(first))
         SyntaxError();
     name.parts.push_back(Advance().value);
@@ -184,6 +189,8 @@ StmtPtr Parser::ParseStatementBody(bool firstInBatch)
         stmt->select = ParseSelect();
         return stmt;
     }
+    if (word == "WITH")
+        return ParseCommonTables();
     if (word == "INSERT")
         return ParseInsert();
     if (word == "UPDATE")
@@ -242,6 +249,8 @@ StmtPtr Parser::ParseStatementBody(bool firstInBatch)
     }
     if (word == "RAISERROR")
         return ParseRaiserror();
+    if (word == "THROW")
+        return ParseThrow();
     if (word == "EXEC" || word == "EXECUTE") {
         Advance();
         return ParseExec(true);
@@ -278,7 +287,9 @@ StmtPtr Parser::ParseBlockOrTransaction()
         stmt->action = "BEGIN";
         return stmt;
     }
-    if (Peek().isWord("TRY") || Peek().isWord("DISTRIBUTED") || Peek().isWord("CATCH"))
+    if (Peek().isWord("TRY"))
+        return ParseTryCatch(begin.offset);
+    if (Peek().isWord("DISTRIBUTED") || Peek().isWord("CATCH"))
         SyntaxError();
     auto block = Make<BlockStmt>(begin.offset);
     while (true) {
@@ -378,8 +389,15 @@ StmtPtr Parser::ParseDeclare()
         VariableDecl decl;
         decl.name = variable.value;
         AcceptWord("AS");
-        if (Peek().isWord("TABLE") || Peek().isWord("CURSOR"))
+        if (Peek().isWord("CURSOR"))
             SyntaxError();
+        if (AcceptWord("TABLE")) {
+            decl.table = std::make_shared<CreateTableStmt>();
+            decl.table->table.parts.push_back(decl.name);
+            ParseTableBody(*decl.table);
+            stmt->variables.push_back(std::move(decl));
+            continue;
+        }
         decl.type = ParseDataType();
         if (AcceptSymbol("="))
             decl.init = ParseExpression();
@@ -786,72 +804,6 @@ StmtPtr Parser::ParseAlter(bool firstInBatch)
         return stmt;
     }
     SyntaxErrorAt(what);
-}
-
-StmtPtr Parser::ParseModule(std::size_t start, bool firstInBatch, bool isAlter, bool orAlter)
-{
-    auto stmt = Make<CreateModuleStmt>(start);
-    const Token& kind = Advance();
-    std::string upper = Upper(kind.value);
-    if (upper == "PROC")
-        upper = "PROCEDURE";
-    if (upper != "PROCEDURE" && upper != "FUNCTION" && upper != "VIEW" && upper != "TRIGGER")
-        SyntaxErrorAt(kind);
-    stmt->objectKind = upper;
-    stmt->isAlter = isAlter;
-    stmt->orAlter = orAlter;
-    const std::string verb = orAlter ? "CREATE OR ALTER" : isAlter ? "ALTER" : "CREATE";
-    if (!firstInBatch)
-        throw engine::EngineError("'" + verb + " " + upper + "' must be the first statement in a query batch.");
-    stmt->name = ParseName();
-    if (upper == "TRIGGER") {
-        ExpectWord("ON");
-        stmt->parentTable = ParseName();
-    }
-    // The header runs up to the body; only WITH ENCRYPTION and, for functions, what
-    // RETURNS gives matter here. The body is kept as text and never run.
-    int depth = 0;
-    bool afterWith = false;
-    while (!AtEnd()) {
-        const Token& token = Advance();
-        if (token.isSymbol("(")) {
-            ++depth;
-        } else if (token.isSymbol(")")) {
-            --depth;
-        } else if (depth == 0 && token.isWord("WITH")) {
-            afterWith = true;
-        } else if (depth == 0 && afterWith && token.isWord("ENCRYPTION")) {
-            stmt->encrypted = true;
-        } else if (depth == 0 && token.isWord("RETURNS") && upper == "FUNCTION") {
-            if (Peek().isWord("TABLE"))
-                stmt->functionKind = "IF";
-            else if (Peek().is(TokenKind::Variable) && Peek(1).isWord("TABLE"))
-                stmt->functionKind = "TF";
-            else
-                stmt->functionKind = "FN";
-        } else if (depth == 0 && token.isWord("AS")) {
-            // a parameter's "@p AS int" is followed by its type; the body's AS by a statement
-            if (m_pos >= 2 && m_tokens[m_pos - 2].is(TokenKind::Variable))
-                continue;
-            break;
-        } else if (depth == 0 && !token.isSymbol(",")) {
-            afterWith = afterWith && (token.isWord("RECOMPILE") || token.isWord("SCHEMABINDING") ||
-                                      token.isWord("EXECUTE") || token.isWord("EXEC") ||
-                                      token.isWord("RETURNS") || token.isWord("NULL") || token.isWord("CALLED") ||
-                                      token.isWord("ON") || token.isWord("INPUT") || token.isWord("CALLER") ||
-                                      token.isWord("OWNER") || token.isWord("SELF") || token.isWord("VIEW_METADATA"));
-        }
-    }
-    if (upper == "FUNCTION" && stmt->functionKind.empty())
-        SyntaxError();
-    stmt->definition = std::string(m_batch.substr(start));
-    while (!stmt->definition.empty() && std::isspace(static_cast<unsigned char>(stmt->definition.back())))
-        stmt->definition.pop_back();
-    // The rest of the batch is the body.
-    while (!AtEnd())
-        Advance();
-    stmt->leadWord = verb + " " + upper;
-    return stmt;
 }
 
 StmtPtr Parser::ParseDrop()

@@ -49,7 +49,18 @@ private:
     StmtPtr ParseCreate(bool firstInBatch);
     StmtPtr ParseAlter(bool firstInBatch);
     StmtPtr ParseDrop();
+    // ParserModules.cpp
     StmtPtr ParseModule(std::size_t start, bool firstInBatch, bool isAlter, bool orAlter);
+    void ParseParameters(CreateModuleStmt& module, bool procedure);
+    void ParseModuleOptions(CreateModuleStmt& module);
+    std::vector<StmtPtr> ParseBody();
+    // "(columns and constraints)" of a table variable or a function's returned table.
+    void ParseTableBody(CreateTableStmt& table);
+    // BEGIN TRY ... END TRY BEGIN CATCH ... END CATCH, after BEGIN; THROW [number, message, state]
+    StmtPtr ParseTryCatch(std::size_t start);
+    StmtPtr ParseThrow();
+    // WITH name [(columns)] AS (select), ... SELECT ...
+    StmtPtr ParseCommonTables();
     StmtPtr ParseCreateTable();
     StmtPtr ParseAlterTable();
     StmtPtr ParseCreateIndex(bool unique);

@@ -148,6 +148,16 @@ std::unique_ptr<Select> Parser::ParseSelect()
             select->orderBy.push_back(std::move(item));
         } while (AcceptSymbol(","));
     }
+    if (Peek().isWord("OPTION") && Peek(1).isSymbol("(") && Peek(2).isWord("MAXRECURSION")) {
+        Advance();
+        Advance();
+        Advance();
+        const Token& limit = Advance();
+        if (!limit.is(TokenKind::Number))
+            SyntaxErrorAt(limit);
+        select->maxRecursion = std::stoll(limit.value);
+        ExpectSymbol(")");
+    }
     if (Peek().isWord("OPTION") || (Peek().isWord("FOR") && (Peek(1).isWord("XML") || Peek(1).isWord("JSON") ||
                                                              Peek(1).isWord("BROWSE"))))
         SyntaxError();
@@ -303,12 +313,12 @@ TableFactorPtr Parser::ParseTableFactor()
         ExpectSymbol(")");
         return inner;
     }
-    if (!IsNameToken(Peek()) || IsReserved(Peek()))
+    if ((!IsNameToken(Peek()) || IsReserved(Peek())) && !Peek().is(TokenKind::Variable))
         SyntaxError();
     factor->kind = TableFactor::Kind::Table;
     factor->name = ParseName();
     if (Peek().isSymbol("("))
-        SyntaxError();   // table-valued functions: their bodies are stored, never run
+        SyntaxError();   // table-valued functions are not run as table sources
     SkipTableHints();
     factor->alias = ParseOptionalAlias();
     SkipTableHints();

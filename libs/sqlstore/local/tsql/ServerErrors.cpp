@@ -68,6 +68,17 @@ constexpr std::array kNumbers = {
     Numbered_{"User does not have permission to alter database '", "", 5011},
     Numbered_{"Cannot open database \"", "", 4060},
     Numbered_{"Lock request time out period exceeded.", "", 1222},
+    Numbered_{"A cursor with the name '", "' already exists.", 16915},
+    Numbered_{"Procedure or function ", " has too many arguments specified.", 8144},
+    Numbered_{"The statement terminated. The maximum recursion ", "", 530},
+    Numbered_{"No column name was specified for column ", "", 8155},
+    Numbered_{"Procedure or function '", "', which was not supplied.", 201},
+    Numbered_{"", " is not a parameter for procedure ", 8145},
+    Numbered_{"An insufficient number of arguments were supplied for the procedure or function ", "", 313},
+    Numbered_{"Invalid use of a side-effecting operator '", "", 443},
+    Numbered_{"The last statement included within a function must be a return statement.", "", 455},
+    Numbered_{"Transaction count after EXECUTE indicates a mismatching number", "", 266},
+    Numbered_{"A cursor with the name '", "' does not exist.", 16916},
     Numbered_{"", " is not supported by the local engine.", kNotSupported},
     Numbered_{"'", "' is not a recognized ", 155},
     Numbered_{"Invalid parameter ", " specified for ", 1023},
@@ -301,6 +312,7 @@ bool EndsOnlyTheStatement(const engine::EngineError& error, bool raised)
     case 2627: case 2601: case 547: case 515: case 2628: case 8152:    // constraints and lengths
     case 229: case 230: case 262: case 297: case 300:                   // permissions
     case 8134: case 8115:                                                // arithmetic
+    case 530:                                                            // recursion limit
         return true;
     default:
         return false;

@@ -56,6 +56,7 @@ std::unique_ptr<server::DatabaseFile> Session::OpenFor(const std::string& name, 
                                   "42000", 916);
     }
     Configure(file->Handle(), this);
+    RegisterUserFunctionCall(file->Handle(), this);
     return file;
 }
 
@@ -222,6 +223,21 @@ std::optional<long long> Session::ObjectId(const std::string& name, const std::s
     parts.push_back(current);
     if (parts.size() > 3 || parts.back().empty())
         return std::nullopt;
+    if (parts.back().front() == '#') {
+        // OBJECT_ID('tempdb..#t'): the session's #table, with an id below zero as on the server
+        if (!type.empty() && server::ObjectTypeFromCode(type) != server::ObjectType::UserTable)
+            return std::nullopt;
+        sqlite3_stmt* stmt = nullptr;
+        std::optional<long long> id;
+        if (sqlite3_prepare_v2(Db(), "SELECT rowid FROM temp.sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                               -1, &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, parts.back().c_str(), static_cast<int>(parts.back().size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                id = -1000 - sqlite3_column_int64(stmt, 0);
+        }
+        sqlite3_finalize(stmt);
+        return id;
+    }
     if (parts.size() == 3 && !parts[0].empty() && !server::NamesEqual(parts[0], m_database->Name()))
         return std::nullopt;
     const std::string schema = parts.size() >= 2 && !parts[parts.size() - 2].empty() ? parts[parts.size() - 2] : "dbo";

@@ -25,6 +25,13 @@ struct SessionOptions {
     std::string identityInsertTable;    // the one table with IDENTITY_INSERT on
 };
 
+// Runs the user functions that SQL of this session calls (the session's executor).
+class UserFunctionRunner {
+public:
+    virtual ~UserFunctionRunner() = default;
+    virtual SqlValue CallUserFunction(std::int64_t objectId, const std::vector<SqlValue>& args) = 0;
+};
+
 // One connection's state: the server, the login, the current database (and any other
 // database this connection holds in single-user use), SET options, global cursors and
 // the @@ values. It answers the session-bound T-SQL functions.
@@ -72,6 +79,7 @@ public:
     SqlValue identity;
     int tranCount = 0;
     std::map<std::string, Cursor, apputil::CaseInsensitiveLess> cursors;
+    UserFunctionRunner* userFunctions = nullptr;
 
     // FunctionContext
     std::optional<long long> ObjectId(const std::string& name, const std::string& type) override;
@@ -117,5 +125,9 @@ private:
     std::unique_ptr<server::DatabaseFile> m_database;
     std::vector<std::unique_ptr<server::DatabaseFile>> m_held;
 };
+
+// tsql_udf(object_id, args...): a user function's call in translated SQL; tsql_cte_level: the
+// recursion limit of common tables.
+void RegisterUserFunctionCall(sqlite3* db, Session* session);
 
 }  // namespace sqlstore::local::tsql

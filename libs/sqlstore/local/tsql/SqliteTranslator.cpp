@@ -77,6 +77,7 @@ constexpr std::array kFunctions = {
     FunctionEntry{"DAY", "tsql_day", 1, 1},
     FunctionEntry{"CONCAT", "tsql_concat", 2, 64},
     FunctionEntry{"OBJECT_ID", "tsql_object_id", 1, 2},
+    FunctionEntry{"OBJECT_DEFINITION", "tsql_object_definition", 1, 1},
     FunctionEntry{"OBJECT_NAME", "tsql_object_name", 1, 1},
     FunctionEntry{"DB_NAME", "tsql_db_name", 0, 1},
     FunctionEntry{"DB_ID", "tsql_db_id", 0, 1},
@@ -134,6 +135,7 @@ struct ViewEntry {
 constexpr std::array kViews = {
     ViewEntry{"information_schema.columns", "information_schema_columns"},
     ViewEntry{"information_schema.tables", "information_schema_tables"},
+    ViewEntry{"information_schema.views", "information_schema_views"},
     ViewEntry{"sys.objects", "sys_objects"},
     ViewEntry{"sys.procedures", "sys_procedures"},
     ViewEntry{"sys.tables", "sys_tables"},
@@ -156,6 +158,8 @@ constexpr std::array kViews = {
     ViewEntry{"sys.sysindexes", "sys_sysindexes"},
     ViewEntry{"sys.syslogins", "sys_syslogins"},
     ViewEntry{"sys.sysusers", "sys_sysusers"},
+    ViewEntry{"sys.sql_modules", "sys_sql_modules"},
+    ViewEntry{"sys.parameters", "sys_parameters"},
 };
 
 // The compatibility views older scripts name without a schema, or as dbo.X.
@@ -241,6 +245,12 @@ void SqliteTranslator::CheckDatabase(const Name& name)
 
 std::string SqliteTranslator::UserTable(const Name& name)
 {
+    if (name.parts.size() == 1 && name.object().rfind('@', 0) == 0) {
+        const std::string table = m_context.TableVariable(name.object());
+        if (table.empty())
+            throw engine::EngineError("Must declare the table variable \"" + name.object() + "\".", "42000", 1087);
+        return QuoteName(table);
+    }
     if (name.parts.size() > 3)
         InvalidObject(name);
     CheckDatabase(name);
@@ -249,8 +259,8 @@ std::string SqliteTranslator::UserTable(const Name& name)
         InvalidObject(name);
     const std::string& object = name.object();
     // a NUL would end SQLite's text early
-    if (object.empty() || server::IsReservedName(object) || IsSqliteObjectName(object) || object.front() == '#' ||
-        object.find('\0') != std::string::npos)
+    if (object.empty() || server::IsReservedName(object) || IsSqliteObjectName(object) ||
+        (object.front() == '#' && (object.size() == 1 || !schema.empty())) || object.find('\0') != std::string::npos)
         InvalidObject(name);
     m_readsUserTables = true;
     return QuoteName(object);
@@ -272,10 +282,135 @@ std::string SqliteTranslator::TableReference(const Name& name)
         m_views.insert(key);
         return CatalogViewTable(key);
     }
+    if (name.parts.size() == 1) {
+        const auto common = m_commonTables.find(Lower(name.object()));
+        if (common != m_commonTables.end())
+            return QuoteName(common->second);
+    }
+    if (const CreateModuleStmt* view = m_context.View(name))
+        return ViewSql(*view);
     std::string table = UserTable(name);
+    // #tables and table variables are the session's, outside the database's catalogue
+    const char first = name.object().empty() ? '\0' : name.object().front();
+    if (name.parts.size() == 1 && (first == '#' || first == '@'))
+        return table;
     if (!m_context.IsCataloguedTable(name.object()))
         InvalidObject(name);
     return table;
+}
+
+namespace {
+
+// The factor of a core's FROM that names the common table, or nullptr.
+const TableFactor* SelfReference(const TableFactor& factor, const std::string& name)
+{
+    switch (factor.kind) {
+    case TableFactor::Kind::Table:
+        return factor.name.parts.size() == 1 && server::NamesEqual(factor.name.object(), name) ? &factor : nullptr;
+    case TableFactor::Kind::Derived:
+        return nullptr;
+    case TableFactor::Kind::Joined:
+        if (const TableFactor* found = SelfReference(*factor.left, name))
+            return found;
+        for (const JoinClause& join : factor.joins)
+            if (const TableFactor* found = SelfReference(*join.factor, name))
+                return found;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+const TableFactor* SelfReference(const SelectCore& core, const std::string& name)
+{
+    for (const auto& factor : core.from)
+        if (const TableFactor* found = SelfReference(*factor, name))
+            return found;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string SqliteTranslator::WithSql(const Select& select)
+{
+    const long long limit = select.maxRecursion.value_or(100);
+    std::string sql = "WITH RECURSIVE ";
+    for (std::size_t t = 0; t < select.with.size(); ++t) {
+        const CommonTable& table = *(select.with.begin() + static_cast<std::ptrdiff_t>(t));
+        std::vector<std::string> columns = table.columns;
+        if (columns.empty()) {
+            const SelectCore& anchor = table.select->cores.front();
+            for (std::size_t i = 0; i < anchor.items.size(); ++i) {
+                const SelectItem& item = anchor.items[i];
+                if (item.expr->kind == ExprKind::Star)
+                    throw NotSupported("A common table expression of SELECT * without a column list");
+                std::string column = item.hasAlias ? item.alias
+                                     : item.expr->kind == ExprKind::Column ? item.expr->name.object()
+                                                                           : std::string();
+                if (column.empty())
+                    throw engine::EngineError("No column name was specified for column " + std::to_string(i + 1) +
+                                                  " of '" + table.name + "'.",
+                                              "42000", 8155);
+                columns.push_back(std::move(column));
+            }
+        }
+        std::string names;
+        for (const auto& column : columns)
+            names += (names.empty() ? "" : ", ") + QuoteName(column);
+        bool recursive = false;
+        for (std::size_t k = 1; k < table.select->cores.size(); ++k)
+            recursive = recursive || SelfReference(table.select->cores[k], table.name);
+        if (t)
+            sql += ", ";
+        if (!recursive) {
+            m_commonTables[Lower(table.name)] = table.name;
+            sql += QuoteName(table.name) + "(" + names + ") AS (" + SelectSqlWithout(*table.select, {}) + ")";
+            continue;
+        }
+        // each row carries its level; the recursive part fails at the level past the limit
+        const std::string inner = table.name + "$levels";
+        m_commonTables[Lower(table.name)] = inner;
+        std::string body;
+        for (std::size_t k = 0; k < table.select->cores.size(); ++k) {
+            const SelectCore& core = table.select->cores[k];
+            std::string coreSql = CoreSql(core, {}, false);
+            const std::size_t at = coreSql.rfind("SELECT DISTINCT ", 0) == 0 ? 16 : 7;
+            const TableFactor* self = SelfReference(core, table.name);
+            const std::string level =
+                self ? "tsql_cte_level(" + QuoteName(self->alias.empty() ? self->name.object() : self->alias) +
+                           ".\"$level\" + 1, " + std::to_string(limit) + ")"
+                     : std::string("0");
+            coreSql.insert(at, level + " AS \"$level\", ");
+            body += (k ? " " + table.select->operators[k - 1] + " " : "") + coreSql;
+        }
+        m_commonTables[Lower(table.name)] = table.name;
+        sql += QuoteName(inner) + "(\"$level\", " + names + ") AS (" + body + "), " + QuoteName(table.name) + "(" +
+               names + ") AS (SELECT " + names + " FROM " + QuoteName(inner) + ")";
+    }
+    return sql + " ";
+}
+
+std::string SqliteTranslator::ViewSql(const CreateModuleStmt& view)
+{
+    // views over views: as deep as calls may go
+    if (m_viewDepth >= 32)
+        throw engine::EngineError("Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).",
+                                  "42000", 217);
+    ++m_viewDepth;
+    std::string sql;
+    try {
+        sql = SelectSql(*view.query);
+    } catch (...) {
+        --m_viewDepth;
+        throw;
+    }
+    --m_viewDepth;
+    m_readsUserTables = true;
+    if (view.columns.empty())
+        return "(" + sql + ")";
+    std::string names;
+    for (const auto& column : view.columns)
+        names += (names.empty() ? "" : ", ") + QuoteName(column);
+    return "(WITH \"$view\"(" + names + ") AS (" + sql + ") SELECT * FROM \"$view\")";
 }
 
 std::string SqliteTranslator::ColumnSql(const Name& name)
@@ -392,7 +527,14 @@ std::string SqliteTranslator::Grouping(const Expr& expr)
 std::string SqliteTranslator::FunctionSql(const Expr& expr)
 {
     if (expr.name.parts.size() > 1) {
-        // dbo.Function(...): functions are kept as text, never run
+        if (const auto id = m_context.ScalarFunction(expr.name)) {
+            // run by the session's executor: tsql_udf(object_id, arguments...)
+            Bind(SqlValue::Int(*id));
+            std::string sql = "tsql_udf(?";
+            for (const auto& arg : expr.args)
+                sql += ", " + Expression(*arg);
+            return sql + ")";
+        }
         if (m_context.IsUserFunction(expr.name))
             throw NotSupported("Calling the user-defined function '" + MessageText(expr.name.text()) + "'");
         throw engine::EngineError("Cannot find either column \"" + expr.name.parts.front() +
@@ -400,6 +542,12 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
                                   "\", or the name is ambiguous.");
     }
     const std::string upper = Upper(expr.name.object());
+    if (expr.args.empty() && upper.rfind("ERROR_", 0) == 0) {
+        if (auto value = m_context.ErrorFunction(upper)) {
+            Bind(std::move(*value));
+            return "?";
+        }
+    }
     for (const FunctionEntry& entry : kFunctions) {
         if (upper != entry.tsql)
             continue;
@@ -641,7 +789,7 @@ const TableFactor* SqliteTranslator::SingleTable(const Select& select)
 
 std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOptions& options, bool withTop)
 {
-    if (core.into)
+    if (core.into && !options.intoTable)
         throw engine::EngineError("SELECT ... INTO is not supported by the local engine.");
     std::string sql = core.distinct ? "SELECT DISTINCT " : "SELECT ";
     bool first = true;
@@ -701,6 +849,24 @@ std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOption
 std::string SqliteTranslator::SelectSql(const Select& select, const SelectOptions& options)
 {
     const NestingLevel level;
+    if (!select.with.empty()) {
+        const auto saved = m_commonTables;
+        std::string sql;
+        try {
+            sql = WithSql(select);
+            sql += SelectSqlWithout(select, options);
+        } catch (...) {
+            m_commonTables = saved;
+            throw;
+        }
+        m_commonTables = saved;
+        return sql;
+    }
+    return SelectSqlWithout(select, options);
+}
+
+std::string SqliteTranslator::SelectSqlWithout(const Select& select, const SelectOptions& options)
+{
     if (select.cores.size() == 1) {
         const SelectCore& core = select.cores.front();
         std::string sql = CoreSql(core, options, false);

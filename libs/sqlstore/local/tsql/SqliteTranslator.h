@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +29,14 @@ public:
     // Whether the current database's catalogue holds a table or view of that name: names
     // resolve only there, never to what SQLite would find under the name.
     virtual bool IsCataloguedTable(const std::string& name) = 0;
+    // The view of that name in the current database (its CREATE), or nullptr.
+    virtual const CreateModuleStmt* View(const Name& name) { (void)name; return nullptr; }
+    // The object_id of the scalar user function of that name, or nullopt.
+    virtual std::optional<std::int64_t> ScalarFunction(const Name& name) { (void)name; return std::nullopt; }
+    // The SQLite table holding a declared table variable, or empty.
+    virtual std::string TableVariable(const std::string& name) { (void)name; return {}; }
+    // ERROR_NUMBER() and the other ERROR_ functions' value in a CATCH block; nullopt for another name.
+    virtual std::optional<SqlValue> ErrorFunction(const std::string& name) { (void)name; return std::nullopt; }
 };
 
 // The catalog views a statement reads; the executor fills their temporary tables first.
@@ -37,6 +48,7 @@ std::vector<std::string> CatalogViewKeys();
 struct SelectOptions {
     bool leadingRowid = false;      // first column: the single table's rowid (cursors)
     bool rowidFilter = false;       // WHERE replaced by "rowid = ?" (bound last), no ORDER BY/TOP
+    bool intoTable = false;         // SELECT ... INTO: the rows, the executor makes the table
 };
 
 // Writes SQLite SQL from the tree: T-SQL names quoted, literals, functions and operators
@@ -78,7 +90,15 @@ private:
     // A name of another database: refused, as not supported when it exists (208 when not).
     void CheckDatabase(const Name& name);
 
+    // A view as a derived table of its query, named after its column list when it has one.
+    std::string ViewSql(const CreateModuleStmt& view);
+    // WITH RECURSIVE ... of the statement's common tables; a recursive one counts its levels.
+    std::string WithSql(const Select& select);
+    std::string SelectSqlWithout(const Select& select, const SelectOptions& options);
+
     TranslationContext& m_context;
+    int m_viewDepth = 0;
+    std::map<std::string, std::string> m_commonTables;     // lower-case name: its SQLite name
     std::vector<SqlValue> m_binds;
     std::set<std::string> m_views;
     bool m_readsUserTables = false;

@@ -1,0 +1,132 @@
+#include "libs/sqlstore/local/tsql/Executor.h"
+
+#include <sqlite3.h>
+
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
+
+namespace sqlstore::local::tsql {
+
+namespace {
+
+// tsql_udf(object_id, arguments...): the session's executor runs the function's body.
+void UserFunctionCall(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    auto* session = static_cast<Session*>(sqlite3_user_data(context));
+    try {
+        if (!session->userFunctions || argc < 1)
+            throw engine::EngineError("A user-defined function was called outside a batch.");
+        std::vector<SqlValue> args;
+        args.reserve(static_cast<std::size_t>(argc - 1));
+        for (int i = 1; i < argc; ++i)
+            args.push_back(ReadSqliteValue(argv[i]));
+        ResultSqlValue(context, session->userFunctions->CallUserFunction(sqlite3_value_int64(argv[0]), args));
+    } catch (const std::exception& error) {
+        NoteFunctionError(error.what());
+        sqlite3_result_error(context, error.what(), -1);
+    }
+}
+
+// tsql_cte_level(level, limit): the level of a recursive common table's row, failing past the limit
+// (0: none) where SQLite alone would recurse for ever.
+void CommonTableLevel(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const sqlite3_int64 level = sqlite3_value_int64(argv[0]);
+    const sqlite3_int64 limit = sqlite3_value_int64(argv[1]);
+    if (limit > 0 && level > limit) {
+        const std::string message = "The statement terminated. The maximum recursion " + std::to_string(limit) +
+                                    " has been exhausted before statement completion.";
+        NoteFunctionError(message);
+        sqlite3_result_error(context, message.c_str(), -1);
+        return;
+    }
+    sqlite3_result_int64(context, level);
+}
+
+// OBJECT_DEFINITION(object_id): the module's text, NULL when encrypted or unknown.
+void ObjectDefinition(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* session = static_cast<Session*>(sqlite3_user_data(context));
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    try {
+        const auto object = session->Database().Objects().FindById(sqlite3_value_int64(argv[0]));
+        if (!object || object->isEncrypted || object->type == server::ObjectType::UserTable)
+            sqlite3_result_null(context);
+        else
+            sqlite3_result_text(context, object->definition.c_str(), static_cast<int>(object->definition.size()),
+                                SQLITE_TRANSIENT);
+    } catch (const std::exception& error) {
+        NoteFunctionError(error.what());
+        sqlite3_result_error(context, error.what(), -1);
+    }
+}
+
+}  // namespace
+
+void RegisterUserFunctionCall(sqlite3* db, Session* session)
+{
+    if (sqlite3_create_function_v2(db, "tsql_udf", -1, SQLITE_UTF8, session, UserFunctionCall, nullptr, nullptr,
+                                   nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(db, "tsql_cte_level", 2, SQLITE_UTF8, nullptr, CommonTableLevel, nullptr, nullptr,
+                                   nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(db, "tsql_object_definition", 1, SQLITE_UTF8, session, ObjectDefinition, nullptr,
+                                   nullptr, nullptr) != SQLITE_OK)
+        throw engine::EngineError("Could not register the functions of stored code.");
+}
+
+std::optional<std::int64_t> Executor::ScalarFunction(const Name& name)
+{
+    // user functions are called with their schema
+    if (name.parts.size() < 2)
+        return std::nullopt;
+    const auto module = FindModule(m_functionLookups, name, {server::ObjectType::ScalarFunction});
+    if (!module)
+        return std::nullopt;
+    m_functionsById[module->objectId] = module;
+    return module->objectId;
+}
+
+SqlValue Executor::CallUserFunction(std::int64_t objectId, const std::vector<SqlValue>& args)
+{
+    const auto it = m_functionsById.find(objectId);
+    if (it == m_functionsById.end())
+        throw engine::EngineError("A user-defined function was called outside the batch that names it.");
+    const std::shared_ptr<const StoredModule> module = it->second;
+    const CreateModuleStmt& function = *module->create;
+    const auto& parameters = function.parameters;
+    if (args.size() > parameters.size())
+        throw engine::EngineError("Procedure or function " + module->name + " has too many arguments specified.", "42000",
+                                  8144);
+    if (args.size() < parameters.size())
+        throw engine::EngineError("An insufficient number of arguments were supplied for the procedure or function " +
+                                      module->name + ".",
+                                  "42000", 313);
+    Frame frame;
+    frame.text = module->definition;
+    frame.procedure = module->create->name.object();
+    for (std::size_t k = 0; k < parameters.size(); ++k) {
+        Variable variable;
+        variable.type = parameters[k].type;
+        variable.value = ConvertValue(args[k], variable.type, true, m_session.options.dateFormat);
+        frame.variables.emplace(parameters[k].name, std::move(variable));
+    }
+    EnterScope(std::move(frame));
+    ++m_functionDepth;
+    SqlValue result;
+    try {
+        m_returnValue = SqlValue::Null();
+        RunList(function.body);
+        result = m_returnValue;
+    } catch (...) {
+        --m_functionDepth;
+        m_frames.pop_back();
+        throw;
+    }
+    --m_functionDepth;
+    m_frames.pop_back();
+    return ConvertValue(result, function.returns, true, m_session.options.dateFormat);
+}
+
+}  // namespace sqlstore::local::tsql

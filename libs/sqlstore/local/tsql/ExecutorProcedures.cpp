@@ -1,0 +1,387 @@
+#include "libs/sqlstore/local/tsql/TextCase.h"
+#include "libs/sqlstore/local/tsql/Executor.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/tsql/Parser.h"
+#include "libs/sqlstore/local/tsql/Query.h"
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
+#include "libs/sqlstore/local/tsql/SqliteTranslator.h"
+
+namespace sqlstore::local::tsql {
+
+namespace {
+
+constexpr std::size_t kMaxNestLevel = 32;
+
+// Errors of names and text that an inner scope meets only when it runs: they end that
+// scope (the procedure, the dynamic batch) and the caller goes on, as on the server.
+bool EndsTheScope(const engine::EngineError& error)
+{
+    switch (error.nativeError()) {
+    case 208: case 207: case 209: case 102: case 156: case 105: case 137: case 1087: case 195: case 4121:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Answers a body's variables while it is checked at CREATE: they have no value yet.
+class CreateTimeContext : public TranslationContext {
+public:
+    explicit CreateTimeContext(TranslationContext& outer) : m_outer(outer) {}
+    SqlValue VariableValue(const std::string&) override { return SqlValue::Null(); }
+    SqlValue SystemVariableValue(const std::string& name) override { return m_outer.SystemVariableValue(name); }
+    SqlValue ParameterValue(int) override { return SqlValue::Null(); }
+    std::string CurrentDatabase() const override { return m_outer.CurrentDatabase(); }
+    bool IsUserFunction(const Name& name) override { return m_outer.IsUserFunction(name); }
+    bool DatabaseExists(const std::string& name) const override { return m_outer.DatabaseExists(name); }
+    bool IsCataloguedTable(const std::string& name) override { return m_outer.IsCataloguedTable(name); }
+
+private:
+    TranslationContext& m_outer;
+};
+
+// SQLite's compile of the statement: a column that a table which exists does not have is an
+// error at CREATE; a table that does not exist yet is resolved when the statement runs.
+void CheckColumns(Session& session, TranslationContext& context, const std::function<std::string(SqliteTranslator&)>& sql)
+{
+    CreateTimeContext checking(context);
+    SqliteTranslator translator(checking);
+    std::string text;
+    try {
+        text = sql(translator);
+    } catch (const engine::EngineError&) {
+        return;
+    }
+    if (!translator.Views().empty())
+        return;
+    try {
+        Query query(session.Sqlite(), text, translator.Binds());
+    } catch (const engine::EngineError& error) {
+        const engine::EngineError numbered = Numbered(error);
+        if (numbered.nativeError() == 207)
+            throw numbered;
+    }
+}
+
+void CheckBody(Session& session, TranslationContext& context, const Stmt& stmt)
+{
+    switch (stmt.kind) {
+    case StmtKind::Select: {
+        const Select& select = *static_cast<const SelectStmt&>(stmt).select;
+        if (select.cores.size() == 1 && select.cores[0].into)
+            return;
+        CheckColumns(session, context, [&](SqliteTranslator& translator) { return translator.SelectSql(select); });
+        break;
+    }
+    case StmtKind::Block:
+        for (const auto& inner : static_cast<const BlockStmt&>(stmt).statements)
+            CheckBody(session, context, *inner);
+        break;
+    case StmtKind::If: {
+        const auto& branch = static_cast<const IfStmt&>(stmt);
+        CheckColumns(session, context,
+                     [&](SqliteTranslator& translator) { return "SELECT " + translator.Expression(*branch.condition); });
+        CheckBody(session, context, *branch.then);
+        if (branch.otherwise)
+            CheckBody(session, context, *branch.otherwise);
+        break;
+    }
+    case StmtKind::While: {
+        const auto& loop = static_cast<const WhileStmt&>(stmt);
+        CheckColumns(session, context,
+                     [&](SqliteTranslator& translator) { return "SELECT " + translator.Expression(*loop.condition); });
+        CheckBody(session, context, *loop.body);
+        break;
+    }
+    case StmtKind::TryCatch:
+        for (const auto& inner : static_cast<const TryCatchStmt&>(stmt).tryBody)
+            CheckBody(session, context, *inner);
+        for (const auto& inner : static_cast<const TryCatchStmt&>(stmt).catchBody)
+            CheckBody(session, context, *inner);
+        break;
+    default:
+        break;
+    }
+}
+
+// What a function's body may not do, refused when it is made.
+[[noreturn]] void Refuse(const std::string& what)
+{
+    throw engine::EngineError("Invalid use of a side-effecting operator '" + what + "' within a function.", "42000", 443);
+}
+
+void RefuseSideEffects(const Stmt& stmt)
+{
+    auto local = [](const Name& table) { return !table.parts.empty() && table.object().rfind('@', 0) == 0; };
+    switch (stmt.kind) {
+    case StmtKind::Print:
+        Refuse("PRINT");
+    case StmtKind::Raiserror:
+        Refuse("RAISERROR");
+    case StmtKind::ExecString:
+        Refuse("EXECUTE STRING");
+    case StmtKind::Transaction:
+        Refuse(static_cast<const TransactionStmt&>(stmt).action + " TRANSACTION");
+    case StmtKind::Insert:
+        if (!local(static_cast<const InsertStmt&>(stmt).table))
+            Refuse("INSERT");
+        break;
+    case StmtKind::Update:
+        if (!local(static_cast<const UpdateStmt&>(stmt).table))
+            Refuse("UPDATE");
+        break;
+    case StmtKind::Delete:
+        if (!local(static_cast<const DeleteStmt&>(stmt).table))
+            Refuse("DELETE");
+        break;
+    case StmtKind::CreateTable: case StmtKind::AlterTable: case StmtKind::DropObjects: case StmtKind::CreateIndex:
+    case StmtKind::Truncate:
+        Refuse(stmt.leadWord.empty() ? std::string("DDL") : Upper(stmt.leadWord));
+    case StmtKind::Block:
+        for (const auto& inner : static_cast<const BlockStmt&>(stmt).statements)
+            RefuseSideEffects(*inner);
+        break;
+    case StmtKind::If: {
+        const auto& branch = static_cast<const IfStmt&>(stmt);
+        RefuseSideEffects(*branch.then);
+        if (branch.otherwise)
+            RefuseSideEffects(*branch.otherwise);
+        break;
+    }
+    case StmtKind::While:
+        RefuseSideEffects(*static_cast<const WhileStmt&>(stmt).body);
+        break;
+    case StmtKind::TryCatch:
+        for (const auto& inner : static_cast<const TryCatchStmt&>(stmt).tryBody)
+            RefuseSideEffects(*inner);
+        for (const auto& inner : static_cast<const TryCatchStmt&>(stmt).catchBody)
+            RefuseSideEffects(*inner);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<const Executor::StoredModule> Executor::LoadModule(const server::ProgrammableObject& object)
+{
+    const auto cached = m_modules.find(object.objectId);
+    if (cached != m_modules.end() && cached->second->definition == object.definition)
+        return cached->second;
+    auto module = std::make_shared<StoredModule>();
+    module->definition = object.definition;
+    module->objectId = object.objectId;
+    module->name = object.schema + "." + object.name;
+    // stored texts were parsed at CREATE: they parse again under the options they were made with
+    Parser parser(module->definition, ParseOptions{true});
+    auto statements = parser.ParseBatch();
+    if (statements.size() != 1 || statements[0]->kind != StmtKind::CreateModule)
+        throw engine::EngineError("The definition of '" + object.name + "' cannot be read.");
+    module->create.reset(static_cast<CreateModuleStmt*>(statements[0].release()));
+    m_modules[object.objectId] = module;
+    return module;
+}
+
+void Executor::CheckModule(const CreateModuleStmt& stmt)
+{
+    if (!stmt.executeAs.empty() && stmt.executeAs != "CALLER")
+        throw NotSupported("EXECUTE AS " + (stmt.executeAs == "OWNER" || stmt.executeAs == "SELF"
+                                                ? stmt.executeAs
+                                                : "'" + MessageText(stmt.executeAs) + "'"));
+    for (const auto& inner : stmt.body)
+        CheckBody(m_session, *this, *inner);
+    if (stmt.objectKind == "FUNCTION" && !stmt.body.empty()) {
+        for (const auto& inner : stmt.body)
+            RefuseSideEffects(*inner);
+        const auto& block = static_cast<const BlockStmt&>(*stmt.body.front()).statements;
+        if (block.empty() || block.back()->kind != StmtKind::Return)
+            throw engine::EngineError("The last statement included within a function must be a return statement.",
+                                      "42000", 455);
+    }
+    if (stmt.query && stmt.objectKind == "VIEW") {
+        // a view's tables and columns must exist when it is made
+        SqliteTranslator translator(*this);
+        const std::string sql = translator.SelectSql(*stmt.query);
+        Prepare(translator);
+        Query query(m_session.Sqlite(), sql, translator.Binds());
+    }
+}
+
+const CreateModuleStmt* Executor::View(const Name& name)
+{
+    if (name.parts.size() > 3)
+        return nullptr;
+    const std::string database = m_session.Database().Name();
+    if (!name.database().empty() && !server::NamesEqual(name.database(), database))
+        return nullptr;
+    const auto module = FindModule(m_viewLookups, name, {server::ObjectType::View});
+    return module ? module->create.get() : nullptr;
+}
+
+std::shared_ptr<const Executor::StoredModule> Executor::FindModule(
+    std::map<std::string, std::shared_ptr<const StoredModule>>& lookups, const Name& name,
+    std::initializer_list<server::ObjectType> types)
+{
+    if (name.parts.size() > 3)
+        return nullptr;
+    const std::string database = m_session.Database().Name();
+    if (!name.database().empty() && !server::NamesEqual(name.database(), database))
+        return nullptr;
+    const std::string schema = name.schema().empty() ? "dbo" : name.schema();
+    const std::string key = Lower(database + "." + schema + "." + name.object());
+    auto it = lookups.find(key);
+    if (it == lookups.end()) {
+        std::shared_ptr<const StoredModule> module;
+        const auto object = m_session.Database().Objects().Find(schema, name.object());
+        if (object && std::find(types.begin(), types.end(), object->type) != types.end()) {
+            module = LoadModule(*object);
+        }
+        it = lookups.emplace(key, std::move(module)).first;
+    }
+    return it->second;
+}
+
+void Executor::EnterScope(Frame frame)
+{
+    // the batch is level 0; a call from level 32 would be the 33rd
+    if (m_frames.size() > kMaxNestLevel)
+        throw engine::EngineError("Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).",
+                                  "42000", 217);
+    m_frames.push_back(std::move(frame));
+}
+
+void Executor::LeaveScope()
+{
+    std::vector<std::string> tables = std::move(Top().temporaryTables);
+    for (const auto& [name, table] : Top().tableVariables)
+        tables.push_back(table);
+    m_frames.pop_back();
+    for (const auto& table : tables)
+        sqlite3_exec(m_session.Db(), ("DROP TABLE IF EXISTS temp." + QuoteName(table)).c_str(), nullptr, nullptr, nullptr);
+}
+
+Executor::Flow Executor::RunScope(const std::vector<StmtPtr>& statements)
+{
+    try {
+        return RunList(statements);
+    } catch (const RaisedError&) {
+        throw;
+    } catch (const engine::EngineError& error) {
+        const engine::EngineError numbered = Numbered(error);
+        if (!EndsTheScope(numbered) || m_session.options.xactAbort)
+            throw numbered;
+        throw RaisedError(numbered.what(), numbered.sqlState(), numbered.nativeError());
+    }
+}
+
+void Executor::CallProcedure(const ExecStmt& stmt, const server::ProgrammableObject& object,
+                             const std::vector<SqlValue>& args)
+{
+    const auto module = LoadModule(object);
+    const CreateModuleStmt& procedure = *module->create;
+    const auto& parameters = procedure.parameters;
+
+    // which argument goes to which parameter
+    std::vector<const ExecArgument*> given(parameters.size(), nullptr);
+    std::vector<std::size_t> argumentIndex(parameters.size(), 0);
+    bool named = false;
+    for (std::size_t i = 0; i < stmt.args.size(); ++i) {
+        const ExecArgument& arg = stmt.args[i];
+        std::size_t target = 0;
+        if (arg.parameter.empty()) {
+            if (named)
+                throw engine::EngineError("Must pass parameter number " + std::to_string(i + 1) +
+                                              " and subsequent parameters as '@name = value'. After the form '@name = "
+                                              "value' has been used, all subsequent parameters must be passed in the form "
+                                              "'@name = value'.",
+                                          "42000", 119);
+            if (i >= parameters.size())
+                throw engine::EngineError("Procedure or function " + object.name + " has too many arguments specified.",
+                                          "42000", 8144);
+            target = i;
+        } else {
+            named = true;
+            target = parameters.size();
+            for (std::size_t k = 0; k < parameters.size(); ++k)
+                if (server::NamesEqual(parameters[k].name, arg.parameter))
+                    target = k;
+            if (target == parameters.size())
+                throw engine::EngineError(MessageText(arg.parameter) + " is not a parameter for procedure " + object.name +
+                                              ".",
+                                          "42000", 8145);
+        }
+        given[target] = &arg;
+        argumentIndex[target] = i;
+    }
+
+    Frame frame;
+    frame.text = module->definition;
+    frame.procedure = object.name;
+    std::vector<std::pair<std::string, std::string>> outputs;   // parameter, caller's variable
+    for (std::size_t k = 0; k < parameters.size(); ++k) {
+        const ModuleParameter& parameter = parameters[k];
+        Variable variable;
+        variable.type = parameter.type;
+        const ExecArgument* arg = given[k];
+        if (arg && arg->value) {
+            variable.value = ConvertValue(args[argumentIndex[k]], parameter.type, true, m_session.options.dateFormat);
+        } else if (parameter.hasDefault) {
+            variable.value = ConvertValue(Evaluate(*parameter.defaultValue), parameter.type, true,
+                                          m_session.options.dateFormat);
+        } else if (!parameter.output || !arg) {
+            throw engine::EngineError("Procedure or function '" + object.name + "' expects parameter '" +
+                                          parameter.name + "', which was not supplied.",
+                                      "42000", 201);
+        }
+        if (arg && arg->output) {
+            if (!parameter.output)
+                throw engine::EngineError("The formal parameter \"" + parameter.name +
+                                              "\" was not declared as an OUTPUT parameter, but the actual parameter "
+                                              "passed in requested output.",
+                                          "42000", 8162);
+            if (!arg->value || arg->value->kind != ExprKind::Variable)
+                throw engine::EngineError("Cannot use the OUTPUT option when passing a constant to a stored procedure.",
+                                          "42000", 179);
+            outputs.emplace_back(parameter.name, arg->value->text);
+        }
+        frame.variables.emplace(parameter.name, std::move(variable));
+    }
+
+    // SET options made inside the call last until it ends
+    const SessionOptions options = m_session.options;
+    const int tranCount = m_session.tranCount;
+    EnterScope(std::move(frame));
+    std::vector<std::pair<std::string, SqlValue>> results;
+    SqlValue status = SqlValue::Int(0);
+    try {
+        m_returnValue = SqlValue::Null();
+        if (RunScope(procedure.body) == Flow::Return && !m_returnValue.isNull())
+            status = ConvertValue(m_returnValue, DataType{"int", {}, {}}, false);
+        for (const auto& [inner, outer] : outputs)
+            results.emplace_back(outer, VariableValue(inner));
+    } catch (...) {
+        LeaveScope();
+        m_session.options = options;
+        throw;
+    }
+    LeaveScope();
+    m_session.options = options;
+    for (const auto& [outer, value] : results)
+        Assign(outer, value);
+    if (!stmt.returnVariable.empty())
+        Assign(stmt.returnVariable, status);
+    if (m_session.tranCount != tranCount)
+        throw RaisedError("Transaction count after EXECUTE indicates a mismatching number of BEGIN and COMMIT "
+                          "statements. Previous count = " +
+                              std::to_string(tranCount) + ", current count = " + std::to_string(m_session.tranCount) + ".",
+                          "25000", 266);
+}
+
+}  // namespace sqlstore::local::tsql

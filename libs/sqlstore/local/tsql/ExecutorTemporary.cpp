@@ -1,0 +1,185 @@
+#include "libs/sqlstore/local/tsql/TextCase.h"
+#include "libs/sqlstore/local/tsql/Executor.h"
+
+#include <sqlite3.h>
+
+#include "libs/sqlstore/local/tsql/Query.h"
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
+
+namespace sqlstore::local::tsql {
+
+namespace {
+
+// A column's T-SQL type from the declaration SQLite keeps for it: "VARCHAR(20)", "DECIMAL(10,2)", "INTEGER".
+DataType TypeFromDeclaration(const std::string& declared)
+{
+    DataType type;
+    const std::string lower = Lower(declared);
+    const auto paren = lower.find('(');
+    type.name = lower.substr(0, paren);
+    while (!type.name.empty() && type.name.back() == ' ')
+        type.name.pop_back();
+    if (type.name == "integer")
+        type.name = "int";
+    if (paren != std::string::npos) {
+        const auto comma = lower.find(',', paren);
+        type.length = std::stoll(lower.substr(paren + 1));
+        if (comma != std::string::npos)
+            type.scale = std::stoi(lower.substr(comma + 1));
+    }
+    return type;
+}
+
+// A computed column's type from the value of the first row (int for none, as for NULL on the server).
+DataType TypeFromValue(sqlite3_stmt* row, int column, bool hasRow)
+{
+    if (!hasRow)
+        return DataType{"int", {}, {}};
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_INTEGER: {
+        const auto value = sqlite3_column_int64(row, column);
+        return DataType{value >= -2147483648LL && value <= 2147483647LL ? "int" : "bigint", {}, {}};
+    }
+    case SQLITE_FLOAT:
+        return DataType{"float", {}, {}};
+    case SQLITE_TEXT:
+        return DataType{"nvarchar", -1, {}};
+    case SQLITE_BLOB:
+        return DataType{"varbinary", -1, {}};
+    default:
+        return DataType{"int", {}, {}};
+    }
+}
+
+}  // namespace
+
+bool Executor::TemporaryExists(const std::string& name)
+{
+    Query query(m_session.Sqlite(), "SELECT 1 FROM temp.sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                {SqlValue::Text(name)});
+    return query.Step();
+}
+
+void Executor::NoteTemporary(const std::string& name)
+{
+    // made in a call or a dynamic batch: gone when that ends; in the batch itself: the session's
+    if (m_frames.size() > 1)
+        Top().temporaryTables.push_back(name);
+}
+
+void Executor::DropTemporary(const Name& name, bool ifExists)
+{
+    if (!TemporaryExists(name.object())) {
+        if (ifExists)
+            return;
+        throw engine::EngineError("Cannot drop the table '" + name.text() +
+                                  "', because it does not exist or you do not have permission.");
+    }
+    ExecSql(m_session.Db(), "DROP TABLE temp." + QuoteName(name.object()));
+}
+
+void Executor::SelectInto(const SelectStmt& stmt)
+{
+    const Select& select = *stmt.select;
+    const Name& target = *select.cores.front().into;
+    SqliteTranslator translator(*this);
+    SelectOptions options;
+    options.intoTable = true;
+    const std::string sql = translator.SelectSql(select, options);
+    if (translator.ReadsUserTables())
+        RequireRead();
+    Prepare(translator);
+
+    // the new table's columns: as declared where the query reads a column, else from the values
+    CreateTableStmt create;
+    create.table = target;
+    {
+        sqlite3* db = m_session.Db();
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+            const engine::EngineError error = SqliteError(db, sql);
+            sqlite3_finalize(raw);
+            throw error;
+        }
+        for (std::size_t i = 0; i < translator.Binds().size(); ++i)
+            BindSqlValue(raw, static_cast<int>(i + 1), translator.Binds()[i]);
+        const int rc = sqlite3_step(raw);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            const engine::EngineError error = SqliteError(db, sql);
+            sqlite3_finalize(raw);
+            throw error;
+        }
+        for (int c = 0; c < sqlite3_column_count(raw); ++c) {
+            ColumnDef column;
+            const char* name = sqlite3_column_name(raw, c);
+            column.name = name ? name : "";
+            const char* declared = sqlite3_column_decltype(raw, c);
+            column.type = declared ? TypeFromDeclaration(declared) : TypeFromValue(raw, c, rc == SQLITE_ROW);
+            create.columns.push_back(std::move(column));
+        }
+        sqlite3_finalize(raw);
+    }
+    for (const auto& column : create.columns)
+        if (column.name.empty())
+            throw engine::EngineError("An object or column name is missing or empty. For SELECT INTO statements, verify "
+                                      "each column has a name. For other statements, look for empty alias names. "
+                                      "Aliases defined as \"\" or [] are not allowed. Change the alias to a valid name.",
+                                      "42000", 1038);
+    CreateTable(create);
+    Query insert(m_session.Sqlite(), "INSERT INTO " + QuoteName(target.object()) + " " + sql, translator.Binds());
+    insert.Run();
+    Count(sqlite3_changes(m_session.Db()));
+}
+
+}  // namespace sqlstore::local::tsql
+
+namespace sqlstore::local::tsql {
+
+std::string Executor::TableVariable(const std::string& name)
+{
+    const auto& tables = Top().tableVariables;
+    const auto it = tables.find(name);
+    return it == tables.end() ? std::string() : it->second;
+}
+
+void Executor::DeclareTable(const VariableDecl& decl)
+{
+    if (Top().variables.count(decl.name) || Top().tableVariables.count(decl.name))
+        throw engine::EngineError("The variable name '" + decl.name +
+                                  "' has already been declared. Variable names must be unique within a query "
+                                  "batch or stored procedure.");
+    // a temporary SQLite table of its own, dropped with the frame
+    CreateTableStmt create;
+    create.table.parts.push_back("#" + decl.name + "~" + std::to_string(++m_tableSerial));
+    for (const auto& column : decl.table->columns) {
+        ColumnDef copy;
+        copy.name = column.name;
+        copy.type = column.type;
+        copy.identity = column.identity;
+        copy.identitySeed = column.identitySeed;
+        copy.identityStep = column.identityStep;
+        copy.nullable = column.nullable;
+        copy.primaryKey = column.primaryKey;
+        copy.unique = column.unique;
+        if (column.defaultValue)
+            throw NotSupported("A DEFAULT in a table variable");
+        create.columns.push_back(std::move(copy));
+    }
+    for (const auto& constraint : decl.table->constraints) {
+        TableConstraint copy;
+        copy.kind = constraint.kind;
+        copy.columns = constraint.columns;
+        if (constraint.kind == TableConstraint::Kind::Check || constraint.kind == TableConstraint::Kind::ForeignKey)
+            throw NotSupported("A CHECK or FOREIGN KEY constraint in a table variable");
+        create.constraints.push_back(std::move(copy));
+    }
+    const std::size_t frames = m_frames.size();
+    CreateTable(create);
+    // CreateTable notes it as a #table of a call; a table variable belongs to its frame alone
+    auto& noted = Top().temporaryTables;
+    if (frames > 1 && !noted.empty() && noted.back() == create.table.object())
+        noted.pop_back();
+    Top().tableVariables.emplace(decl.name, create.table.object());
+}
+
+}  // namespace sqlstore::local::tsql
