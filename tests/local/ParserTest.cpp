@@ -52,6 +52,8 @@ std::string KindName(StmtKind kind)
     case StmtKind::Permission: return "Permission";
     case StmtKind::AlterAuthorization: return "AlterAuthorization";
     case StmtKind::Transaction: return "Transaction";
+    case StmtKind::TryCatch: return "TryCatch";
+    case StmtKind::Throw: return "Throw";
     case StmtKind::Empty: return "Empty";
     }
     return "?";
@@ -149,7 +151,7 @@ TEST(ParserTable, StatementKindsOrTheError)
         {"END", "error: Incorrect syntax near 'END'."},
         {"GOTO done", "error: Incorrect syntax near 'GOTO'."},
         {"done: PRINT 'a'", "error: Incorrect syntax near ':'."},
-        {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH END CATCH", "error: Incorrect syntax near 'TRY'."},
+        {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH END CATCH", "TryCatch"},
         {"SELECT 1 FROM", "error: Incorrect syntax near 'FROM'."},
         {"SELECT FROM T", "error: Incorrect syntax near 'FROM'."},
         {"SELECT * FROM table", "error: Incorrect syntax near 'table'."},
@@ -170,7 +172,7 @@ TEST(ParserTable, StatementKindsOrTheError)
         {"SELECT \"abc", "error: Unclosed quotation mark after the character string 'abc'."},
         {"SELECT 1 /* open", "error: Missing end comment mark '*/'."},
         {"SELECT 1 -- a comment to the end", "Select"},
-        {"SELECT 1 WITH (NOLOCK)", "error: Incorrect syntax near 'WITH'."},
+        {"SELECT 1 WITH (NOLOCK)", "error: Incorrect syntax near '('."},
         {"SELECT * FROM T WITH (FASTEST)", "error: Incorrect syntax near 'FASTEST'."},
         {"SELECT a FROM T ORDER BY a OPTION (RECOMPILE)", "error: Incorrect syntax near 'OPTION'."},
         {"SET @x", "error: Incorrect syntax near the end of the batch."},
