@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -124,7 +125,12 @@ void CheckError(const engine::EngineError& error, std::string_view batch)
         return;
     if (text.empty())
         Finding("an error without a text", batch);
-    if (LooksLikeSqlite(text))
+    // Texts that may begin in lower case: SQL Server's own (154), and the engine's refusal that
+    // names the statement as it was written (40517)
+    static constexpr long kLowerCaseServerTexts[] = {154, 40517};
+    const bool serverText = std::find(std::begin(kLowerCaseServerTexts), std::end(kLowerCaseServerTexts),
+                                      error.nativeError()) != std::end(kLowerCaseServerTexts);
+    if (!serverText && LooksLikeSqlite(text))
         Finding("an error in SQLite's words: " + text, batch);
     if (!g_scratch->strict)
         return;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything with the address and undefined-behaviour sanitizers and runs every test,
-# then fuzzes the local engine for a minute (scripts/fuzz.sh).
+# then fuzzes the local engine with a fixed seed and number of inputs (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,9 +14,10 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600 2>&1 | tee "$build/ctest.log"
 status=${PIPESTATUS[0]}
 set -e
-# A minute of fuzzing the local engine's T-SQL, in its own clang build.
+# Fuzzing the local engine's T-SQL in its own clang build: a fixed seed and a fixed number of
+# inputs, so that every run of the test command tries the same ones.
 fuzz_status=0
-bash scripts/fuzz.sh "${DBU_FUZZ_SECONDS:-60}" -seed=1 > "$build/fuzz.log" 2>&1 || fuzz_status=$?
+bash scripts/fuzz.sh "${DBU_FUZZ_SECONDS:-300}" -seed=1 -runs="${DBU_FUZZ_RUNS:-6000}" > "$build/fuzz.log" 2>&1 || fuzz_status=$?
 grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done)' "$build/fuzz.log" || true
 [ "$fuzz_status" -eq 0 ] || { echo "fuzzing found a fault: see $build/fuzz.log"; tail -n 40 "$build/fuzz.log"; }
 # CTest's summary line closes the run, after the list of skipped tests.

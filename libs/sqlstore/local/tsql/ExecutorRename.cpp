@@ -31,7 +31,8 @@ namespace {
 Name ParseObjectName(const std::string& text, const std::string& type)
 {
     try {
-        Parser parser("SELECT " + text);
+        const std::string query = "SELECT " + text;  // the parser reads it in place
+        Parser parser(query);
         auto statements = parser.ParseBatch();
         if (statements.size() == 1 && statements[0]->kind == StmtKind::Select) {
             const auto& select = *static_cast<const SelectStmt&>(*statements[0]).select;
