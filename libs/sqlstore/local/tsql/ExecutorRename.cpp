@@ -90,18 +90,21 @@ void Executor::Rename(const ExecStmt& stmt, const std::vector<SqlValue>& args)
     TableChange change(m_session);
     auto& objects = m_session.Database().Objects();
     sqlite3* db = m_session.Db();
-    if (type == "COLUMN") {
-        const Name name = ParseObjectName(*objname, type);
+    // 'T.part', 'dbo.T.part': the existing table the column or index belongs to
+    const auto tableOf = [&](const Name& name) {
         if (name.parts.size() < 2)
             Ambiguous(type);
         Name tableName;
         tableName.parts.assign(name.parts.begin(), name.parts.end() - 1);
-        std::string table;
         try {
-            table = ExistingTable(tableName);
+            return ExistingTable(tableName);
         } catch (const engine::EngineError&) {
             Ambiguous(type);
         }
+    };
+    if (type == "COLUMN") {
+        const Name name = ParseObjectName(*objname, type);
+        const std::string table = tableOf(name);
         const TableModel model = catalog.Load(table);
         const TableColumn* column = model.Column(name.object());
         if (!column)
@@ -114,16 +117,7 @@ void Executor::Rename(const ExecStmt& stmt, const std::vector<SqlValue>& args)
         transaction.commit();
     } else if (type == "INDEX") {
         const Name name = ParseObjectName(*objname, type);
-        if (name.parts.size() < 2)
-            Ambiguous(type);
-        Name tableName;
-        tableName.parts.assign(name.parts.begin(), name.parts.end() - 1);
-        std::string table;
-        try {
-            table = ExistingTable(tableName);
-        } catch (const engine::EngineError&) {
-            Ambiguous(type);
-        }
+        const std::string table = tableOf(name);
         TableModel model = catalog.Load(table);
         const auto index = catalog.FindIndex(table, name.object());
         ConstraintInfo* key = nullptr;
