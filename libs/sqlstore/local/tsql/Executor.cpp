@@ -460,7 +460,7 @@ SqlValue Executor::SystemVariableValue(const std::string& name)
     if (upper == "@@VERSION")
         return SqlValue::Text("Local engine " + m_session.Server().Properties().ProductVersion());
     if (upper == "@@SPID")
-        return SqlValue::Int(static_cast<std::int64_t>(getpid() % 32768));
+        return SqlValue::Int(m_session.SessionId());
     if (upper == "@@LANGUAGE")
         return SqlValue::Text(m_session.options.language);
     if (upper == "@@NESTLEVEL")
