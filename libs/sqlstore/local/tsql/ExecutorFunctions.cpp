@@ -84,6 +84,8 @@ std::optional<std::int64_t> Executor::ScalarFunction(const Name& name)
     const auto module = FindModule(m_functionLookups, name, {server::ObjectType::ScalarFunction});
     if (!module)
         return std::nullopt;
+    RequireObjectPermission("EXECUTE", module->create->name.schema().empty() ? "dbo" : module->create->name.schema(),
+                            module->create->name.object());
     m_functionsById[module->objectId] = module;
     PrepareFunctionTables(*module);
     return module->objectId;

@@ -86,8 +86,6 @@ void Executor::SelectInto(const SelectStmt& stmt)
     SelectOptions options;
     options.intoTable = true;
     const std::string sql = translator.SelectSql(select, options);
-    if (translator.ReadsUserTables())
-        RequireRead();
     Prepare(translator);
 
     // the new table's columns: as declared where the query reads a column, else from the values

@@ -295,8 +295,11 @@ std::string SqliteTranslator::TableReference(const Name& name)
         if (common != m_commonTables.end())
             return QuoteName(common->second);
     }
-    if (const CreateModuleStmt* view = m_context.View(name))
+    if (const CreateModuleStmt* view = m_context.View(name)) {
+        if (m_viewDepth == 0)
+            m_readObjects.push_back(Name{{view->name.schema().empty() ? "dbo" : view->name.schema(), view->name.object()}});
         return ViewSql(*view);
+    }
     std::string table = UserTable(name);
     // #tables and table variables are the session's, outside the database's catalogue
     const char first = name.object().empty() ? '\0' : name.object().front();
@@ -304,6 +307,8 @@ std::string SqliteTranslator::TableReference(const Name& name)
         return table;
     if (!m_context.IsCataloguedTable(name.object()))
         InvalidObject(name);
+    if (m_viewDepth == 0)
+        m_readObjects.push_back(Name{{"dbo", name.object()}});
     return table;
 }
 

@@ -84,6 +84,9 @@ public:
     std::vector<SqlValue>& Binds() { return m_binds; }
     const std::set<std::string>& Views() const { return m_views; }
     bool ReadsUserTables() const { return m_readsUserTables; }
+    // The tables, views and table-valued functions the statement names itself (not those
+    // inside a view), for their SELECT permission.
+    const std::vector<Name>& ReadObjects() const { return m_readObjects; }
     void Bind(SqlValue value) { m_binds.push_back(std::move(value)); }
 
 private:
@@ -113,6 +116,7 @@ private:
     std::vector<SqlValue> m_binds;
     std::set<std::string> m_views;
     bool m_readsUserTables = false;
+    std::vector<Name> m_readObjects;
 };
 
 // "x" with every '"' doubled: SQLite's quoted name.
