@@ -238,7 +238,11 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt)
             // XACT_ABORT: any error ends the batch and rolls the transaction back
             if (m_session.tranCount > 0) {
                 m_session.tranCount = 0;
-                sqlite3_exec(m_session.Db(), "ROLLBACK", nullptr, nullptr, nullptr);
+                try {
+                    Rollback();
+                } catch (const engine::EngineError&) {
+                    // the batch ends with the first error: a table variable lost here goes with it
+                }
             }
             throw error;
         }
@@ -756,7 +760,7 @@ void Executor::Transaction(const TransactionStmt& stmt)
         if (m_session.tranCount == 0)
             throw engine::EngineError("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
         m_session.tranCount = 0;
-        ExecSql(db, "ROLLBACK");
+        Rollback();
     }
 }
 

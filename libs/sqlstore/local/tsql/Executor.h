@@ -109,6 +109,8 @@ private:
     void Use(const UseStmt& stmt);
     void AlterDatabase(const AlterDatabaseStmt& stmt);
     void Transaction(const TransactionStmt& stmt);
+    // ROLLBACK of the session's transaction; table variables keep their rows (ExecutorTemporary.cpp).
+    void Rollback();
     void Message(std::string text);
     void Count(long long rows);
 
