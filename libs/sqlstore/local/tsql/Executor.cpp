@@ -92,6 +92,7 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     bool joined = false;    // the statement errors of the batch, each already in its final words
     m_viewLookups.clear();
     m_functionLookups.clear();
+    m_tableFunctionLookups.clear();
     m_functionsById.clear();
     m_errorPlace.reset();
     m_caught.clear();
@@ -111,6 +112,7 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     } catch (const engine::EngineError& error) {
         m_frames.clear();
         m_result = nullptr;
+        DropSessionTables({});
         // what the batch sent before the error reaches the client with it
         engine::EngineError numbered = joined ? error : Numbered(UserFacing(error));
         numbered.setPartial(std::move(result));
@@ -122,6 +124,7 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     }
     m_frames.clear();
     m_result = nullptr;
+    DropSessionTables({});
     return result;
 }
 
@@ -534,7 +537,7 @@ void Executor::Declare(const DeclareStmt& stmt)
 {
     for (const auto& decl : stmt.variables) {
         if (decl.table) {
-            DeclareTable(decl);
+            DeclareTable(decl.name, *decl.table);
             continue;
         }
         CheckDataType(decl.type);

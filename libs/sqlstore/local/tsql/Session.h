@@ -30,6 +30,9 @@ class UserFunctionRunner {
 public:
     virtual ~UserFunctionRunner() = default;
     virtual SqlValue CallUserFunction(std::int64_t objectId, const std::vector<SqlValue>& args) = 0;
+    // A table-valued function's rows, in its columns' order.
+    virtual std::vector<std::vector<SqlValue>> CallTableFunction(std::int64_t objectId,
+                                                                 const std::vector<SqlValue>& args) = 0;
 };
 
 // One connection's state: the server, the login, the current database (and any other
