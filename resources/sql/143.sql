@@ -86,33 +86,36 @@ BEGIN
 SET @bAllStaff = CASE WHEN EXISTS (SELECT * FROM dbo.GroupUser AS gu
         JOIN dbo.StaffGroup AS g ON g.lGroupId = gu.lGroupId
         WHERE gu.UserId = #strUserId# AND g.strGroupName = N''All Staff'') THEN 1 ELSE 0 END
-SELECT b.lClientid, b.PClientID, b.[Client:EntityId], b.[Client:Name], b.[Client:Code], b.[Client:EntityType],
+SELECT c.lClientid, CAST(NULL AS int) AS PClientID, c.EntityId, c.strName, c.strCode,
+       CAST(CASE c.nEntityType WHEN 7 THEN ''Trust'' WHEN 8 THEN ''Estate'' ELSE ''Person'' END AS varchar(11))
+           AS strEntityType,
+       c.strAddress, c.strPartner, c.strManager, c.strSenior, c.strTrainee
+INTO #vqa_Visible
+FROM dbo.Client AS c
+WHERE #SUPERUSER# = 1
+   OR (ISNULL(c.strPassword, N'''') = N''''
+       AND (@bAllStaff = 1
+            OR EXISTS (SELECT * FROM dbo.ClientGroup AS cg
+                       JOIN dbo.GroupUser AS gu ON gu.lGroupId = cg.lGroupId
+                       WHERE cg.lClientid = c.lClientid AND gu.UserId = #strUserId#)))
+UNION ALL
+SELECT NULL, p.PClientID, p.EntityId, p.strName, p.strCode, ''Partnership'',
+       p.strAddress, p.strPartner, p.strManager, p.strSenior, p.strTrainee
+FROM dbo.Partnership AS p
+WHERE #SUPERUSER# = 1
+   OR (ISNULL(p.strPassword, N'''') = N''''
+       AND (@bAllStaff = 1
+            OR EXISTS (SELECT * FROM dbo.PartnershipGroup AS pg
+                       JOIN dbo.GroupUser AS gu ON gu.lGroupId = pg.lGroupId
+                       WHERE pg.PClientID = p.PClientID AND gu.UserId = #strUserId#)))
+SELECT v.lClientid, v.PClientID, v.EntityId AS [Client:EntityId], v.strName AS [Client:Name],
+       v.strCode AS [Client:Code], v.strEntityType AS [Client:EntityType],
        a.Line1 AS [Client:Address1], a.Line2 AS [Client:Address2], a.Line3 AS [Client:Address3],
-       a.Line4 AS [Client:Address4], b.[Client:Partner], b.[Client:Manager], b.[Client:Senior], b.[Client:Trainee]
+       a.Line4 AS [Client:Address4], v.strPartner AS [Client:Partner], v.strManager AS [Client:Manager],
+       v.strSenior AS [Client:Senior], v.strTrainee AS [Client:Trainee]
 INTO #vqa_Entity
-FROM (SELECT c.lClientid, CAST(NULL AS int) AS PClientID, c.EntityId AS [Client:EntityId],
-             c.strName AS [Client:Name], c.strCode AS [Client:Code],
-             CASE c.nEntityType WHEN 7 THEN ''Trust'' WHEN 8 THEN ''Estate'' ELSE ''Person'' END AS [Client:EntityType],
-             c.strAddress, c.strPartner AS [Client:Partner], c.strManager AS [Client:Manager],
-             c.strSenior AS [Client:Senior], c.strTrainee AS [Client:Trainee]
-      FROM dbo.Client AS c
-      WHERE #SUPERUSER# = 1
-         OR (ISNULL(c.strPassword, N'''') = N''''
-             AND (@bAllStaff = 1
-                  OR EXISTS (SELECT * FROM dbo.ClientGroup AS cg
-                             JOIN dbo.GroupUser AS gu ON gu.lGroupId = cg.lGroupId
-                             WHERE cg.lClientid = c.lClientid AND gu.UserId = #strUserId#)))
-      UNION ALL
-      SELECT CAST(NULL AS int), p.PClientID, p.EntityId, p.strName, p.strCode, ''Partnership'',
-             p.strAddress, p.strPartner, p.strManager, p.strSenior, p.strTrainee
-      FROM dbo.Partnership AS p
-      WHERE #SUPERUSER# = 1
-         OR (ISNULL(p.strPassword, N'''') = N''''
-             AND (@bAllStaff = 1
-                  OR EXISTS (SELECT * FROM dbo.PartnershipGroup AS pg
-                             JOIN dbo.GroupUser AS gu ON gu.lGroupId = pg.lGroupId
-                             WHERE pg.PClientID = p.PClientID AND gu.UserId = #strUserId#)))) AS b
-CROSS APPLY dbo.SplitAddress(b.strAddress, '','') AS a
+FROM #vqa_Visible AS v
+CROSS APPLY dbo.SplitAddress(v.strAddress, '','') AS a
 '
     SET @select = CONVERT(nvarchar(max), N'')
         + N'e.[Client:EntityId], e.[Client:Name], e.[Client:Code], e.[Client:EntityType], e.[Client:Address1],

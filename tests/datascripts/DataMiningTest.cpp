@@ -36,29 +36,32 @@ protected:
 TEST_F(DataMining, EveryScriptRunsAgainOnTheObjectsItMadeBefore)
 {
     for (UINT id : kScriptIds) db.RunScript(id);
-    EXPECT_EQ(db.Rows("SELECT name, type FROM sys.objects WHERE name IN ('SplitAddress', 'VQA_GetClientData', "
+    Table objects = db.Rows("SELECT name, RTRIM(type) FROM sys.objects WHERE name IN ('SplitAddress', 'VQA_GetClientData', "
                       "'DataMiningDatasources', 'ListDataMiningDatasources', '_vqa_AggTotals_Init', "
                       "'_vqa_AggTotals1', '_vqa_AggTotals8', '_vqa_CreateView', 'QRM_GetPaymentsDue', "
-                      "'QRM_GetTaxAware', 'QRM_GetTaxLiability', 'GetZentoTrackersForQRM') ORDER BY name"),
-              (Table{{"_vqa_AggTotals_Init", "P"},
-                     {"_vqa_AggTotals1", "P"},
-                     {"_vqa_AggTotals8", "P"},
-                     {"_vqa_CreateView", "P"},
-                     {"DataMiningDatasources", "U"},
+                      "'QRM_GetTaxAware', 'QRM_GetTaxLiability', 'GetZentoTrackersForQRM')");
+    std::sort(objects.begin(), objects.end());
+    EXPECT_EQ(objects,
+              (Table{{"DataMiningDatasources", "U"},
                      {"GetZentoTrackersForQRM", "P"},
                      {"ListDataMiningDatasources", "P"},
                      {"QRM_GetPaymentsDue", "P"},
                      {"QRM_GetTaxAware", "P"},
                      {"QRM_GetTaxLiability", "P"},
                      {"SplitAddress", "TF"},
-                     {"VQA_GetClientData", "P"}}));
+                     {"VQA_GetClientData", "P"},
+                     {"_vqa_AggTotals1", "P"},
+                     {"_vqa_AggTotals8", "P"},
+                     {"_vqa_AggTotals_Init", "P"},
+                     {"_vqa_CreateView", "P"}}));
 }
 
 TEST_F(DataMining, TheProceduresOfTheDataMiningClientAndTrackersHideTheirDefinitions)
 {
     const Table modules = db.Rows(
         "SELECT o.name, CASE WHEN m.definition IS NULL THEN 'hidden' ELSE 'shown' END FROM sys.sql_modules AS m "
-        "JOIN sys.objects AS o ON o.object_id = m.object_id WHERE o.name <> 'GetServerVersion' ORDER BY o.name");
+        "JOIN sys.objects AS o ON o.object_id = m.object_id "
+        "WHERE o.type IN ('P', 'FN', 'TF', 'IF', 'V') AND o.name <> 'GetServerVersion'");
     Table expected = {{"GetZentoTrackersForQRM", "hidden"}, {"ListDataMiningDatasources", "shown"},
                       {"QRM_GetPaymentsDue", "shown"},      {"QRM_GetTaxAware", "shown"},
                       {"QRM_GetTaxLiability", "shown"},     {"SplitAddress", "shown"},

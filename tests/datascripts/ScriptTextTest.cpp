@@ -2,7 +2,7 @@
 // placeholder expansion rely on, and re-create every object they make.
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -19,6 +19,8 @@ struct ScriptCase {
     UINT id;
     std::set<std::string> placeholders;
 };
+
+void PrintTo(const ScriptCase& script, std::ostream* out) { *out << "script " << script.id; }
 
 const ScriptCase kScripts[] = {
     {143, {}}, {144, {"$database"}}, {145, {"$database"}}, {146, {"$database"}}, {155, {}},
@@ -67,8 +69,12 @@ TEST_P(ScriptText, IsPlainAsciiWithCrLfLineEnds)
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char ch = static_cast<unsigned char>(text[i]);
         ASSERT_TRUE(ch < 128 && (ch >= 32 || ch == '\r' || ch == '\n')) << "byte " << int(ch) << " at " << i;
-        if (ch == '\n') ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare line feed at " << i;
-        if (ch == '\r') ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "bare carriage return at " << i;
+        if (ch == '\n') {
+            ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare line feed at " << i;
+        }
+        if (ch == '\r') {
+            ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "bare carriage return at " << i;
+        }
     }
 }
 
