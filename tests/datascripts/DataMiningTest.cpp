@@ -193,6 +193,10 @@ TEST_F(DataMining, ClientDataGivesTheDistinctRowsOfTheListedColumnsThatPassTheFi
     for (const Case& c : cases)
         EXPECT_EQ(ClientData("@WindowsUser = N'PRACTICE\\ann', " + std::string(c.arguments)), c.rows) << c.arguments;
     EXPECT_EQ(ClientData("@WindowsUser = N'PRACTICE\\ann', @columnList = '[Client:Name]', @top = 1").size(), 1u);
+    // A filter may pass over the first rows of a section: then the whole section is gathered.
+    EXPECT_EQ(ClientData("@SuperUser = 1, @columnList = '[Client:Name], [Schedule:Field]', "
+                         "@whereClause = '[Schedule:Field] = ''Rent''', @top = 1"),
+              (Table{{"Alpha", "Rent"}}));
     EXPECT_EQ(ClientData("@SuperUser = 1, @columnList = '[Schedule:Field]', @top = 2").size(), 2u);
 }
 
