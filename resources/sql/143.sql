@@ -77,7 +77,7 @@ BEGIN
     -- A section is gathered when the column list or the filter names one of its columns.
     SET @named = @columns + ' ' + @filter
     SET @allSections = CASE WHEN @columns = '' THEN 1 ELSE 0 END
-    -- Without a filter no more rows of a section are needed than the result can hold.
+    -- Without a filter each section is cut to the row count of the result.
     SET @gatherTop = CASE WHEN @filter = '' THEN @top ELSE 2147483647 END
 
     -- The visible clients and partnerships with their details.
