@@ -112,7 +112,7 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     } catch (const engine::EngineError& error) {
         m_frames.clear();
         m_result = nullptr;
-        DropSessionTables({});
+        DropPool();
         // what the batch sent before the error reaches the client with it
         engine::EngineError numbered = joined ? error : Numbered(UserFacing(error));
         numbered.setPartial(std::move(result));
@@ -124,7 +124,7 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     }
     m_frames.clear();
     m_result = nullptr;
-    DropSessionTables({});
+    DropPool();
     return result;
 }
 
@@ -460,7 +460,7 @@ SqlValue Executor::SystemVariableValue(const std::string& name)
     if (upper == "@@VERSION")
         return SqlValue::Text("Local engine " + m_session.Server().Properties().ProductVersion());
     if (upper == "@@SPID")
-        return SqlValue::Int(static_cast<std::int64_t>(getpid() % 32768));
+        return SqlValue::Int(m_session.SessionId());
     if (upper == "@@LANGUAGE")
         return SqlValue::Text(m_session.options.language);
     if (upper == "@@NESTLEVEL")

@@ -160,13 +160,19 @@ constexpr std::array kViews = {
     ViewEntry{"sys.sysusers", "sys_sysusers"},
     ViewEntry{"sys.sql_modules", "sys_sql_modules"},
     ViewEntry{"sys.parameters", "sys_parameters"},
+    ViewEntry{"sys.dm_exec_sessions", "sys_dm_exec_sessions"},
+    ViewEntry{"sys.sysprocesses", "sys_sysprocesses"},
+    ViewEntry{"sys.database_role_members", "sys_database_role_members"},
+    ViewEntry{"sys.server_role_members", "sys_server_role_members"},
+    ViewEntry{"sys.database_permissions", "sys_database_permissions"},
+    ViewEntry{"sys.server_permissions", "sys_server_permissions"},
 };
 
 // The compatibility views older scripts name without a schema, or as dbo.X.
 bool IsCompatibilityView(const std::string& lowerName)
 {
     return lowerName == "sysobjects" || lowerName == "syscolumns" || lowerName == "sysindexes" ||
-           lowerName == "syslogins" || lowerName == "sysusers";
+           lowerName == "syslogins" || lowerName == "sysusers" || lowerName == "sysprocesses";
 }
 
 }  // namespace
@@ -276,7 +282,9 @@ std::string SqliteTranslator::TableReference(const Name& name)
         const std::string key = schema + "." + object;
         if (name.parts.size() > 3 || !IsCatalogView(key))
             InvalidObject(name);
-        const bool serverWide = key == "sys.server_principals" || key == "sys.databases" || key == "sys.syslogins";
+        const bool serverWide = key == "sys.server_principals" || key == "sys.databases" || key == "sys.syslogins" ||
+                                key == "sys.dm_exec_sessions" || key == "sys.sysprocesses" ||
+                                key == "sys.server_role_members" || key == "sys.server_permissions";
         if (!serverWide)
             CheckDatabase(name);
         m_views.insert(key);
