@@ -159,6 +159,8 @@ TEST(SchemaGen, ADescriptionItCannotWriteFromIsRefusedWithTheReason) {
         {Description("<Table name=\"C\"><Column name=\"y\" type=\"int\"/><Parent table=\"A\" columns=\"x\"/></Table>"),
          "Table C has no column x (a link to A)."},
         {Description("<Table name=\"A\"><Column name=\"x\" type=\"int\"/></Table>"), "Table A is described twice."},
+        {Description("<Table name=\"C\"><Column name=\"x] int, [y\" type=\"int\"/></Table>"),
+         "The name 'x] int, [y' of a Column element holds more than letters, digits and underscores."},
         {Description("<Table name=\"C\" comment=\"the client's\"><Column name=\"x\" type=\"int\"/></Table>"),
          "The comment of table C holds an apostrophe."},
         {Description("<Table name=\"C\" comment=\"rows to go\"><Column name=\"x\" type=\"int\"/></Table>"),
