@@ -57,8 +57,9 @@ std::unique_ptr<engine::Connection> openLocalConnection(const apputil::Connectio
             integrated ? server->LoginCatalog().AuthenticateIntegrated()
                        : server->LoginCatalog().Authenticate(Field(fields, apputil::connkey::User),
                                                              Field(fields, apputil::connkey::Password));
+        // APP=, as ODBC names the client program; the sessions' views show it
         auto session = std::make_unique<tsql::Session>(std::move(server), std::move(login),
-                                                       Field(fields, apputil::connkey::Database));
+                                                       Field(fields, apputil::connkey::Database), Field(fields, "APP"));
         return std::make_unique<LocalConnection>(std::move(session));
     } catch (const engine::ConnectError&) {
         throw;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -173,6 +174,33 @@ int ServerAccess::OpenLockFile(const fs::path& file) const {
         if (::fstat(existing.get(), &st) != 0) throw engine::EngineError(SystemError("Cannot read the mode of", file));
         CheckFileStat(file, st);
         return existing.release();
+    }
+}
+
+void ServerAccess::ReplaceFile(const fs::path& file, const std::string& content) const {
+    const fs::path next = file.string() + ".new." + std::to_string(::getpid()) + "." +
+                          std::to_string(reinterpret_cast<std::uintptr_t>(&content));
+    {
+        Fd fd(::open(next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FileMode()));
+        if (fd.get() < 0) throw engine::EngineError(SystemError("Cannot create the file", next));
+        try {
+            Apply(fd.get(), next, FileMode());
+            std::size_t done = 0;
+            while (done < content.size()) {
+                const ssize_t wrote = ::write(fd.get(), content.data() + done, content.size() - done);
+                if (wrote < 0 && errno == EINTR) continue;
+                if (wrote <= 0) throw engine::EngineError(SystemError("Cannot write the file", next));
+                done += static_cast<std::size_t>(wrote);
+            }
+        } catch (...) {
+            ::unlink(next.c_str());
+            throw;
+        }
+    }
+    if (::rename(next.c_str(), file.c_str()) != 0) {
+        const std::string message = SystemError("Cannot replace the file", file);
+        ::unlink(next.c_str());
+        throw engine::EngineError(message);
     }
 }
 

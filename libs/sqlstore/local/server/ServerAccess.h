@@ -34,6 +34,8 @@ public:
     // Opens a lock file read-write: a missing one is made with the server's mode, an existing
     // one is checked. Returns the descriptor (close-on-exec); engine::EngineError.
     int OpenLockFile(const std::filesystem::path& file) const;
+    // Replaces the file's content at once (a new file renamed over it), with the server's mode.
+    void ReplaceFile(const std::filesystem::path& file, const std::string& content) const;
 
     // An existing folder or file that others can use is refused with engine::ConnectError naming
     // it and the command that mends it. A missing file passes.

@@ -78,15 +78,16 @@ struct TableFactor;
 using TableFactorPtr = std::unique_ptr<TableFactor>;
 
 struct JoinClause {
-    std::string type;           // "INNER", "LEFT", "RIGHT", "FULL", "CROSS"
+    std::string type;           // "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "CROSS APPLY", "OUTER APPLY"
     TableFactorPtr factor;
     ExprPtr on;
 };
 
 struct TableFactor {
-    enum class Kind { Table, Derived, Joined };
+    enum class Kind { Table, Derived, Joined, Function };
     Kind kind = Kind::Table;
-    Name name;                              // Table
+    Name name;                              // Table; Function: the table-valued function
+    std::vector<ExprPtr> args;              // Function
     std::unique_ptr<Select> select;         // Derived
     std::string alias;
     TableFactorPtr left;                    // Joined: left, then joins

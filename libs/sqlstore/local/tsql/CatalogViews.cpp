@@ -193,7 +193,7 @@ std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table,
 
 void RefreshCatalogView(Session& session, const std::string& key)
 {
-    if (RefreshIndexView(session, key) || RefreshSchemaView(session, key))
+    if (RefreshIndexView(session, key) || RefreshSchemaView(session, key) || RefreshServerView(session, key))
         return;
     const ViewShape* shape = nullptr;
     for (const ViewShape& candidate : kShapes)

@@ -36,5 +36,8 @@ ColumnType CatalogType(const ColumnInfo& column);
 // The views of tables, columns, types, constraints and routines, and the compatibility
 // views (sysobjects, syscolumns, ...): false when the key is none of them.
 bool RefreshSchemaView(Session& session, const std::string& key);
+// The views of sessions (sys.dm_exec_sessions, sysprocesses), role memberships and
+// permissions: false when the key is none of them.
+bool RefreshServerView(Session& session, const std::string& key);
 
 }  // namespace sqlstore::local::tsql

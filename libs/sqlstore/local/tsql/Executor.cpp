@@ -92,6 +92,7 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     bool joined = false;    // the statement errors of the batch, each already in its final words
     m_viewLookups.clear();
     m_functionLookups.clear();
+    m_tableFunctionLookups.clear();
     m_functionsById.clear();
     m_errorPlace.reset();
     m_caught.clear();
@@ -111,6 +112,7 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     } catch (const engine::EngineError& error) {
         m_frames.clear();
         m_result = nullptr;
+        DropSessionTables({});
         // what the batch sent before the error reaches the client with it
         engine::EngineError numbered = joined ? error : Numbered(UserFacing(error));
         numbered.setPartial(std::move(result));
@@ -122,6 +124,7 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     }
     m_frames.clear();
     m_result = nullptr;
+    DropSessionTables({});
     return result;
 }
 
@@ -457,7 +460,7 @@ SqlValue Executor::SystemVariableValue(const std::string& name)
     if (upper == "@@VERSION")
         return SqlValue::Text("Local engine " + m_session.Server().Properties().ProductVersion());
     if (upper == "@@SPID")
-        return SqlValue::Int(static_cast<std::int64_t>(getpid() % 32768));
+        return SqlValue::Int(m_session.SessionId());
     if (upper == "@@LANGUAGE")
         return SqlValue::Text(m_session.options.language);
     if (upper == "@@NESTLEVEL")
@@ -534,7 +537,7 @@ void Executor::Declare(const DeclareStmt& stmt)
 {
     for (const auto& decl : stmt.variables) {
         if (decl.table) {
-            DeclareTable(decl);
+            DeclareTable(decl.name, *decl.table);
             continue;
         }
         CheckDataType(decl.type);

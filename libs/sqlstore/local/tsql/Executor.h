@@ -18,6 +18,7 @@
 #include "libs/sqlstore/local/tsql/Session.h"
 #include "libs/sqlstore/local/tsql/SqliteTranslator.h"
 #include "libs/sqlstore/local/tsql/TableCatalog.h"
+#include "libs/sqlstore/local/tsql/TableFunctionModule.h"
 
 namespace sqlstore::local::tsql {
 
@@ -54,8 +55,10 @@ public:
     const CreateModuleStmt* View(const Name& name) override;
     std::optional<std::int64_t> ScalarFunction(const Name& name) override;
     std::string TableVariable(const std::string& name) override;
+    std::optional<TableFunctionSource> TableFunction(const Name& name) override;
     // UserFunctionRunner
     SqlValue CallUserFunction(std::int64_t objectId, const std::vector<SqlValue>& args) override;
+    std::vector<std::vector<SqlValue>> CallTableFunction(std::int64_t objectId, const std::vector<SqlValue>& args) override;
 
 private:
     enum class Flow { Next, Break, Continue, Return };
@@ -199,6 +202,15 @@ private:
     void EnterScope(Frame frame);
     // Pops it, dropping the #tables made in it.
     void LeaveScope();
+    // Drops session tables now, or once no SQLite statement runs (a function's tables are
+    // left while the statement that called it steps).
+    void DropSessionTables(std::vector<std::string> tables);
+
+    // ExecutorTableFunctions.cpp
+    // A function call's frame: its parameters set from the arguments.
+    Frame FunctionFrame(const StoredModule& module, const std::vector<SqlValue>& args);
+    // The columns a table-valued function returns, as SQLite declares them.
+    TableFunctionShape Shape(const CreateModuleStmt& function);
 
     // ExecutorErrors.cpp
     struct ErrorPlace {
@@ -224,7 +236,7 @@ private:
     void NoteTemporary(const std::string& name);
     void DropTemporary(const Name& name, bool ifExists);
     void SelectInto(const SelectStmt& stmt);
-    void DeclareTable(const VariableDecl& decl);
+    void DeclareTable(const std::string& name, const CreateTableStmt& table);
     // Runs an inner scope's statements: an error that ends only that scope (a name the
     // scope's statements resolve when they run) comes back to the caller as a statement error.
     Flow RunScope(const std::vector<StmtPtr>& statements);
@@ -248,6 +260,9 @@ private:
     // The batch's answers to "is this name a view": looked up once per name and batch.
     std::map<std::string, std::shared_ptr<const StoredModule>> m_viewLookups;
     std::map<std::string, std::shared_ptr<const StoredModule>> m_functionLookups;      // by name, for the batch
+    std::map<std::string, std::shared_ptr<const StoredModule>> m_tableFunctionLookups;
+    TableFunctionModules m_tableFunctions;
+    std::vector<std::string> m_pendingDrops;    // session tables left until no statement runs
     std::map<std::int64_t, std::shared_ptr<const StoredModule>> m_functionsById;       // what the batch called
     // The module found for a name of the current database, of one of the types, or nullptr.
     std::shared_ptr<const StoredModule> FindModule(std::map<std::string, std::shared_ptr<const StoredModule>>& lookups,

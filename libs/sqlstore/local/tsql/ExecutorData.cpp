@@ -432,6 +432,7 @@ void Executor::Drop(const DropStmt& stmt)
         database.Objects().Drop(object->schema, object->name);
         m_viewLookups.clear();
         m_functionLookups.clear();
+        m_tableFunctionLookups.clear();
     }
 }
 
@@ -468,7 +469,8 @@ void Executor::CreateModule(const CreateModuleStmt& stmt)
         throw NotSupported(std::string(stmt.isAlter ? "ALTER" : "CREATE") + " TRIGGER");
     CheckModule(stmt);
     m_viewLookups.clear();
-        m_functionLookups.clear();
+    m_functionLookups.clear();
+    m_tableFunctionLookups.clear();
     object.definition = stmt.definition;
     object.isEncrypted = stmt.encrypted;
     if (stmt.orAlter)

@@ -95,24 +95,7 @@ SqlValue Executor::CallUserFunction(std::int64_t objectId, const std::vector<Sql
         throw engine::EngineError("A user-defined function was called outside the batch that names it.");
     const std::shared_ptr<const StoredModule> module = it->second;
     const CreateModuleStmt& function = *module->create;
-    const auto& parameters = function.parameters;
-    if (args.size() > parameters.size())
-        throw engine::EngineError("Procedure or function " + module->name + " has too many arguments specified.", "42000",
-                                  8144);
-    if (args.size() < parameters.size())
-        throw engine::EngineError("An insufficient number of arguments were supplied for the procedure or function " +
-                                      module->name + ".",
-                                  "42000", 313);
-    Frame frame;
-    frame.text = module->definition;
-    frame.procedure = module->create->name.object();
-    for (std::size_t k = 0; k < parameters.size(); ++k) {
-        Variable variable;
-        variable.type = parameters[k].type;
-        variable.value = ConvertValue(args[k], variable.type, true, m_session.options.dateFormat);
-        frame.variables.emplace(parameters[k].name, std::move(variable));
-    }
-    EnterScope(std::move(frame));
+    EnterScope(FunctionFrame(*module, args));
     ++m_functionDepth;
     SqlValue result;
     try {
@@ -121,11 +104,11 @@ SqlValue Executor::CallUserFunction(std::int64_t objectId, const std::vector<Sql
         result = m_returnValue;
     } catch (...) {
         --m_functionDepth;
-        m_frames.pop_back();
+        LeaveScope();
         throw;
     }
     --m_functionDepth;
-    m_frames.pop_back();
+    LeaveScope();
     return ConvertValue(result, function.returns, true, m_session.options.dateFormat);
 }
 

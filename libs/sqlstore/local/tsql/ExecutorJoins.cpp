@@ -19,6 +19,7 @@ const TableFactor* Search(const TableFactor& factor, const std::string& alias, b
             return &factor;
         return nullptr;
     case TableFactor::Kind::Derived:
+    case TableFactor::Kind::Function:
         return nullptr;
     case TableFactor::Kind::Joined:
         if (const TableFactor* found = factor.left ? Search(*factor.left, alias, orTableName) : nullptr)

@@ -132,6 +132,17 @@ void RefuseSideEffects(const Stmt& stmt)
         if (!local(static_cast<const InsertStmt&>(stmt).table))
             Refuse("INSERT");
         break;
+    case StmtKind::Select: {
+        const Select& select = *static_cast<const SelectStmt&>(stmt).select;
+        bool assigns = !select.cores.empty() && select.cores.front().into.has_value();
+        for (const auto& core : select.cores)
+            for (const auto& item : core.items)
+                assigns = assigns || !item.assignTo.empty();
+        if (!assigns)
+            throw engine::EngineError("Select statements included within a function cannot return data to a client.",
+                                      "42000", 444);
+        break;
+    }
     case StmtKind::Update:
         if (!local(static_cast<const UpdateStmt&>(stmt).table))
             Refuse("UPDATE");
@@ -205,6 +216,8 @@ void Executor::CheckModule(const CreateModuleStmt& stmt)
             throw engine::EngineError("The last statement included within a function must be a return statement.",
                                       "42000", 455);
     }
+    if (stmt.query && stmt.objectKind == "FUNCTION")
+        Shape(stmt);    // an inline function's tables and columns must exist when it is made
     if (stmt.query && stmt.objectKind == "VIEW") {
         // a view's tables and columns must exist when it is made
         SqliteTranslator translator(*this);
@@ -263,8 +276,21 @@ void Executor::LeaveScope()
     for (const auto& [name, table] : Top().tableVariables)
         tables.push_back(table);
     m_frames.pop_back();
-    for (const auto& table : tables)
-        sqlite3_exec(m_session.Db(), ("DROP TABLE IF EXISTS temp." + QuoteName(table)).c_str(), nullptr, nullptr, nullptr);
+    DropSessionTables(std::move(tables));
+}
+
+void Executor::DropSessionTables(std::vector<std::string> tables)
+{
+    m_pendingDrops.insert(m_pendingDrops.end(), std::make_move_iterator(tables.begin()),
+                          std::make_move_iterator(tables.end()));
+    // SQLite refuses to drop a table while a statement of the connection steps
+    sqlite3* db = m_session.Db();
+    for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt))
+        if (sqlite3_stmt_busy(stmt))
+            return;
+    for (const auto& table : m_pendingDrops)
+        sqlite3_exec(db, ("DROP TABLE IF EXISTS temp." + QuoteName(table)).c_str(), nullptr, nullptr, nullptr);
+    m_pendingDrops.clear();
 }
 
 Executor::Flow Executor::RunScope(const std::vector<StmtPtr>& statements)

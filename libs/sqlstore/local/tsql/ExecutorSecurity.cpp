@@ -205,7 +205,8 @@ void Executor::Permission(const PermissionStmt& stmt)
         if (server) {
             if (!server::NamesEqual(database.Name(), server::ServerFolder::kMasterDatabase))
                 throw engine::EngineError(
-                    "Permissions at the server scope can only be granted when the current database is master");
+                    "Permissions at the server scope can only be granted when the current database is master", "42000",
+                    4621);
             RequireSecurityAdmin();
             auto& logins = m_session.Server().LoginCatalog();
             // CONTROL SERVER holds every right of sysadmin: only its holders pass it on

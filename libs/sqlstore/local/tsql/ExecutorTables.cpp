@@ -1,3 +1,4 @@
+#include <optional>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -333,7 +334,11 @@ void Executor::CreateTable(const CreateTableStmt& stmt)
             (!temporary && m_session.Database().Objects().Find("dbo", constraint)))
             FailConstraint("There is already an object named '" + constraint + "' in the database.", 2714);
     }
-    server::SqliteTransaction transaction(m_session.Sqlite());
+    // a function's table variable is made while the statement that called it steps: inside
+    // that statement's own transaction, which a transaction of ours could not commit within
+    std::optional<server::SqliteTransaction> transaction;
+    if (!temporary || m_functionDepth == 0)
+        transaction.emplace(m_session.Sqlite());
     std::string create = model.CreateSql(name);
     if (temporary && create.rfind("CREATE TABLE ", 0) == 0)
         create.replace(0, 13, "CREATE TEMP TABLE ");
@@ -345,7 +350,8 @@ void Executor::CreateTable(const CreateTableStmt& stmt)
                   {SqlValue::Text(name), SqlValue::Int(column.identitySeed - 1)})
                 .Run();
     if (temporary) {
-        transaction.commit();
+        if (transaction)
+            transaction->commit();
         NoteTemporary(name);
         return;
     }
@@ -357,7 +363,7 @@ void Executor::CreateTable(const CreateTableStmt& stmt)
     TableCatalog catalog(m_session);
     catalog.RegisterAll(model);
     catalog.SyncNullKeys(name);
-    transaction.commit();
+    transaction->commit();
 }
 
 void Executor::AlterTable(const AlterTableStmt& stmt)

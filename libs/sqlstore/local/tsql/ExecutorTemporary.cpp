@@ -142,16 +142,16 @@ std::string Executor::TableVariable(const std::string& name)
     return it == tables.end() ? std::string() : it->second;
 }
 
-void Executor::DeclareTable(const VariableDecl& decl)
+void Executor::DeclareTable(const std::string& name, const CreateTableStmt& table)
 {
-    if (Top().variables.count(decl.name) || Top().tableVariables.count(decl.name))
-        throw engine::EngineError("The variable name '" + decl.name +
+    if (Top().variables.count(name) || Top().tableVariables.count(name))
+        throw engine::EngineError("The variable name '" + name +
                                   "' has already been declared. Variable names must be unique within a query "
                                   "batch or stored procedure.");
     // a temporary SQLite table of its own, dropped with the frame
     CreateTableStmt create;
-    create.table.parts.push_back("#" + decl.name + "~" + std::to_string(++m_tableSerial));
-    for (const auto& column : decl.table->columns) {
+    create.table.parts.push_back("#" + name + "~" + std::to_string(++m_tableSerial));
+    for (const auto& column : table.columns) {
         ColumnDef copy;
         copy.name = column.name;
         copy.type = column.type;
@@ -165,7 +165,7 @@ void Executor::DeclareTable(const VariableDecl& decl)
             throw NotSupported("A DEFAULT in a table variable");
         create.columns.push_back(std::move(copy));
     }
-    for (const auto& constraint : decl.table->constraints) {
+    for (const auto& constraint : table.constraints) {
         TableConstraint copy;
         copy.kind = constraint.kind;
         copy.columns = constraint.columns;
@@ -179,7 +179,7 @@ void Executor::DeclareTable(const VariableDecl& decl)
     auto& noted = Top().temporaryTables;
     if (frames > 1 && !noted.empty() && noted.back() == create.table.object())
         noted.pop_back();
-    Top().tableVariables.emplace(decl.name, create.table.object());
+    Top().tableVariables.emplace(name, create.table.object());
 }
 
 }  // namespace sqlstore::local::tsql

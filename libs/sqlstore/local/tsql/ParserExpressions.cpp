@@ -317,8 +317,17 @@ TableFactorPtr Parser::ParseTableFactor()
         SyntaxError();
     factor->kind = TableFactor::Kind::Table;
     factor->name = ParseName();
-    if (Peek().isSymbol("("))
-        SyntaxError();   // table-valued functions are not run as table sources
+    if (Peek().isSymbol("(") && !Peek(1).isWord("NOLOCK")) {
+        // a table-valued function and its arguments
+        Advance();
+        factor->kind = TableFactor::Kind::Function;
+        if (!AcceptSymbol(")")) {
+            do
+                factor->args.push_back(ParseExpression());
+            while (AcceptSymbol(","));
+            ExpectSymbol(")");
+        }
+    }
     SkipTableHints();
     factor->alias = ParseOptionalAlias();
     SkipTableHints();
@@ -344,13 +353,16 @@ TableFactorPtr Parser::ParseTableSource()
         } else if (Peek().isWord("CROSS") && Peek(1).isWord("JOIN")) {
             Advance(), Advance();
             type = "CROSS";
+        } else if ((Peek().isWord("CROSS") || Peek().isWord("OUTER")) && Peek(1).isWord("APPLY")) {
+            type = Upper(Advance().value) + " APPLY";
+            Advance();
         } else {
             break;
         }
         JoinClause join;
         join.type = type;
         join.factor = ParseTableFactor();
-        if (type != "CROSS") {
+        if (type != "CROSS" && type.find("APPLY") == std::string::npos) {
             ExpectWord("ON");
             join.on = ParseCondition();
         }

@@ -2,6 +2,7 @@
 #include "libs/sqlstore/local/tsql/Arithmetic.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/Names.h"
@@ -25,10 +26,23 @@ void Configure(sqlite3* db, FunctionContext* context)
 
 }  // namespace
 
-Session::Session(std::unique_ptr<server::ServerFolder> server, server::ServerPrincipal login, const std::string& database)
+Session::Session(std::unique_ptr<server::ServerFolder> server, server::ServerPrincipal login, const std::string& database,
+                 const std::string& programName)
     : m_server(std::move(server)), m_login(std::move(login))
 {
     m_database = OpenFor(database.empty() ? m_login.defaultDatabase : database, true);
+    server::SessionInfo info;
+    info.loginName = m_login.name;
+    info.programName = programName;
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0)
+        info.hostName = host;
+    info.databaseId = m_server->DatabaseId(m_database->Name());
+    try {
+        m_registration = std::make_unique<server::SessionRegistration>(m_server->Folder(), m_server->Access(), info);
+    } catch (const engine::EngineError& error) {
+        throw engine::ConnectError(error.what());
+    }
 }
 
 Session::~Session() = default;
@@ -169,6 +183,7 @@ void Session::Use(const std::string& name)
     m_database = std::move(next);
     cursors.clear();
     ForgetRights();
+    m_registration->SetDatabase(m_server->DatabaseId(m_database->Name()));
 }
 
 server::DatabaseFile* Session::HeldDatabase(const std::string& name)

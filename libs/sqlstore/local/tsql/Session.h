@@ -8,6 +8,7 @@
 
 #include "libs/apputil/CaseInsensitive.h"
 #include "libs/sqlstore/local/server/ServerFolder.h"
+#include "libs/sqlstore/local/server/Sessions.h"
 #include "libs/sqlstore/local/tsql/Cursor.h"
 #include "libs/sqlstore/local/tsql/Functions.h"
 #include "libs/sqlstore/local/tsql/SqlValue.h"
@@ -30,6 +31,9 @@ class UserFunctionRunner {
 public:
     virtual ~UserFunctionRunner() = default;
     virtual SqlValue CallUserFunction(std::int64_t objectId, const std::vector<SqlValue>& args) = 0;
+    // A table-valued function's rows, in its columns' order.
+    virtual std::vector<std::vector<SqlValue>> CallTableFunction(std::int64_t objectId,
+                                                                 const std::vector<SqlValue>& args) = 0;
 };
 
 // One connection's state: the server, the login, the current database (and any other
@@ -38,7 +42,9 @@ public:
 class Session : public FunctionContext {
 public:
     // Opens the database for the login; a login without access to it: engine::ConnectError.
-    Session(std::unique_ptr<server::ServerFolder> server, server::ServerPrincipal login, const std::string& database);
+    // programName: the application name the client gave (sys.dm_exec_sessions), or empty.
+    Session(std::unique_ptr<server::ServerFolder> server, server::ServerPrincipal login, const std::string& database,
+            const std::string& programName = {});
     ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -50,6 +56,8 @@ public:
     // The login as the catalog holds it now (a renamed login under its new name).
     const server::ServerPrincipal& Login();
     bool IsSysadmin();
+    // @@SPID: this connection's session id on its server.
+    std::int64_t SessionId() const { return m_registration->Id(); }
     // The login's user in the current database as it stands now: its own user, dbo for
     // sysadmins without one, guest in master; none when its user has been dropped elsewhere.
     std::optional<std::string> DatabaseUser();
@@ -124,6 +132,7 @@ private:
     server::ServerPrincipal m_login;
     std::unique_ptr<server::DatabaseFile> m_database;
     std::vector<std::unique_ptr<server::DatabaseFile>> m_held;
+    std::unique_ptr<server::SessionRegistration> m_registration;
 };
 
 // tsql_udf(object_id, args...): a user function's call in translated SQL; tsql_cte_level: the

@@ -160,13 +160,19 @@ constexpr std::array kViews = {
     ViewEntry{"sys.sysusers", "sys_sysusers"},
     ViewEntry{"sys.sql_modules", "sys_sql_modules"},
     ViewEntry{"sys.parameters", "sys_parameters"},
+    ViewEntry{"sys.dm_exec_sessions", "sys_dm_exec_sessions"},
+    ViewEntry{"sys.sysprocesses", "sys_sysprocesses"},
+    ViewEntry{"sys.database_role_members", "sys_database_role_members"},
+    ViewEntry{"sys.server_role_members", "sys_server_role_members"},
+    ViewEntry{"sys.database_permissions", "sys_database_permissions"},
+    ViewEntry{"sys.server_permissions", "sys_server_permissions"},
 };
 
 // The compatibility views older scripts name without a schema, or as dbo.X.
 bool IsCompatibilityView(const std::string& lowerName)
 {
     return lowerName == "sysobjects" || lowerName == "syscolumns" || lowerName == "sysindexes" ||
-           lowerName == "syslogins" || lowerName == "sysusers";
+           lowerName == "syslogins" || lowerName == "sysusers" || lowerName == "sysprocesses";
 }
 
 }  // namespace
@@ -276,7 +282,9 @@ std::string SqliteTranslator::TableReference(const Name& name)
         const std::string key = schema + "." + object;
         if (name.parts.size() > 3 || !IsCatalogView(key))
             InvalidObject(name);
-        const bool serverWide = key == "sys.server_principals" || key == "sys.databases" || key == "sys.syslogins";
+        const bool serverWide = key == "sys.server_principals" || key == "sys.databases" || key == "sys.syslogins" ||
+                                key == "sys.dm_exec_sessions" || key == "sys.sysprocesses" ||
+                                key == "sys.server_role_members" || key == "sys.server_permissions";
         if (!serverWide)
             CheckDatabase(name);
         m_views.insert(key);
@@ -308,6 +316,7 @@ const TableFactor* SelfReference(const TableFactor& factor, const std::string& n
     case TableFactor::Kind::Table:
         return factor.name.parts.size() == 1 && server::NamesEqual(factor.name.object(), name) ? &factor : nullptr;
     case TableFactor::Kind::Derived:
+    case TableFactor::Kind::Function:
         return nullptr;
     case TableFactor::Kind::Joined:
         if (const TableFactor* found = SelfReference(*factor.left, name))
@@ -756,12 +765,22 @@ std::string SqliteTranslator::TableSourceSql(const TableFactor& factor)
     }
     case TableFactor::Kind::Derived:
         return "(" + SelectSql(*factor.select) + ") AS " + QuoteName(factor.alias);
+    case TableFactor::Kind::Function:
+        return FunctionSourceSql(factor);
     case TableFactor::Kind::Joined: {
         std::string sql = TableSourceSql(*factor.left);
         for (const JoinClause& join : factor.joins) {
-            if (join.type == "CROSS")
+            if (join.type == "CROSS") {
                 sql += " CROSS JOIN " + TableSourceSql(*join.factor);
-            else {
+            } else if (join.type == "CROSS APPLY" || join.type == "OUTER APPLY") {
+                // a function's arguments may name columns to its left; SQLite has no lateral subquery
+                if (join.factor->kind != TableFactor::Kind::Function && join.factor->kind != TableFactor::Kind::Table)
+                    throw NotSupported(join.type + " of a derived table");
+                if (join.type == "CROSS APPLY")
+                    sql += " CROSS JOIN " + TableSourceSql(*join.factor);
+                else
+                    sql += " LEFT JOIN " + TableSourceSql(*join.factor) + " ON 1";
+            } else {
                 sql += " " + (join.type == "INNER" ? std::string("INNER") : join.type + " OUTER") + " JOIN ";
                 sql += TableSourceSql(*join.factor);
                 sql += " ON " + Expression(*join.on);
@@ -771,6 +790,32 @@ std::string SqliteTranslator::TableSourceSql(const TableFactor& factor)
     }
     }
     return {};
+}
+
+std::string SqliteTranslator::FunctionSourceSql(const TableFactor& factor)
+{
+    const Name& name = factor.name;
+    const auto function = name.parts.size() <= 3 ? m_context.TableFunction(name) : std::nullopt;
+    if (!function) {
+        if (name.parts.size() <= 3 && (m_context.View(name) || m_context.IsCataloguedTable(name.object())))
+            throw engine::EngineError("Parameters supplied for object '" + MessageText(name.text()) +
+                                          "' which is not a function. If the parameters are intended as a table hint, "
+                                          "a WITH keyword is required.",
+                                      "42000", 215);
+        CheckDatabase(name);
+        InvalidObject(name);
+    }
+    if (factor.args.size() > function->parameters)
+        throw engine::EngineError("Procedure or function " + function->name + " has too many arguments specified.",
+                                  "42000", 8144);
+    if (factor.args.size() < function->parameters)
+        throw engine::EngineError("An insufficient number of arguments were supplied for the procedure or function " +
+                                      function->name + ".",
+                                  "42000", 313);
+    std::string sql = QuoteName(function->table) + "(";
+    for (std::size_t i = 0; i < factor.args.size(); ++i)
+        sql += (i ? ", " : "") + Expression(*factor.args[i]);
+    return sql + ") AS " + QuoteName(factor.alias.empty() ? name.object() : factor.alias);
 }
 
 const TableFactor* SqliteTranslator::SingleTable(const Select& select)

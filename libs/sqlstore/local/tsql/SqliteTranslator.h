@@ -12,6 +12,13 @@
 
 namespace sqlstore::local::tsql {
 
+// A table-valued user function as a table source: SQLite's table-valued function that runs it.
+struct TableFunctionSource {
+    std::string table;          // its SQLite name
+    std::size_t parameters = 0;
+    std::string name;           // schema.name, for messages
+};
+
 // What the translator asks of the session while it writes SQLite's SQL.
 class TranslationContext {
 public:
@@ -33,6 +40,8 @@ public:
     virtual const CreateModuleStmt* View(const Name& name) { (void)name; return nullptr; }
     // The object_id of the scalar user function of that name, or nullopt.
     virtual std::optional<std::int64_t> ScalarFunction(const Name& name) { (void)name; return std::nullopt; }
+    // The table-valued user function of that name, or nullopt.
+    virtual std::optional<TableFunctionSource> TableFunction(const Name& name) { (void)name; return std::nullopt; }
     // The SQLite table holding a declared table variable, or empty.
     virtual std::string TableVariable(const std::string& name) { (void)name; return {}; }
     // ERROR_NUMBER() and the other ERROR_ functions' value in a CATCH block; nullopt for another name.
@@ -67,6 +76,8 @@ public:
     // Any FROM-able table: a user table or a catalog view.
     std::string TableReference(const Name& name);
     std::string TableSourceSql(const TableFactor& factor);
+    // A table-valued function's call with its arguments.
+    std::string FunctionSourceSql(const TableFactor& factor);
     // The single plain table of a one-table SELECT (for cursors), or empty.
     static const TableFactor* SingleTable(const Select& select);
 
