@@ -50,16 +50,21 @@ protected:
         if (!m_root.empty()) std::filesystem::remove_all(m_root, ignored);
     }
 
-    std::unique_ptr<Connection> Connect(const std::string& user, const std::string& password) const {
+    // program: the client program's name the connection gives the server, if any.
+    std::unique_ptr<Connection> Connect(const std::string& user, const std::string& password,
+                                        const std::string& program = {}, const std::string& database = kDatabase) const {
         apputil::ConnectionTextFields fields;
         fields[apputil::connkey::Engine] = "local";
         fields[apputil::connkey::ServerFolder] = m_server;
-        fields[apputil::connkey::Database] = kDatabase;
+        fields[apputil::connkey::Database] = database;
+        if (!program.empty()) fields["APP"] = program;
         fields[apputil::connkey::User] = user;
         fields[apputil::connkey::Password] = password;
         fields[apputil::connkey::Integrated] = "no";
         return sqlstore::engine::openConnection(apputil::FormatConnectionText(fields));
     }
+
+    void CreateDatabase(const std::string& name) const { dbutest::Tool({"create-database", m_server, name}); }
 
     void SetProductVersion(const std::string& version) const {
         dbutest::Tool({"set-product-version", m_server, version});

@@ -2,6 +2,7 @@
 // the logins, users, memberships and grants it is for, read back from the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -192,22 +193,59 @@ TEST_F(ScriptRun, TheSecurityProcedureMakesTheLoginsUsersMembershipsAndGrants) {
 
 TEST_F(ScriptRun, TheSecurityProcedureGrantsAreInTheCatalogue) {
     SKIP_WITHOUT_SESSIONS_VIEW();
-    if (EngineLacks("SELECT TOP 0 * FROM sys.database_permissions") || EngineLacks("SELECT TOP 0 * FROM sys.server_permissions"))
-        GTEST_SKIP() << "the local engine has no permission catalogue views yet";
     admin->execute("CREATE USER [QuillexAdmin] FOR LOGIN [QuillexAdmin]");
+    admin->execute("CREATE FUNCTION [dbo].[Twice] (@n int) RETURNS int AS BEGIN RETURN @n * 2 END");
+    admin->execute("CREATE FUNCTION [dbo].[Lines] (@s varchar(10)) RETURNS TABLE AS RETURN (SELECT @s AS line)");
     RunScript(142);
+    // Every procedure and scalar function there is when the cursor runs: CleanConnections comes later.
+    const std::vector<std::string> executable =
+        Rows("SELECT name FROM sys.objects WHERE type IN (N'P', N'FN') AND name <> N'CleanConnections' ORDER BY name");
     admin->execute("EXEC [dbo].[Security]");
-    EXPECT_EQ(Field("SELECT COUNT(*) FROM sys.database_permissions AS p JOIN sys.database_principals AS u "
-                    "ON u.principal_id = p.grantee_principal_id WHERE u.name = N'QuillexUser' AND p.class = 1 "
-                    "AND p.permission_name = N'EXECUTE' AND OBJECT_NAME(p.major_id) = N'GetServerVersion'"),
-              "1");
+
+    EXPECT_EQ(Rows("SELECT OBJECT_NAME(p.major_id) FROM sys.database_permissions AS p JOIN sys.database_principals AS u "
+                   "ON u.principal_id = p.grantee_principal_id WHERE u.name = N'QuillexUser' AND p.class = 1 "
+                   "AND p.permission_name = N'EXECUTE' AND p.state_desc = N'GRANT' ORDER BY 1"),
+              executable);
+    EXPECT_NE(std::find(executable.begin(), executable.end(), "Twice"), executable.end());
+    EXPECT_EQ(std::find(executable.begin(), executable.end(), "Lines"), executable.end());
+    EXPECT_EQ(Rows("SELECT r.name FROM sys.database_role_members AS rm "
+                   "JOIN sys.database_principals AS r ON r.principal_id = rm.role_principal_id "
+                   "JOIN sys.database_principals AS m ON m.principal_id = rm.member_principal_id "
+                   "WHERE m.name = N'QuillexUser' ORDER BY 1"),
+              (std::vector<std::string>{"db_datareader", "db_datawriter", "db_owner"}));
     EXPECT_EQ(Rows("SELECT p.permission_name FROM sys.server_permissions AS p JOIN sys.server_principals AS l "
                    "ON l.principal_id = p.grantee_principal_id WHERE l.name = N'QuillexUser' "
-                   "AND p.permission_name = N'VIEW SERVER STATE'"),
+                   "AND p.permission_name = N'VIEW SERVER STATE' AND p.state_desc = N'GRANT'"),
               std::vector<std::string>{"VIEW SERVER STATE"});
     EXPECT_EQ(Rows("SELECT p.permission_name FROM sys.server_permissions AS p JOIN sys.server_principals AS l "
                    "ON l.principal_id = p.grantee_principal_id WHERE l.name = N'QuillexAdmin' ORDER BY 1"),
-              (std::vector<std::string>{"VIEW ANY DEFINITION", "VIEW SERVER STATE"}));
+              (std::vector<std::string>{"CONNECT SQL", "VIEW ANY DEFINITION", "VIEW SERVER STATE"}));
+    EXPECT_EQ(Rows("SELECT r.name FROM sys.server_role_members AS srm "
+                   "JOIN sys.server_principals AS r ON r.principal_id = srm.role_principal_id "
+                   "JOIN sys.server_principals AS m ON m.principal_id = srm.member_principal_id "
+                   "WHERE m.name = N'QuillexAdmin' ORDER BY 1"),
+              (std::vector<std::string>{"securityadmin", "sysadmin"}));
+}
+
+std::string SessionId(Connection& connection) {
+    return connection.execute("SELECT @@SPID").resultSets.at(0).rows.at(0).at(0).value_or("");
+}
+
+// The rows of client programs still connected to this database stay; all others go.
+TEST_F(ScriptRun, CleanConnectionsKeepsTheRowsOfLiveClientSessionsOnThisDatabase) {
+    SKIP_WITHOUT_SESSIONS_VIEW();
+    RunScript(142);
+    admin->execute("EXEC [dbo].[Security]");
+    CreateDatabase("Elsewhere");
+    auto client = Connect(kStandardUser, kStandardPassword, "Quillex Tax 2024");
+    auto otherClient = Connect(kAdmin, kAdminPassword, "Zento Practice");
+    auto elsewhere = Connect(kAdmin, kAdminPassword, "Quillex Tax 2024", "Elsewhere");
+    auto notAClient = Connect(kAdmin, kAdminPassword, "Some Report Tool");
+    admin->execute("INSERT INTO [Connection] (lConnectionId, UserId) VALUES (" + SessionId(*client) + ", 'client'), (" +
+                   SessionId(*otherClient) + ", 'other'), (" + SessionId(*elsewhere) + ", 'elsewhere'), (" +
+                   SessionId(*notAClient) + ", 'tool'), (" + SessionId(*admin) + ", 'admin'), (32000, 'gone')");
+    client->execute("EXEC [dbo].[CleanConnections]");
+    EXPECT_EQ(Rows("SELECT UserId FROM [Connection] ORDER BY UserId"), (std::vector<std::string>{"client", "other"}));
 }
 
 void WithoutDefaultAppUser(CString& text) {
