@@ -292,10 +292,16 @@ void RefreshCatalogView(Session& session, const std::string& key)
                                    SqlValue::Int(parameter.hasDefault ? 1 : 0)});
         }
     } else if (key == "sys.sql_modules") {
-        // an encrypted module's text is not shown
+        // modules alone (no tables, no constraints); an encrypted module's text is not shown
         for (const auto& object : database.Objects().List()) {
-            if (object.type == server::ObjectType::UserTable)
+            switch (object.type) {
+            case server::ObjectType::Procedure: case server::ObjectType::ScalarFunction:
+            case server::ObjectType::InlineTableFunction: case server::ObjectType::TableFunction:
+            case server::ObjectType::View: case server::ObjectType::Trigger:
+                break;
+            default:
                 continue;
+            }
             Insert(db, table, {SqlValue::Int(object.objectId),
                                object.isEncrypted ? SqlValue::Null() : SqlValue::Text(object.definition), SqlValue::Int(1),
                                SqlValue::Int(1), SqlValue::Int(0), SqlValue::Null()});

@@ -112,7 +112,7 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     } catch (const engine::EngineError& error) {
         m_frames.clear();
         m_result = nullptr;
-        DropSessionTables({});
+        DropPool();
         // what the batch sent before the error reaches the client with it
         engine::EngineError numbered = joined ? error : Numbered(UserFacing(error));
         numbered.setPartial(std::move(result));
@@ -124,7 +124,7 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     }
     m_frames.clear();
     m_result = nullptr;
-    DropSessionTables({});
+    DropPool();
     return result;
 }
 

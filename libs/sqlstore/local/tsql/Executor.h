@@ -74,6 +74,8 @@ private:
         std::map<std::string, std::string, apputil::CaseInsensitiveLess> tableVariables;  // @t: its SQLite table
         std::string_view text;      // the batch or module text, for ERROR_LINE()
         std::string procedure;      // the module running, for ERROR_PROCEDURE()
+        std::string function;       // a user function's body: its pool key's start (id and version)
+        std::map<std::string, std::string> pooled;  // its table variables' SQLite tables: their pool keys
     };
 
     void RunText(std::string_view batch, std::vector<SqlValue> params);
@@ -206,6 +208,29 @@ private:
     // left while the statement that called it steps).
     void DropSessionTables(std::vector<std::string> tables);
 
+    // ExecutorTablePool.cpp: the tables of user functions' table variables. SQLite aborts a
+    // statement with a subquery when a table is made while it steps, and functions run while
+    // their statement steps: their tables are made before it, kept in a pool for the batch
+    // and emptied between calls.
+    static std::string PoolKey(const std::string& function, const std::string& variable);
+    // A free table of the pool for that key, or a new one.
+    std::string PooledTable(const std::string& key, const std::string& variable, const CreateTableStmt& table);
+    // Empties a table taken from the pool and gives it back.
+    void ReleasePooled(const std::string& key, const std::string& table);
+    // Makes the tables a function's calls will need (its own, and those of the table-valued
+    // functions its body reads), while no statement steps.
+    void PrepareFunctionTables(const StoredModule& module, int depth = 0);
+    // Drops the pool's tables (at a batch's end).
+    void DropPool();
+    struct PoolEntry {
+        std::string table;
+        bool inUse = false;
+        std::vector<std::pair<std::string, long long>> seeds;   // identity seeds to restore
+    };
+    std::map<std::string, std::vector<PoolEntry>> m_tablePool;
+    static std::string FunctionKey(const StoredModule& module);
+    bool StatementsStepping();
+
     // ExecutorTableFunctions.cpp
     // A function call's frame: its parameters set from the arguments.
     Frame FunctionFrame(const StoredModule& module, const std::vector<SqlValue>& args);
@@ -237,6 +262,8 @@ private:
     void DropTemporary(const Name& name, bool ifExists);
     void SelectInto(const SelectStmt& stmt);
     void DeclareTable(const std::string& name, const CreateTableStmt& table);
+    // The SQLite table of a table variable, made now; its name.
+    std::string MakeTableVariable(const std::string& name, const CreateTableStmt& table);
     // Runs an inner scope's statements: an error that ends only that scope (a name the
     // scope's statements resolve when they run) comes back to the caller as a statement error.
     Flow RunScope(const std::vector<StmtPtr>& statements);

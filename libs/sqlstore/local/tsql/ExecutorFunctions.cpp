@@ -85,6 +85,7 @@ std::optional<std::int64_t> Executor::ScalarFunction(const Name& name)
     if (!module)
         return std::nullopt;
     m_functionsById[module->objectId] = module;
+    PrepareFunctionTables(*module);
     return module->objectId;
 }
 

@@ -273,9 +273,13 @@ void Executor::EnterScope(Frame frame)
 void Executor::LeaveScope()
 {
     std::vector<std::string> tables = std::move(Top().temporaryTables);
+    const std::map<std::string, std::string> pooled = std::move(Top().pooled);
     for (const auto& [name, table] : Top().tableVariables)
-        tables.push_back(table);
+        if (!pooled.count(table))
+            tables.push_back(table);
     m_frames.pop_back();
+    for (const auto& [table, key] : pooled)
+        ReleasePooled(key, table);
     DropSessionTables(std::move(tables));
 }
 
@@ -284,10 +288,9 @@ void Executor::DropSessionTables(std::vector<std::string> tables)
     m_pendingDrops.insert(m_pendingDrops.end(), std::make_move_iterator(tables.begin()),
                           std::make_move_iterator(tables.end()));
     // SQLite refuses to drop a table while a statement of the connection steps
+    if (StatementsStepping())
+        return;
     sqlite3* db = m_session.Db();
-    for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt))
-        if (sqlite3_stmt_busy(stmt))
-            return;
     for (const auto& table : m_pendingDrops)
         sqlite3_exec(db, ("DROP TABLE IF EXISTS temp." + QuoteName(table)).c_str(), nullptr, nullptr, nullptr);
     m_pendingDrops.clear();

@@ -26,6 +26,7 @@ Executor::Frame Executor::FunctionFrame(const StoredModule& module, const std::v
     Frame frame;
     frame.text = module.definition;
     frame.procedure = module.create->name.object();
+    frame.function = FunctionKey(module);
     for (std::size_t k = 0; k < parameters.size(); ++k) {
         Variable variable;
         variable.type = parameters[k].type;
@@ -102,6 +103,7 @@ std::optional<TableFunctionSource> Executor::TableFunction(const Name& name)
     if (!module)
         return std::nullopt;
     m_functionsById[module->objectId] = module;
+    PrepareFunctionTables(*module);
     TableFunctionSource source;
     source.table = m_tableFunctions.Register(m_session.Db(), m_session, module->objectId, module->definition,
                                              [&] { return Shape(*module->create); });

@@ -148,6 +148,19 @@ void Executor::DeclareTable(const std::string& name, const CreateTableStmt& tabl
         throw engine::EngineError("The variable name '" + name +
                                   "' has already been declared. Variable names must be unique within a query "
                                   "batch or stored procedure.");
+    std::string made;
+    if (!Top().function.empty()) {
+        const std::string key = PoolKey(Top().function, name);
+        made = PooledTable(key, name, table);
+        Top().pooled.emplace(made, key);
+    } else {
+        made = MakeTableVariable(name, table);
+    }
+    Top().tableVariables.emplace(name, made);
+}
+
+std::string Executor::MakeTableVariable(const std::string& name, const CreateTableStmt& table)
+{
     // a temporary SQLite table of its own, dropped with the frame
     CreateTableStmt create;
     create.table.parts.push_back("#" + name + "~" + std::to_string(++m_tableSerial));
@@ -179,7 +192,7 @@ void Executor::DeclareTable(const std::string& name, const CreateTableStmt& tabl
     auto& noted = Top().temporaryTables;
     if (frames > 1 && !noted.empty() && noted.back() == create.table.object())
         noted.pop_back();
-    Top().tableVariables.emplace(name, create.table.object());
+    return create.table.object();
 }
 
 }  // namespace sqlstore::local::tsql
