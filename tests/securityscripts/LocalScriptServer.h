@@ -134,22 +134,11 @@ protected:
         return {};
     }
 
-    // True when the engine does not know the object the query reads.
-    bool EngineLacks(const std::string& query) {
-        const std::string error = ErrorOf(*admin, query);
-        return error.find("Invalid object name") != std::string::npos || error.find("not supported") != std::string::npos;
-    }
-
     std::unique_ptr<Connection> admin;
 
 private:
     std::filesystem::path m_root;
     std::string m_server;
 };
-
-// The procedure Security ends by running CleanConnections, which reads the server's sessions.
-#define SKIP_WITHOUT_SESSIONS_VIEW()                                                              \
-    if (EngineLacks("SELECT TOP 0 session_id, program_name, database_id FROM sys.dm_exec_sessions")) \
-    GTEST_SKIP() << "the local engine has no sys.dm_exec_sessions yet"
 
 }  // namespace sectest

@@ -151,7 +151,6 @@ TEST_F(ScriptRun, ACustomSecurityProcedureIsRunInsteadOfTheDefaultSteps) {
 
 // The default steps, twice: the second run finds everything made and makes it again.
 TEST_F(ScriptRun, TheSecurityProcedureMakesTheLoginsUsersMembershipsAndGrants) {
-    SKIP_WITHOUT_SESSIONS_VIEW();
     // The product administrator's user, with a schema of its own, is made again.
     admin->execute("CREATE USER [QuillexAdmin] FOR LOGIN [QuillexAdmin]");
     admin->execute("CREATE SCHEMA [QuillexAdmin] AUTHORIZATION [QuillexAdmin]");
@@ -192,7 +191,6 @@ TEST_F(ScriptRun, TheSecurityProcedureMakesTheLoginsUsersMembershipsAndGrants) {
 }
 
 TEST_F(ScriptRun, TheSecurityProcedureGrantsAreInTheCatalogue) {
-    SKIP_WITHOUT_SESSIONS_VIEW();
     admin->execute("CREATE USER [QuillexAdmin] FOR LOGIN [QuillexAdmin]");
     admin->execute("CREATE FUNCTION [dbo].[Twice] (@n int) RETURNS int AS BEGIN RETURN @n * 2 END");
     admin->execute("CREATE FUNCTION [dbo].[Lines] (@s varchar(10)) RETURNS TABLE AS RETURN (SELECT @s AS line)");
@@ -233,7 +231,6 @@ std::string SessionId(Connection& connection) {
 
 // The rows of client programs still connected to this database stay; all others go.
 TEST_F(ScriptRun, CleanConnectionsKeepsTheRowsOfLiveClientSessionsOnThisDatabase) {
-    SKIP_WITHOUT_SESSIONS_VIEW();
     RunScript(142);
     admin->execute("EXEC [dbo].[Security]");
     CreateDatabase("Elsewhere");
@@ -255,7 +252,6 @@ void WithoutDefaultAppUser(CString& text) {
 
 // An absent DefaultAppUser element gives these placeholders the empty value.
 TEST_F(ScriptRun, WithoutTheDefaultAppUserValuesNoDefaultUserIsAdded) {
-    SKIP_WITHOUT_SESSIONS_VIEW();
     Run(Batches(142, WithoutDefaultAppUser));
     EXPECT_EQ(admin->execute("EXEC [dbo].[Security]").messages,
               (std::vector<std::string>{"SecurityCustom not found, using default...", "Quillex",
@@ -264,7 +260,6 @@ TEST_F(ScriptRun, WithoutTheDefaultAppUserValuesNoDefaultUserIsAdded) {
 }
 
 TEST_F(ScriptRun, TheSecurityProcedureMakesTheQrmUserOnlyWithItsLogin) {
-    SKIP_WITHOUT_SESSIONS_VIEW();
     RunScript(142);
     admin->execute("EXEC [dbo].[Security]");
     EXPECT_EQ(Field("SELECT COUNT(*) FROM sys.database_principals WHERE name = N'QRMUser'"), "0");
@@ -275,7 +270,6 @@ TEST_F(ScriptRun, TheSecurityProcedureMakesTheQrmUserOnlyWithItsLogin) {
 }
 
 TEST_F(ScriptRun, TheSecurityCallScriptRunsTheProcedureAndSetsTheLevel) {
-    SKIP_WITHOUT_SESSIONS_VIEW();
     SetProductVersion("15.0.2000.5");
     RunScript(142);
     for (int run = 0; run < 2; ++run) {

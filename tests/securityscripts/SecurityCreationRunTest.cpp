@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,14 +14,12 @@ namespace {
 
 using dbutest::ToolServerEnvironment;
 
-// The tool-made server, configured with every login of the security scripts, and the
-// companion procedures that the scripts grant.
+// The tool-made server, configured with every login of the security scripts.
 class SecurityServerEnvironment : public ToolServerEnvironment {
 public:
     void SetUp() override {
         ToolServerEnvironment::SetUp();
         dbutest::Tool({"add-login", Server(), sectest::kSqlAdmin}, "Sa-pw\n");
-        dbutest::Tool({"run-script", Server(), sectest::kDatabase, DBU_SECURITY_FIXTURES "/companions.sql"});
         const std::filesystem::path file = Root() / "config" / "Orvane" / "DataSources.xml";
         std::ofstream(file, std::ios::trunc) << sectest::SecurityDataSourceXml(Server());
         ::chmod(file.c_str(), 0600);
@@ -34,13 +31,6 @@ auto* const g_environment = ::testing::AddGlobalTestEnvironment(new SecurityServ
 std::string Query(const std::string& sql) { return ToolServerEnvironment::Query(sql); }
 
 TEST(SecurityCreationRun, RunsTheJoinedScriptsAndTheProcedureEndToEnd) {
-    const std::string probe = "SELECT TOP 0 session_id FROM sys.dm_exec_sessions";
-    std::istringstream in;
-    std::ostringstream out, err;
-    if (dbu::localserver::RunLocalServerTool({"query", ToolServerEnvironment::Server(), "Quillex", probe}, {in, out, err}) !=
-        dbu::localserver::kExitOk)
-        GTEST_SKIP() << "the local engine has no sys.dm_exec_sessions yet";
-
     const std::string password = std::string("/SQLPwd:") + ToolServerEnvironment::kAdminPassword;
     apptest::AppRun run({"/CreateSecurity", "/SQLLogin:QuillexAdmin", password.c_str()});
     EXPECT_EQ(run.Run(), 0);
@@ -53,6 +43,14 @@ TEST(SecurityCreationRun, RunsTheJoinedScriptsAndTheProcedureEndToEnd) {
     EXPECT_EQ(Query("SELECT strUserId FROM [USER]"), "strUserId\nAdminZento\n");
     EXPECT_EQ(Query("SELECT type FROM sys.objects WHERE name IN (N'Security', N'CleanConnections') ORDER BY name"),
               "type\nP \nP \n");
+    // The data-mining objects came in the same text, and the procedure granted them.
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM sys.objects WHERE name = N'SplitAddress'"), "\n1\n");
+    EXPECT_EQ(Query("SELECT OBJECT_NAME(p.major_id) AS granted FROM sys.database_permissions AS p "
+                    "JOIN sys.database_principals AS u ON u.principal_id = p.grantee_principal_id "
+                    "WHERE u.name = N'QuillexDM' AND p.class = 1 AND p.permission_name = N'EXECUTE' "
+                    "AND OBJECT_NAME(p.major_id) IN (N'ListDataMiningDatasources', N'_vqa_AggTotals_Init', "
+                    "N'QRM_GetTaxAware', N'CubeDatasource') ORDER BY 1"),
+              "granted\n_vqa_AggTotals_Init\nListDataMiningDatasources\nQRM_GetTaxAware\n");
 }
 
 }  // namespace
