@@ -102,6 +102,41 @@ TEST(SchemaGen, EachBulkLoadScriptHasTheFixedLayout) {
     }
 }
 
+TEST(SchemaGen, TheRootsAndTheLinksTheClientReadsAreLabelledSo) {
+    struct Case {
+        int id;
+        const char* label;
+        bool first;   // the root set, labelled before any other
+    };
+    const Case cases[] = {
+        {133, "RefTaxYear", true},
+        {134, "User", true},
+        {134, "GroupUser([UserId])<-User", false},
+        {134, "UsageAudit", false},
+        {132, "Client", true},
+        {132, "TaxForm([lClientid])<-Client", false},
+        {132, "NewShare([lClientid],[nYear])<-TaxForm,NewShare([lAssetId])<-Assets", false},
+        {132, "#NO_SET_BULK_TRAVERSED#Client([lClientid])<-BeneficiaryClients", false},
+        {132, "Employer", false},
+        {139, "BeneficiaryClients", true},
+        {139, "Client([lClientid])<-BeneficiaryClients", false},
+        {135, "TaxForm", true},
+        {135, "NewShare([lClientid],[nYear])<-TaxForm", false},
+        {137, "Partnership", true},
+        {137, "#NO_SET_BULK_TRAVERSED#PartnershipAccount08([lParentLineId])<-PartnershipAccount08", false},
+        {138, "PartnershipPartner", true},
+        {138, "Partnership([PClientID])<-PartnershipPartner", false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = ReadFile(ScriptPath(c.id));
+        const std::string set = std::string("    SELECT '") + c.label + "' AS MetaData\r\n";
+        EXPECT_EQ(Count(text, set), 1) << c.id << " " << c.label;
+        if (c.first) {
+            EXPECT_EQ(text.find("    SELECT '"), text.find(set)) << c.id << " " << c.label;
+        }
+    }
+}
+
 TEST(SchemaGen, TheProgramCarriesTheBulkLoadScriptsAsTheyAreCommitted) {
     for (const ScriptCase& c : kScripts)
         EXPECT_TRUE(LoadSqlScript(static_cast<UINT>(c.id)).str() == ReadFile(ScriptPath(c.id))) << c.id;
@@ -124,6 +159,8 @@ TEST(SchemaGen, ADescriptionItCannotWriteFromIsRefusedWithTheReason) {
         {Description("<Table name=\"C\"><Column name=\"y\" type=\"int\"/><Parent table=\"A\" columns=\"x\"/></Table>"),
          "Table C has no column x (a link to A)."},
         {Description("<Table name=\"A\"><Column name=\"x\" type=\"int\"/></Table>"), "Table A is described twice."},
+        {Description("<Table name=\"C\"><Column name=\"x] int, [y\" type=\"int\"/></Table>"),
+         "The name 'x] int, [y' of a Column element holds more than letters, digits and underscores."},
         {Description("<Table name=\"C\" comment=\"the client's\"><Column name=\"x\" type=\"int\"/></Table>"),
          "The comment of table C holds an apostrophe."},
         {Description("<Table name=\"C\" comment=\"rows to go\"><Column name=\"x\" type=\"int\"/></Table>"),

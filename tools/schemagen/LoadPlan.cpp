@@ -113,7 +113,7 @@ private:
                 const std::optional<std::size_t> parent = FirstSetOf(link.parent);
                 if (!parent) continue;
                 node.set.links.push_back({link.columns, m_nodes[*parent].set.table->label});
-                if (r.kind == Restriction::Kind::Whole && r.columns.empty()) {
+                if (node.set.links.size() == 1) {   // the join up goes through the first link
                     r.parentSet = *parent;
                     r.columns = link.columns;
                     r.parentColumns = link.parentColumns;

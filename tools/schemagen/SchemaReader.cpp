@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -64,6 +65,16 @@ std::vector<std::string> Words(const std::string& text) {
     return words;
 }
 
+// Names go into brackets and labels unquoted: letters, digits and underscores only.
+std::string Name(const pugi::xml_node& node, const char* attribute, const Repetition& rep) {
+    std::string name = Required(node, attribute, rep);
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            throw SchemaError(std::string("The name '") + name + "' of a " + node.name() +
+                              " element holds more than letters, digits and underscores.");
+    return name;
+}
+
 void CheckComment(const std::string& text, const std::string& where) {
     const std::string fault = CommentFault(text);
     if (!fault.empty()) throw SchemaError("The comment of " + where + " " + fault + ".");
@@ -71,9 +82,8 @@ void CheckComment(const std::string& text, const std::string& where) {
 
 Table ReadTable(const pugi::xml_node& node, const Repetition& rep) {
     Table table;
-    table.name = Required(node, "name", rep);
-    table.label = Attr(node, "label", rep);
-    if (table.label.empty()) table.label = table.name;
+    table.name = Name(node, "name", rep);
+    table.label = node.attribute("label") ? Name(node, "label", rep) : table.name;
     table.comment = Attr(node, "comment", rep);
     CheckComment(table.comment, "table " + table.name);
     table.key = Words(Attr(node, "key", rep));
@@ -82,7 +92,7 @@ Table ReadTable(const pugi::xml_node& node, const Repetition& rep) {
         const std::string kind = child.name();
         if (kind == "Column") {
             Column column;
-            column.name = Required(child, "name", rep);
+            column.name = Name(child, "name", rep);
             column.type = Required(child, "type", rep);
             column.nullable = Flag(child, "null");
             column.identity = Flag(child, "identity");
@@ -115,7 +125,7 @@ Procedure ReadProcedure(const pugi::xml_node& node) {
     Procedure procedure;
     const Repetition none;
     procedure.id = Number(node, "id");
-    procedure.name = Required(node, "name", none);
+    procedure.name = Name(node, "name", none);
     procedure.expectedSets = Number(node, "sets");
     // Sets may be repeated by Each; parameters stand outside it.
     auto readSets = [&](auto&& self, const pugi::xml_node& parent, const Repetition& rep) -> void {
@@ -124,7 +134,7 @@ Procedure ReadProcedure(const pugi::xml_node& node) {
             const std::string kind = child.name();
             if (kind == "Parameter" && rep.number.empty()) {
                 procedure.parameters.push_back(
-                    {Required(child, "name", rep), Required(child, "type", rep), Attr(child, "column", rep)});
+                    {Name(child, "name", rep), Required(child, "type", rep), Attr(child, "column", rep)});
             } else if (kind == "Set") {
                 procedure.sets.push_back(
                     {Required(child, "table", rep), Attr(child, "where", rep), Attr(child, "from", rep),

@@ -2,22 +2,15 @@
 
 #include <sstream>
 
+#include "plan/SplitScriptBatches.h"
+
 namespace dbu::schemagen {
 
-namespace {
-
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-}  // namespace
-
 bool HoldsSeparatorWord(const std::string& text) {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if ((text[i] != 'G' && text[i] != 'g') || (text[i + 1] != 'O' && text[i + 1] != 'o')) continue;
-        const bool letterBefore = i > 0 && IsLetter(text[i - 1]);
-        const bool letterAfter = i + 2 < text.size() && IsLetter(text[i + 2]);
-        if (!letterBefore && !letterAfter) return true;
-    }
-    return false;
+    // The upgrader's own splitter decides: more than one batch means a separator.
+    CArray<CString, const char*> batches;
+    SplitScriptBatches(text.c_str(), batches);
+    return batches.GetSize() > 1;
 }
 
 std::string CommentFault(const std::string& text) {

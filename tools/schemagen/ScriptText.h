@@ -11,7 +11,7 @@ inline constexpr const char* kLineEnd = "\r\n";
 // Why text cannot stand in a script comment, or empty when it can.
 std::string CommentFault(const std::string& text);
 
-// True when text holds GO as a word of its own (any letter case).
+// True when the batch splitter would cut text: GO as a word of its own outside quotes.
 bool HoldsSeparatorWord(const std::string& text);
 
 // The text as comment lines of at most width characters, each ending in CR LF.
