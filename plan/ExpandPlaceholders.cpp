@@ -11,14 +11,14 @@ constexpr int kProgramYear = 2024;
 
 using Getter = CString (apputil::CDataSourceXML::*)() const;
 
-struct LoginPlaceholder {
+struct ConfiguredPlaceholder {
     const char* placeholder;
     const char* setting;  // as the data-source configuration names it
     Getter getter;
 };
 
 // In the order of replacement: a value may hold a placeholder further down the list.
-constexpr LoginPlaceholder kLoginPlaceholders[] = {
+constexpr ConfiguredPlaceholder kConfiguredPlaceholders[] = {
     {"$APPUSERPwd$", "StandardUser password", &apputil::CDataSourceXML::GetStandardUserPassword},
     {"$APPUSER$", "StandardUser name", &apputil::CDataSourceXML::GetStandardUserName},
     {"$OrvaneAdminPwd$", "AdminUser password", &apputil::CDataSourceXML::GetAdminUserPassword},
@@ -26,6 +26,10 @@ constexpr LoginPlaceholder kLoginPlaceholders[] = {
     {"$OrvaneDMUser$", "DataMiningUser name", &apputil::CDataSourceXML::GetDataMiningUserName},
     {"$OrvaneDMUserPassword$", "DataMiningUser password", &apputil::CDataSourceXML::GetDataMiningUserPassword},
     {"$SQLAdmin$", "SQLAdmin name", &apputil::CDataSourceXML::GetSQLAdminUserName},
+    // The default application user's stored values; empty when the deployment gives none.
+    {"$DefaultAppUserPassword$", "DefaultAppUser password", &apputil::CDataSourceXML::GetDefaultAppUserPassword},
+    {"$DefaultAppUserHash$", "DefaultAppUser hash", &apputil::CDataSourceXML::GetDefaultAppUserHash},
+    {"$DefaultAppUserSalt$", "DefaultAppUser salt", &apputil::CDataSourceXML::GetDefaultAppUserSalt},
 };
 
 // Puts value in place of every placeholder, refusing a value that SQL text cannot carry.
@@ -46,9 +50,9 @@ void CUpgradePlanBase::ExpandPlaceholders(CString& text) {
     if (!m_bGenerateScript) ReplaceChecked(text, "$database", m_strDatabaseName, "Database");
     text.Replace("$$YEAR$$", year);
 
-    for (const LoginPlaceholder& login : kLoginPlaceholders) {
+    for (const ConfiguredPlaceholder& configured : kConfiguredPlaceholders) {
         // Asked for afresh each time, as the configuration's owner expects.
-        const CString value = (apputil::CDataSourceXML::Instance("").*login.getter)();
-        ReplaceChecked(text, login.placeholder, value, login.setting);
+        const CString value = (apputil::CDataSourceXML::Instance("").*configured.getter)();
+        ReplaceChecked(text, configured.placeholder, value, configured.setting);
     }
 }

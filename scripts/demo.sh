@@ -26,7 +26,8 @@ upgrader="$(pwd)/$build/dbupgrader"
 # A server whose sysadmin logins are you (integrated) and QuillexAdmin, with a password
 # made for this demo only.
 "$tool" create-server "$demo/server" >/dev/null
-password=$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
+new_password() { head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20; }
+password=$(new_password)
 printf '%s\n' "$password" | "$tool" add-login "$demo/server" QuillexAdmin >/dev/null
 "$tool" grant-sysadmin "$demo/server" QuillexAdmin >/dev/null
 "$tool" create-database "$demo/server" Quillex >/dev/null
@@ -45,6 +46,9 @@ cat > "$demo/config/Orvane/DataSources.xml" <<XML
     <Server folder="$demo/server"/>
     <Database>Quillex</Database>
     <AdminUser name="QuillexAdmin" password="$password"/>
+    <StandardUser name="QuillexUser" password="$(new_password)"/>
+    <DataMiningUser name="QuillexDM" password="$(new_password)"/>
+    <SQLAdmin name="QuillexAdmin"/>
   </DataSource>
 </DataSources>
 XML

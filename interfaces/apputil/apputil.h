@@ -81,6 +81,11 @@ public:
     CString GetDataMiningUserName() const;
     CString GetDataMiningUserPassword() const;
     CString GetSQLAdminUserName() const;
+    // The default application user's stored password value and password hash (26 hex
+    // digits each) and salt (decimal); empty when the data source gives none.
+    CString GetDefaultAppUserPassword() const;
+    CString GetDefaultAppUserHash() const;
+    CString GetDefaultAppUserSalt() const;
     // The data source's name as the configuration spells it.
     CString GetName() const;
 

@@ -132,6 +132,40 @@ void ReadOdbcServer(const Checker& check, pugi::xml_node server, Settings& setti
     }
 }
 
+bool IsHexOfLength(std::string_view text, std::size_t digits) {
+    if (text.size() != digits) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// A decimal 32-bit integer: an optional minus sign and digits, nothing else.
+bool IsInt32Text(std::string_view text) {
+    std::string_view digits = text.substr(text.starts_with('-') ? 1 : 0);
+    if (!AllDigits(digits)) return false;
+    const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+    digits.remove_prefix(first);
+    if (digits.size() > 10) return false;
+    const long long magnitude = digits.empty() ? 0 : std::stoll(std::string(digits));
+    return text.starts_with('-') ? magnitude <= 2147483648LL : magnitude <= 2147483647LL;
+}
+
+// The values are secrets of the deployment: no complaint quotes them.
+DefaultAppUserValues ReadDefaultAppUser(const Checker& check, pugi::xml_node node) {
+    check.AllowOnly(node, {"password", "hash", "salt"});
+    DefaultAppUserValues values{check.Required(node, "password"), check.Required(node, "hash"),
+                                check.Required(node, "salt")};
+    constexpr std::size_t kDigits = 26;  // 13 bytes
+    if (!IsHexOfLength(values.password, kDigits))
+        check.Fail(node, "the <DefaultAppUser> element's \"password\" must be exactly 26 hexadecimal digits");
+    if (!IsHexOfLength(values.hash, kDigits))
+        check.Fail(node, "the <DefaultAppUser> element's \"hash\" must be exactly 26 hexadecimal digits");
+    if (!IsInt32Text(values.salt))
+        check.Fail(node, "the <DefaultAppUser> element's \"salt\" must be a whole number from -2147483648 to "
+                         "2147483647");
+    return values;
+}
+
 DataSourceLogin ReadLogin(const Checker& check, pugi::xml_node node, bool withPassword) {
     if (withPassword)
         check.AllowOnly(node, {"name", "password"});
@@ -150,7 +184,7 @@ std::shared_ptr<const Settings> ReadDataSource(const Checker& check, pugi::xml_n
                                "\" (use local or odbc)");
     settings->engine = engine;
 
-    pugi::xml_node server, database, admin, standard, dataMining, sqlAdmin;
+    pugi::xml_node server, database, admin, standard, dataMining, sqlAdmin, defaultAppUser;
     for (pugi::xml_node child : source.children()) {
         if (child.type() != pugi::node_element) continue;
         std::string_view name = child.name();
@@ -160,6 +194,7 @@ std::shared_ptr<const Settings> ReadDataSource(const Checker& check, pugi::xml_n
                                : name == "StandardUser"   ? &standard
                                : name == "DataMiningUser" ? &dataMining
                                : name == "SQLAdmin"       ? &sqlAdmin
+                               : name == "DefaultAppUser" ? &defaultAppUser
                                                           : nullptr;
         if (slot == nullptr) check.Fail(child, "unexpected element <" + std::string(name) + "> in a <DataSource>");
         if (*slot) check.Fail(child, "the <" + std::string(name) + "> element appears twice in one <DataSource>");
@@ -182,11 +217,13 @@ std::shared_ptr<const Settings> ReadDataSource(const Checker& check, pugi::xml_n
     if (standard) settings->standardUser = ReadLogin(check, standard, true);
     if (dataMining) settings->dataMiningUser = ReadLogin(check, dataMining, true);
     if (sqlAdmin) settings->sqlAdminName = ReadLogin(check, sqlAdmin, false).name;
+    if (defaultAppUser) settings->defaultAppUser = ReadDefaultAppUser(check, defaultAppUser);
     return settings;
 }
 
 bool HoldsPassword(const Settings& s) {
-    return !s.adminUser.password.empty() || !s.standardUser.password.empty() || !s.dataMiningUser.password.empty();
+    return !s.adminUser.password.empty() || !s.standardUser.password.empty() || !s.dataMiningUser.password.empty() ||
+           !s.defaultAppUser.password.empty();
 }
 
 DataSourceCatalog ReadOpenedFile(const std::string& path, const dbu::RegularFile& file) {

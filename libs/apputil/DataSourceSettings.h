@@ -13,6 +13,15 @@ struct DataSourceLogin {
     std::string password;
 };
 
+// The product's default application user as the security procedure stores it: the stored
+// password value and its hash as 26 hexadecimal digits each, the salt as decimal text; all
+// empty when the file names none.
+struct DefaultAppUserValues {
+    std::string password;
+    std::string hash;
+    std::string salt;
+};
+
 }  // namespace apputil
 
 // One data source as the configuration file gives it, checked and completed with defaults.
@@ -37,6 +46,7 @@ struct apputil::CDataSourceXML::Impl {
     DataSourceLogin standardUser;
     DataSourceLogin dataMiningUser;
     std::string sqlAdminName;
+    DefaultAppUserValues defaultAppUser;
 };
 
 namespace apputil {

@@ -21,5 +21,8 @@ CString CDataSourceXML::GetDataMiningUserName() const { return CString(m_pImpl->
 CString CDataSourceXML::GetDataMiningUserPassword() const { return CString(m_pImpl->dataMiningUser.password); }
 CString CDataSourceXML::GetName() const { return CString(m_pImpl->name); }
 CString CDataSourceXML::GetSQLAdminUserName() const { return CString(m_pImpl->sqlAdminName); }
+CString CDataSourceXML::GetDefaultAppUserPassword() const { return CString(m_pImpl->defaultAppUser.password); }
+CString CDataSourceXML::GetDefaultAppUserHash() const { return CString(m_pImpl->defaultAppUser.hash); }
+CString CDataSourceXML::GetDefaultAppUserSalt() const { return CString(m_pImpl->defaultAppUser.salt); }
 
 }  // namespace apputil

@@ -212,12 +212,13 @@ TEST_P(EngineContract, StampThatCannotFinishChangesNothing)
         {"the unfinished entry was removed", "DELETE FROM UpgradeLog WHERE nUpgradeLogID = %ld", true},
         {"Version holds no row", "DELETE FROM Version", false},
     };
+    CreateProductTables(*OpenDatabase());
     for (const Case& c : cases) {
         auto db = OpenDatabase();
-        db->Execute("IF OBJECT_ID('UpgradeLog') IS NOT NULL DROP TABLE UpgradeLog");
-        db->Execute("IF OBJECT_ID('Version') IS NOT NULL DROP TABLE Version");
-        db->Execute("IF OBJECT_ID('USER') IS NOT NULL DROP TABLE [USER]");
-        CreateProductTables(*db);
+        // Each case starts from the product database as made: one Version row, no log entry.
+        db->Execute("DELETE FROM UpgradeLog");
+        db->Execute("DELETE FROM Version");
+        db->Execute("INSERT INTO [Version] ([Version], [nBuild]) VALUES (N'23.0', 2300)");
         const long id = db->AddUnfinishedEntryToUpgradeLog("ann", "24.0", 2400, "unfinished");
         CString before;
         before.Format(c.before, id);

@@ -108,6 +108,9 @@ private:
 };
 
 constexpr const char* kPassword = "S3cret-pw";
+// The logins the security scripts make.
+constexpr const char* kStandardPassword = "Std-pw-e2e";
+constexpr const char* kDataMiningPassword = "Dm-pw-e2e";
 
 // A local server with the product database at build 2300 (the product schema and the demo's
 // rows), its own configuration and data folders, and the demo's manifest.
@@ -146,6 +149,9 @@ public:
                   "    <Server folder=\"" + Server() + "\"/>\n"
                   "    <Database>Quillex</Database>\n"
                   "    <AdminUser name=\"QuillexAdmin\" password=\"" + password + "\"/>\n"
+                  "    <StandardUser name=\"QuillexUser\" password=\"" + kStandardPassword + "\"/>\n"
+                  "    <DataMiningUser name=\"QuillexDM\" password=\"" + kDataMiningPassword + "\"/>\n"
+                  "    <SQLAdmin name=\"QuillexAdmin\"/>\n"
                   "  </DataSource>\n</DataSources>\n");
     }
     static Outcome Tool(const std::string& arguments) { return RunCommand(Quote(DBU_LOCALSERVER) + " " + arguments); }

@@ -22,7 +22,7 @@ TEST_F(UpgradeRun, NoKeysUpgradesTheDatabaseStampsItAndLogsTheRun) {
               Rows("strUserName\tstrVersion\tnBuild\tstrSQLStatement\tstrErrorMessage", "\t24.0\t2400\tNULL\tNULL\n"));
     EXPECT_EQ(Query(kWhatsNewQuery), Rows("", "2\n"));
     // The manifest's macros did their work.
-    EXPECT_EQ(Query("SELECT [strName], [nClientNo] FROM [Client] ORDER BY [nClientID]"),
+    EXPECT_EQ(Query("SELECT [strName], [nClientNo] FROM [Client] ORDER BY [lClientid]"),
               Rows("strName\tnClientNo", "Abbott Limited\t4\nBrennan and Sons Limited\t5\nC. Dalby\t6\n"));
     EXPECT_EQ(run.output.find(kPassword), std::string::npos);
 }

@@ -43,6 +43,8 @@ void RunEnvironment::SetUp() {
                 << "    <AdminUser name=\"" << runfixture::kAdmin << "\" password=\"" << runfixture::kAdminPassword << "\"/>\n"
                 << "    <StandardUser name=\"QuillexUser\" password=\"" << runfixture::kStandardPassword << "\"/>\n"
                 << "    <DataMiningUser name=\"QuillexDM\" password=\"" << runfixture::kDataMiningPassword << "\"/>\n"
+                << "    <DefaultAppUser password=\"" << runfixture::kDefaultAppUserPassword << "\" hash=\""
+                << runfixture::kDefaultAppUserHash << "\" salt=\"12345\"/>\n"
                 << "  </DataSource>\n";
         }
         xml << "</DataSources>\n";

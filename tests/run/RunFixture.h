@@ -22,6 +22,9 @@ inline constexpr const char* kAdmin = "QuillexAdmin";
 inline constexpr const char* kAdminPassword = "Adm1nSecret";
 inline constexpr const char* kStandardPassword = "Std!Pw";
 inline constexpr const char* kDataMiningPassword = "Adm1n";
+// The default application user's stored password value and hash: secrets too.
+inline constexpr const char* kDefaultAppUserPassword = "0102030405060708090A0B0C0D";
+inline constexpr const char* kDefaultAppUserHash = "A1A2A3A4A5A6A7A8A9AAABACAD";
 inline constexpr const char* kDatabase = "Quillex";
 inline constexpr const char* kTwinDatabase = "QuillexTwin";
 }  // namespace runfixture

@@ -163,6 +163,22 @@ TEST_F(Runner, PasswordsAreMaskedInTheFailedStatementAndTheErrorTextLongestFirst
     for (const char* secret : {"Adm1n", "Std!Pw", "Secret"}) EXPECT_EQ(boxes[0].find(secret), std::string::npos) << secret;
 }
 
+TEST_F(Runner, TheDefaultApplicationUsersValuesAreMaskedButNotItsSalt) {
+    const std::string statement = std::string("DECLARE @password varbinary(13) = 0x") + runfixture::kDefaultAppUserPassword +
+                                  ", @hash varbinary(13) = 0x" + runfixture::kDefaultAppUserHash +
+                                  ", @salt nvarchar(11) = N'12345' SELECT 1 FROM Nowhere";
+    CStringArray list = MakeList({statement.c_str()});
+    m_server->onExecute = [](const std::string& batch) {
+        if (batch.rfind("DECLARE", 0) == 0) throw sqlstore::engine::EngineError("Invalid object name 'Nowhere'.");
+    };
+    TestUpgraderDlg dialog(list, RunEnvironment::Details(), m_server);
+    RunAutorun(dialog);
+    CString error, sql;
+    EXPECT_EQ(dialog.GetResult(error, sql), 1);
+    EXPECT_EQ(std::string(sql), "DECLARE @password varbinary(13) = 0x********, @hash varbinary(13) = 0x********, "
+                                "@salt nvarchar(11) = N'12345' SELECT 1 FROM Nowhere");
+}
+
 TEST_F(Runner, GenerateOnlyWritesTheUpgradeAsOneScriptAndExecutesNothingOfTheList) {
     CStringArray list = MakeList({"  A \r\n", "**NO_TRANSACTION**", "", "B", "**WITH_TRANSACTION**"});
     TestUpgraderDlg dialog(list, RunEnvironment::Details(), m_server);

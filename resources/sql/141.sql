@@ -1,0 +1,4 @@
+UPDATE NewInterestUT SET bRecalculate = 1 WHERE nYear = $$YEAR$$
+GO
+UPDATE NewShare SET bRecalculate = 1 WHERE nYear = $$YEAR$$
+GO
