@@ -53,9 +53,9 @@ public:
     bool DatabaseExists(const std::string& name) const override;
     bool IsCataloguedTable(const std::string& name) override;
     const CreateModuleStmt* View(const Name& name) override;
-    std::optional<std::int64_t> ScalarFunction(const Name& name) override;
+    std::optional<std::int64_t> ScalarFunction(const Name& name, bool viaView) override;
     std::string TableVariable(const std::string& name) override;
-    std::optional<TableFunctionSource> TableFunction(const Name& name) override;
+    std::optional<TableFunctionSource> TableFunction(const Name& name, bool viaView) override;
     // UserFunctionRunner
     SqlValue CallUserFunction(std::int64_t objectId, const std::vector<SqlValue>& args) override;
     std::vector<std::vector<SqlValue>> CallTableFunction(std::int64_t objectId, const std::vector<SqlValue>& args) override;

@@ -98,14 +98,15 @@ TableFunctionShape Executor::Shape(const CreateModuleStmt& function)
     return shape;
 }
 
-std::optional<TableFunctionSource> Executor::TableFunction(const Name& name)
+std::optional<TableFunctionSource> Executor::TableFunction(const Name& name, bool viaView)
 {
     const auto module = FindModule(m_tableFunctionLookups, name,
                                    {server::ObjectType::InlineTableFunction, server::ObjectType::TableFunction});
     if (!module)
         return std::nullopt;
-    RequireObjectPermission("SELECT", module->create->name.schema().empty() ? "dbo" : module->create->name.schema(),
-                            module->create->name.object());
+    const std::string schema = module->create->name.schema().empty() ? "dbo" : module->create->name.schema();
+    if (!viaView || !SchemaOwnedByDbo(schema))
+        RequireObjectPermission("SELECT", schema, module->create->name.object());
     m_functionsById[module->objectId] = module;
     PrepareFunctionTables(*module);
     TableFunctionSource source;

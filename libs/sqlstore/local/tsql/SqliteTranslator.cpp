@@ -541,7 +541,7 @@ std::string SqliteTranslator::Grouping(const Expr& expr)
 std::string SqliteTranslator::FunctionSql(const Expr& expr)
 {
     if (expr.name.parts.size() > 1) {
-        if (const auto id = m_context.ScalarFunction(expr.name)) {
+        if (const auto id = m_context.ScalarFunction(expr.name, m_viewDepth > 0)) {
             // run by the session's executor: tsql_udf(object_id, arguments...)
             Bind(SqlValue::Int(*id));
             std::string sql = "tsql_udf(?";
@@ -800,7 +800,7 @@ std::string SqliteTranslator::TableSourceSql(const TableFactor& factor)
 std::string SqliteTranslator::FunctionSourceSql(const TableFactor& factor)
 {
     const Name& name = factor.name;
-    const auto function = name.parts.size() <= 3 ? m_context.TableFunction(name) : std::nullopt;
+    const auto function = name.parts.size() <= 3 ? m_context.TableFunction(name, m_viewDepth > 0) : std::nullopt;
     if (!function) {
         if (name.parts.size() <= 3 && (m_context.View(name) || m_context.IsCataloguedTable(name.object())))
             throw engine::EngineError("Parameters supplied for object '" + MessageText(name.text()) +
