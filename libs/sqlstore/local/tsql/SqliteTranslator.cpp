@@ -496,6 +496,50 @@ std::string SqliteTranslator::ArithmeticSql(const std::string& op, const std::st
     return function + a + ", " + b + ")";
 }
 
+bool SqliteTranslator::IsNationalText(const Expr& expr)
+{
+    const auto national = [](std::string name) {
+        name = Lower(name);
+        return name == "nchar" || name == "nvarchar" || name == "ntext" || name == "sysname";
+    };
+    switch (expr.kind) {
+    case ExprKind::String:
+        return expr.national;
+    case ExprKind::Variable:
+        return national(m_context.VariableTypeName(expr.text));
+    case ExprKind::Cast:
+        return national(expr.type.name);
+    case ExprKind::Collate:
+        return IsNationalText(*expr.args[0]);
+    case ExprKind::Binary_:
+        return expr.text == "+" && (IsNationalText(*expr.args[0]) || IsNationalText(*expr.args[1]));
+    case ExprKind::Case:
+        for (std::size_t i = expr.hasOperand ? 2 : 1; i < expr.args.size(); i += 2)
+            if (IsNationalText(*expr.args[i]))
+                return true;
+        return expr.hasElse && IsNationalText(*expr.args.back());
+    case ExprKind::Function: {
+        const std::string upper = Upper(expr.name.object());
+        if (upper == "NCHAR")
+            return true;
+        if (upper == "CONCAT" || upper == "COALESCE") {
+            for (const auto& arg : expr.args)
+                if (IsNationalText(*arg))
+                    return true;
+            return false;
+        }
+        for (const char* keeps : {"UPPER", "LOWER", "LTRIM", "RTRIM", "TRIM", "LEFT", "RIGHT", "SUBSTRING", "REPLACE",
+                                  "STUFF", "REPLICATE", "ISNULL", "QUOTENAME"})
+            if (upper == keeps)
+                return !expr.args.empty() && IsNationalText(*expr.args[0]);
+        return upper == "OBJECT_NAME" || upper == "DB_NAME" || upper == "SUSER_SNAME" || upper == "USER_NAME" ||
+               upper == "SCHEMA_NAME";
+    }
+    default:
+        return false;
+    }
+}
+
 std::string SqliteTranslator::IntegerType(const Expr& expr)
 {
     const auto integerFamily = [](const std::string& name) -> std::string {
@@ -614,6 +658,8 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
                 sql += ", 1";
             sql += caseSensitive ? ", 1" : ", 0";
         }
+        if (upper == "DATALENGTH")
+            sql += IsNationalText(*expr.args[0]) ? ", 2" : ", 1";
         if (upper == "REPLICATE") {
             const Expr& unit = *expr.args[0];
             const bool isMax = unit.kind == ExprKind::Cast && unit.type.isMax();

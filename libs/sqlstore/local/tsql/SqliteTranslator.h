@@ -107,6 +107,8 @@ private:
     static std::string Collated(const std::string& sql);
     // "int" or "bigint" when the expression's operands give it that type on the server, else empty.
     std::string IntegerType(const Expr& expr);
+    // Whether the expression is nchar or nvarchar text on the server (as far as its own form tells).
+    bool IsNationalText(const Expr& expr);
     // A GROUP BY or ORDER BY term.
     std::string Grouping(const Expr& expr);
     std::string ColumnSql(const Name& name);
