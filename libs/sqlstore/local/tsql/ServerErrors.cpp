@@ -89,6 +89,8 @@ constexpr std::array kNumbers = {
     Numbered_{"The datediff function resulted in an overflow.", "", 535},
     Numbered_{"", " is not a valid style number when converting ", 281},
     Numbered_{"Invalid collation '", "", 448},
+    Numbered_{"Implicit conversion from data type ", " is not allowed. Use the CONVERT function", 257},
+    Numbered_{"The size (", " exceeds the maximum allowed for any data type", 131},
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix)
