@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -669,7 +670,19 @@ void Executor::Raiserror(const RaiserrorStmt& stmt)
     } else {
         message = FormatRaiserror(first.ToText().value_or(""), std::vector<SqlValue>(values.begin() + 3, values.end()));
     }
-    const std::int64_t severity = ConvertValue(values[1], DataType{"int", {}, {}}, false).integer;
+    // the server reads a severity below 0 as 0 and one above 25 as 25
+    const std::int64_t severity =
+        std::clamp<std::int64_t>(ConvertValue(values[1], DataType{"int", {}, {}}, false).integer, 0, 25);
+    if (stmt.withLog && !m_session.IsSysadmin())
+        throw engine::EngineError("Only System Administrator can specify WITH LOG option for RAISERROR command.",
+                                  "42000", 2778);
+    if (severity > 18 && !stmt.withLog)
+        throw engine::EngineError("Error severity levels greater than 18 can only be specified by members of the "
+                                  "sysadmin role, using the WITH LOG option.",
+                                  "42000", 2754);
+    // 20 and above end the connection on the server
+    if (severity > 19)
+        throw NotSupported("RAISERROR of severity " + std::to_string(severity));
     m_raisedSeverity = static_cast<long>(severity);
     m_raisedState = static_cast<long>(ConvertValue(values[2], DataType{"int", {}, {}}, false).integer);
     if (severity > 18)

@@ -601,7 +601,9 @@ StmtPtr Parser::ParseRaiserror()
         SyntaxError();
     if (AcceptWord("WITH")) {
         do {
-            if (!AcceptWord("LOG") && !AcceptWord("NOWAIT") && !AcceptWord("SETERROR"))
+            if (AcceptWord("LOG"))
+                stmt->withLog = true;
+            else if (!AcceptWord("NOWAIT") && !AcceptWord("SETERROR"))
                 SyntaxError();
         } while (AcceptSymbol(","));
     }

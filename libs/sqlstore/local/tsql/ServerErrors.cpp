@@ -343,6 +343,7 @@ bool EndsOnlyTheStatement(const engine::EngineError& error, bool raised)
     case 229: case 230: case 262: case 297: case 300:                   // permissions
     case 8134: case 8115:                                                // arithmetic
     case 530:                                                            // recursion limit
+    case 2754: case 2778:                                                // RAISERROR refused
         return true;
     default:
         return false;
