@@ -10,6 +10,7 @@
 
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/tsql/CatalogViews.h"
+#include "libs/sqlstore/local/tsql/DateFunctions.h"
 #include "libs/sqlstore/local/tsql/Nesting.h"
 #include "libs/sqlstore/local/tsql/Parser.h"
 #include "libs/sqlstore/local/tsql/Query.h"
@@ -650,9 +651,43 @@ void Executor::Count(long long rows)
     m_result->rowsAffected = rows;
 }
 
+namespace {
+
+// Whether the expression is a datetime or smalldatetime on the server, as far as its own form tells.
+bool IsLegacyDateTime(const Expr& expr, Executor& executor)
+{
+    const auto legacy = [](const std::string& name) {
+        const std::string lower = Lower(name);
+        return lower == "datetime" || lower == "smalldatetime";
+    };
+    switch (expr.kind) {
+    case ExprKind::Variable:
+        return legacy(executor.VariableTypeName(expr.text));
+    case ExprKind::Cast:
+        return legacy(expr.type.name);
+    case ExprKind::Function: {
+        const std::string name = Upper(expr.name.object());
+        if (expr.name.parts.size() > 1)
+            return false;
+        if (name == "DATEADD")
+            return expr.args.size() == 3 && IsLegacyDateTime(*expr.args[2], executor);
+        return name == "GETDATE" || name == "GETUTCDATE" || name == "CURRENT_TIMESTAMP";
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 void Executor::Print(const PrintStmt& stmt)
 {
-    Message(Evaluate(*stmt.value).ToText().value_or(""));
+    SqlValue value = Evaluate(*stmt.value);
+    // PRINT converts to text as CAST does: a datetime in the default style, "Dec 18 2026 10:03PM"
+    if (IsLegacyDateTime(*stmt.value, *this))
+        if (auto styled = FormatDateStyle(value, DataType{"varchar", 30, {}}, kDefaultStyle))
+            value = *styled;
+    Message(value.ToText().value_or(""));
 }
 
 void Executor::Raiserror(const RaiserrorStmt& stmt)

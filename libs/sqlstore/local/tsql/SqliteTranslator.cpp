@@ -116,6 +116,38 @@ bool TellsCaseApart(const Expr& expr)
     return collation && *collation != Collation::CaseInsensitive;
 }
 
+// The one COLLATE clause that the operands of a comparison give, or nullopt; two that differ
+// cannot both hold (468).
+std::optional<std::string> ExplicitAmong(const std::vector<const Expr*>& operands, const std::string& operation)
+{
+    std::optional<std::string> found;
+    for (const Expr* operand : operands) {
+        if (!ExplicitCollation(*operand))
+            continue;
+        if (found && Lower(*found) != Lower(operand->text))
+            throw engine::EngineError("Cannot resolve the collation conflict between \"" + MessageText(*found, 128) +
+                                          "\" and \"" + MessageText(operand->text, 128) + "\" in the " + operation +
+                                          " operation.",
+                                      "42000", 468);
+        if (!found)
+            found = operand->text;
+    }
+    return found;
+}
+
+std::string OperationName(const std::string& op)
+{
+    if (op == "=")
+        return "equal to";
+    if (op == "<>" || op == "!=")
+        return "not equal to";
+    if (op == "<" || op == "!>")
+        return op == "<" ? "less than" : "less than or equal to";
+    if (op == ">" || op == "!<")
+        return op == ">" ? "greater than" : "greater than or equal to";
+    return op == "<=" ? "less than or equal to" : "greater than or equal to";
+}
+
 bool IsDatePartFunction(const std::string& upper)
 {
     return upper == "DATEADD" || upper == "DATEDIFF" || upper == "DATEPART" || upper == "DATENAME";
@@ -457,7 +489,7 @@ std::string SqliteTranslator::Comparison(const std::string& op, const Expr& left
     else if (op == "!>")
         sqliteOp = "<=";
     // the operands in source order: their values are bound in the order the '?' appear
-    if (ExplicitCollation(left) || ExplicitCollation(right)) {
+    if (ExplicitAmong({&left, &right}, OperationName(op))) {
         // an operand's own COLLATE clause decides
         const std::string a = Expression(left);
         const std::string b = Expression(right);
@@ -476,6 +508,21 @@ std::string SqliteTranslator::Operand(const Expr& operand, const Expr& other)
     if (operand.kind == ExprKind::Column || other.kind == ExprKind::Column)
         return sql;
     return Collated(sql);
+}
+
+std::string SqliteTranslator::LeadOperand(const Expr& operand, const std::vector<const Expr*>& others,
+                                          const std::string& operation)
+{
+    std::vector<const Expr*> all{&operand};
+    all.insert(all.end(), others.begin(), others.end());
+    const auto explicitName = ExplicitAmong(all, operation);
+    if (!explicitName)
+        return Operand(operand, operand);
+    // a COLLATE clause of any operand decides; SQLite takes the leading operand's
+    const std::string sql = Expression(operand);
+    if (ExplicitCollation(operand))
+        return sql;
+    return "(" + sql + ") COLLATE " + SqliteCollation(CollationOf(*explicitName));
 }
 
 std::string SqliteTranslator::Collated(const std::string& sql)
@@ -720,7 +767,10 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         return "(" + operand + (expr.negated ? " IS NOT NULL)" : " IS NULL)");
     }
     case ExprKind::InList: {
-        std::string sql = "(" + Operand(*expr.args[0], *expr.args[0]) + (expr.negated ? " NOT IN (" : " IN (");
+        std::vector<const Expr*> items;
+        for (std::size_t i = 1; i < expr.args.size(); ++i)
+            items.push_back(expr.args[i].get());
+        std::string sql = "(" + LeadOperand(*expr.args[0], items, "equal to") + (expr.negated ? " NOT IN (" : " IN (");
         for (std::size_t i = 1; i < expr.args.size(); ++i) {
             if (i > 1)
                 sql += ", ";
@@ -734,7 +784,8 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         return sql + "))";
     }
     case ExprKind::Between: {
-        std::string sql = "(" + Operand(*expr.args[0], *expr.args[0]) + (expr.negated ? " NOT BETWEEN " : " BETWEEN ");
+        std::string sql = "(" + LeadOperand(*expr.args[0], {expr.args[1].get(), expr.args[2].get()}, "greater than or equal to") +
+                          (expr.negated ? " NOT BETWEEN " : " BETWEEN ");
         sql += Expression(*expr.args[1]);
         sql += " AND ";
         sql += Expression(*expr.args[2]);
@@ -786,7 +837,10 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         std::string sql = "CASE";
         std::size_t i = 0;
         if (expr.hasOperand) {
-            sql += " " + Operand(*expr.args[0], *expr.args[0]);
+            std::vector<const Expr*> whens;
+            for (std::size_t k = 1; k + 1 < expr.args.size() + (expr.hasElse ? 0 : 1); k += 2)
+                whens.push_back(expr.args[k].get());
+            sql += " " + LeadOperand(*expr.args[0], whens, "equal to");
             ++i;
         }
         const std::size_t end = expr.args.size() - (expr.hasElse ? 1 : 0);

@@ -105,6 +105,9 @@ private:
     // A comparison's operand: under the character collation unless a column of either side gives it.
     std::string Operand(const Expr& operand, const Expr& other);
     static std::string Collated(const std::string& sql);
+    // The leading operand of IN, BETWEEN or CASE: under a COLLATE clause any operand gives,
+    // else as Operand() has it.
+    std::string LeadOperand(const Expr& operand, const std::vector<const Expr*>& others, const std::string& operation);
     // "int" or "bigint" when the expression's operands give it that type on the server, else empty.
     std::string IntegerType(const Expr& expr);
     // Whether the expression is nchar or nvarchar text on the server (as far as its own form tells).
