@@ -44,7 +44,7 @@ TEST_F(LocalTsql, ParametersBindValuesNeverText)
     const std::vector<sqlstore::engine::Value> params = {std::string("x'); DROP TABLE P; --"), std::string("7")};
     db->execute("INSERT INTO P (a, b) VALUES (?, ?)", params);
     EXPECT_EQ(Scalar("SELECT a FROM P WHERE b = 7"), "x'); DROP TABLE P; --");
-    EXPECT_EQ(Error("INSERT INTO P (a, b) VALUES (?, ?)"), "The batch has 2 parameter markers but 0 values were given.");
+    EXPECT_EQ(Error("INSERT INTO P (a, b) VALUES (?, ?)"), "The parameterized query expects the parameter '@P1', which was not supplied.");
 }
 
 TEST_F(LocalTsql, SecurityStatementsKeepTheirRecords)

@@ -135,9 +135,15 @@ void Executor::RunText(std::string_view batch, std::vector<SqlValue> params)
     Parser parser(batch, ParseOptions{m_session.options.quotedIdentifier});
     if (m_frames.empty()) {
         const std::vector<StmtPtr> statements = parser.ParseBatch();
-        if (static_cast<std::size_t>(parser.ParameterCount()) != params.size())
-            throw engine::EngineError("The batch has " + std::to_string(parser.ParameterCount()) +
-                                      " parameter markers but " + std::to_string(params.size()) + " values were given.");
+        // the drivers send a batch with markers through sp_executesql: its errors, as the server gives them
+        const auto markers = static_cast<std::size_t>(parser.ParameterCount());
+        if (markers > params.size())
+            throw engine::EngineError("The parameterized query expects the parameter '@P" +
+                                          std::to_string(params.size() + 1) + "', which was not supplied.",
+                                      "07002", 8178);
+        if (markers < params.size())
+            throw engine::EngineError("Procedure or function sp_executesql has too many arguments specified.", "07002",
+                                      8144);
         Frame frame;
         frame.params = std::move(params);
         frame.text = batch;

@@ -93,7 +93,7 @@ void Executor::FetchCursor(const CursorStmt& stmt)
 {
     Cursor& cursor = RequireCursor(stmt.cursor);
     if (!cursor.open)
-        throw engine::EngineError("The cursor is not open.");
+        throw engine::EngineError("Cursor is not open.");
     const long long count = static_cast<long long>(cursor.table.empty() ? cursor.rows.size() : cursor.keys.size());
     if (stmt.direction == "NEXT")
         cursor.position = std::min(cursor.position + 1, count);
@@ -147,7 +147,7 @@ void Executor::CloseCursor(const CursorStmt& stmt)
 {
     Cursor& cursor = RequireCursor(stmt.cursor);
     if (!cursor.open)
-        throw engine::EngineError("The cursor is not open.");
+        throw engine::EngineError("Cursor is not open.");
     cursor.open = false;
     cursor.onRow = false;
     cursor.keys.clear();
@@ -167,7 +167,7 @@ std::int64_t Executor::CurrentKey(const std::string& name, const std::string& ta
 {
     Cursor& cursor = RequireCursor(name);
     if (!cursor.open)
-        throw engine::EngineError("The cursor is not open.");
+        throw engine::EngineError("Cursor is not open.");
     if (cursor.readOnly || cursor.table.empty())
         throw engine::EngineError("The cursor is READ ONLY.");
     if (!server::NamesEqual(cursor.table, table))
