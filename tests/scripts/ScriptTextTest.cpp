@@ -15,6 +15,7 @@
 
 namespace {
 
+using dbutest::Lines;
 using dbutest::ScriptText;
 using dbutest::SplitBatches;
 
@@ -98,15 +99,6 @@ std::vector<std::string> Comments(const std::string& text) {
         }
     }
     return comments;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    lines.push_back(text.substr(start));
-    return lines;
 }
 
 class EveryScript : public ::testing::TestWithParam<ScriptCase> {};

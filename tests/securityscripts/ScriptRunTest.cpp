@@ -51,7 +51,7 @@ TEST_F(ScriptRun, TheDataMiningLoginGetsAUserThatReadsEveryTable) {
 }
 
 TEST_F(ScriptRun, AUserThatCannotBeMadeRaisesTheDataMiningError) {
-    admin->execute("CREATE LOGIN [QuillexDM] WITH PASSWORD = N'Dm-pw 2', CHECK_POLICY = OFF");
+    db.CreateLogin(kDataMiningUser, kDataMiningPassword);
     admin->execute("CREATE USER [Elsewhere] FOR LOGIN [QuillexDM]");
     const std::vector<std::string> batches = Batches(153);
     ASSERT_EQ(batches.size(), 3u);
@@ -99,7 +99,7 @@ TEST_F(ScriptRun, WithoutAQrmUserLoginThePracticeManagementScriptChangesNothing)
 }
 
 TEST_F(ScriptRun, WithAQrmUserLoginThePracticeManagementUserRunsItsProcedure) {
-    admin->execute("CREATE LOGIN [QRMUser] WITH PASSWORD = N'Qrm-pw', CHECK_POLICY = OFF");
+    db.CreateLogin("QRMUser", "Qrm-pw");
     for (int run = 0; run < 2; ++run) RunScript(156);
     EXPECT_EQ(Field("SELECT type FROM sys.database_principals WHERE name = N'QRMUser'"), "S");
     auto qrm = Connect("QRMUser", "Qrm-pw");
@@ -263,7 +263,7 @@ TEST_F(ScriptRun, TheSecurityProcedureMakesTheQrmUserOnlyWithItsLogin) {
     RunScript(142);
     admin->execute("EXEC [dbo].[Security]");
     EXPECT_EQ(Field("SELECT COUNT(*) FROM sys.database_principals WHERE name = N'QRMUser'"), "0");
-    admin->execute("CREATE LOGIN [QRMUser] WITH PASSWORD = N'Qrm-pw', CHECK_POLICY = OFF");
+    db.CreateLogin("QRMUser", "Qrm-pw");
     admin->execute("EXEC [dbo].[Security]");
     auto qrm = Connect("QRMUser", "Qrm-pw");
     EXPECT_EQ(ErrorOf(*qrm, Exec("GetZentoTrackersForQRM")), "");

@@ -10,17 +10,10 @@
 
 namespace {
 
-std::vector<std::string> Split(const std::string& text) { return dbutest::SplitBatches(text); }
-std::string ScriptText(UINT id) { return dbutest::ScriptText(id); }
+using dbutest::Lines;
+using dbutest::ScriptText;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    lines.push_back(text.substr(start));
-    return lines;
-}
+std::vector<std::string> Split(const std::string& text) { return dbutest::SplitBatches(text); }
 
 // The first line of code in a batch (not blank, not a comment), or empty.
 std::string FirstCode(const std::string& batch) {

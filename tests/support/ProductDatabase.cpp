@@ -77,6 +77,15 @@ std::vector<std::string> SplitBatches(const std::string& text) {
     return result;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
 ProductDatabase::ProductDatabase(ProductEngine engine) : m_engine(engine) {
     if (engine == ProductEngine::Local) {
         m_local.emplace();

@@ -37,6 +37,8 @@ std::string ReadFile(const std::string& path);
 std::string ScriptText(UINT id);
 // A text cut by the program's splitter, nothing trimmed or dropped.
 std::vector<std::string> SplitBatches(const std::string& text);
+// The lines of a CR LF text, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
 
 // Changes a script's text before its placeholders are expanded.
 using ScriptEdit = std::function<void(CString&)>;
