@@ -79,6 +79,14 @@ bool Foreign(const std::string& field, bool firstYearOnly) {
     return false;
 }
 
+// A product database with every bulk-load procedure and the sample.
+std::unique_ptr<ProductDatabase> SampledDatabase(ProductEngine engine) {
+    auto db = std::make_unique<ProductDatabase>(engine);
+    for (UINT id : kScriptIds) db->RunScript(id);
+    SeedSample(*db, DescribedSchema());
+    return db;
+}
+
 // One sampled database per engine, made for the first call on it and kept for the suite.
 class BulkLoadCall : public ::testing::TestWithParam<std::tuple<ProductEngine, Call>> {
 public:
@@ -89,11 +97,7 @@ protected:
 
     static ProductDatabase& Sampled(ProductEngine engine) {
         std::unique_ptr<ProductDatabase>& db = s_databases[engine];
-        if (!db) {
-            db = std::make_unique<ProductDatabase>(engine);
-            for (UINT id : kScriptIds) db->RunScript(id);
-            SeedSample(*db, DescribedSchema());
-        }
+        if (!db) db = SampledDatabase(engine);
         return *db;
     }
 
@@ -173,17 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(BulkLoadUsage, TheUsageAuditSetHoldsTheCurrentDayOnly) {
-    ProductDatabase db;
-    for (UINT id : kScriptIds) db.RunScript(id);
-    SeedSample(db, DescribedSchema());
-    const BatchResult result = db.Execute("EXEC BulkLoadUserData @UserID = 'a'");
+    const std::unique_ptr<ProductDatabase> db = SampledDatabase(ProductEngine::Local);
+    const BatchResult result = db->Execute("EXEC BulkLoadUserData @UserID = 'a'");
     ASSERT_EQ(result.resultSets.size(), 12u);
     ASSERT_EQ(*result.resultSets[10].rows.at(0).at(0), "UsageAudit");
     const ResultSet& audit = result.resultSets[11];
     // One row of each user from today; the row of an earlier day stays behind.
     ASSERT_EQ(audit.rows.size(), 2u);
     for (const auto& row : audit.rows) EXPECT_NE(*row.at(0), kOldUsageAuditId);
-    EXPECT_EQ(db.Field("SELECT COUNT(*) FROM UsageAudit"), "3");
+    EXPECT_EQ(db->Field("SELECT COUNT(*) FROM UsageAudit"), "3");
 }
 
 TEST(LabelGrammar, ReadsTheFormsTheClientKnowsAndNothingElse) {
