@@ -187,10 +187,39 @@ void ScalarFunctionCalls(benchmark::State& state)
     state.counters["function_over_inline_time"] = functionSeconds / inlineSeconds;
 }
 
+// 1,000 rows each applied to a table-valued function (inline and multi-statement), beside the
+// same value from a scalar function: what a call through SQLite's virtual table costs.
+void TableFunctionApply(benchmark::State& state)
+{
+    ServerFolder server(true);
+    auto local = server->Connect();
+    local->execute("CREATE TABLE K (n int)");
+    local->execute("DECLARE @i int = 0 BEGIN TRANSACTION WHILE @i < 1000 BEGIN SET @i = @i + 1 "
+                   "INSERT INTO K VALUES (@i) END COMMIT");
+    local->execute("CREATE FUNCTION dbo.Plus1 (@n int) RETURNS int AS BEGIN RETURN @n + 1 END");
+    local->execute("CREATE FUNCTION dbo.InlinePlus1 (@n int) RETURNS TABLE AS RETURN SELECT @n + 1 AS m");
+    local->execute("CREATE FUNCTION dbo.TablePlus1 (@n int) RETURNS @t TABLE (m int) AS "
+                   "BEGIN INSERT INTO @t VALUES (@n + 1) RETURN END");
+    double scalarSeconds = 0, inlineSeconds = 0, tableSeconds = 0;
+    for (auto _ : state) {
+        scalarSeconds += Seconds([&] { benchmark::DoNotOptimize(local->execute("SELECT SUM(dbo.Plus1(n)) FROM K")); });
+        inlineSeconds += Seconds([&] {
+            benchmark::DoNotOptimize(local->execute("SELECT SUM(f.m) FROM K CROSS APPLY dbo.InlinePlus1(K.n) AS f"));
+        });
+        tableSeconds += Seconds([&] {
+            benchmark::DoNotOptimize(local->execute("SELECT SUM(f.m) FROM K CROSS APPLY dbo.TablePlus1(K.n) AS f"));
+        });
+    }
+    state.counters["applied_rows_per_s"] = state.iterations() * 1000.0 / tableSeconds;
+    state.counters["inline_over_scalar_time"] = inlineSeconds / scalarSeconds;
+    state.counters["multi_statement_over_scalar_time"] = tableSeconds / scalarSeconds;
+}
+
 }  // namespace
 
 BENCHMARK(ProcedureCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScalarFunctionCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(TableFunctionApply)->Unit(benchmark::kMillisecond);
 
 // One row: the trivial batch; 1,000 to 100,000: the key lookups must stay flat as the table grows.
 BENCHMARK(TrivialBatches)

@@ -163,8 +163,10 @@ constexpr const char* kNoAccess =
 constexpr const char* kNoAccessKeeper =
     "error 916 The server principal \"Keeper\" is not able to access the database \"Quillex\" under the current "
     "security context.";
-constexpr const char* kNoWrite = "error 229 The INSERT, UPDATE or DELETE permission was denied on the database 'Quillex'.";
-constexpr const char* kNoRead = "error 229 The SELECT permission was denied on the database 'Quillex'.";
+constexpr const char* kNoWrite =
+    "error 229 The UPDATE permission was denied on the object 'Version', database 'Quillex', schema 'dbo'.";
+constexpr const char* kNoRead =
+    "error 229 The SELECT permission was denied on the object 'Version', database 'Quillex', schema 'dbo'.";
 constexpr const char* kNoDdl = "error 262 CREATE, ALTER or DROP permission denied in database 'Quillex'.";
 constexpr const char* kMasterSingle = "error 5058 Option 'SINGLE_USER' cannot be set in database 'master'.";
 constexpr const char* kNoAlterMaster =

@@ -55,6 +55,8 @@ std::string KindName(StmtKind kind)
     case StmtKind::TryCatch: return "TryCatch";
     case StmtKind::Throw: return "Throw";
     case StmtKind::Empty: return "Empty";
+    case StmtKind::ExecuteAs: return "ExecuteAs";
+    case StmtKind::Revert: return "Revert";
     }
     return "?";
 }
@@ -127,6 +129,10 @@ TEST(ParserTable, StatementKindsOrTheError)
         {"PRINT 'a' RAISERROR('b', 16, 1) RETURN", "Print Raiserror Return"},
         {"EXEC P 1, @x = 2 EXEC ('SELECT 1') EXECUTE sp_executesql N'SELECT 1'", "Exec ExecString Exec"},
         {"P 1", "Exec"},
+        {"EXECUTE AS USER = 'u' EXEC P REVERT", "ExecuteAs Exec Revert"},
+        {"EXEC AS CALLER", "ExecuteAs"},
+        {"EXECUTE AS USER = u", "error: Incorrect syntax near 'u'."},
+        {"EXECUTE AS SOMEONE", "error: Incorrect syntax near 'SOMEONE'."},
         {"{CALL P}", "Exec"},
         {"USE master", "Use"},
         {"BEGIN TRAN COMMIT BEGIN TRANSACTION t ROLLBACK TRANSACTION t", "Transaction Transaction Transaction Transaction"},

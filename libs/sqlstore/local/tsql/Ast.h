@@ -143,7 +143,7 @@ enum class StmtKind {
     Print, Raiserror, Exec, ExecString, Use, AlterDatabase,
     OpenCursor, FetchCursor, CloseCursor, DeallocateCursor,
     CreateLogin, AlterLogin, CreateUser, CreateRole, CreateSchema, AlterRole, AlterServerRole,
-    Permission, AlterAuthorization, Transaction, Empty, TryCatch, Throw,
+    Permission, AlterAuthorization, Transaction, Empty, TryCatch, Throw, ExecuteAs, Revert,
 };
 
 struct Stmt {
@@ -501,6 +501,14 @@ struct AlterAuthorizationStmt : Stmt {
     std::string securableClass;     // "DATABASE", "SCHEMA", "OBJECT"
     Name on;
     std::string principal;
+};
+
+// EXECUTE AS USER = 'name' / LOGIN = 'name' / CALLER; REVERT is a SimpleStmt.
+struct ExecuteAsStmt : Stmt {
+    ExecuteAsStmt() : Stmt(StmtKind::ExecuteAs) {}
+    std::string principalKind;  // "USER", "LOGIN", "CALLER"
+    std::string principal;
+    bool withOptions = false;   // WITH NO REVERT / COOKIE INTO
 };
 
 struct TransactionStmt : Stmt {

@@ -148,6 +148,7 @@ void Executor::RunText(std::string_view batch, std::vector<SqlValue> params)
     frame.text = batch;
     EnterScope(std::move(frame));
     const std::string database = m_session.Database().Name();
+    const std::size_t context = m_session.ImpersonationDepth();
     try {
         std::vector<StmtPtr> statements;
         try {
@@ -159,11 +160,13 @@ void Executor::RunText(std::string_view batch, std::vector<SqlValue> params)
         }
         RunScope(statements);
     } catch (...) {
+        m_session.RevertTo(context);
         if (!server::NamesEqual(database, m_session.Database().Name()))
             m_session.Use(database);
         LeaveScope();
         throw;
     }
+    m_session.RevertTo(context);
     if (!server::NamesEqual(database, m_session.Database().Name()))
         m_session.Use(database);
     LeaveScope();
@@ -184,8 +187,6 @@ void Executor::RunInFrame(Frame frame, const std::vector<StmtPtr>& statements)
 std::string Executor::PrepareSelect(SqliteTranslator& translator, const Select& select)
 {
     std::string sql = translator.SelectSql(select);
-    if (translator.ReadsUserTables())
-        RequireRead();
     Prepare(translator);
     return sql;
 }
@@ -237,7 +238,11 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt)
             // XACT_ABORT: any error ends the batch and rolls the transaction back
             if (m_session.tranCount > 0) {
                 m_session.tranCount = 0;
-                sqlite3_exec(m_session.Db(), "ROLLBACK", nullptr, nullptr, nullptr);
+                try {
+                    Rollback();
+                } catch (const engine::EngineError&) {
+                    // the batch ends with the first error: a table variable lost here goes with it
+                }
             }
             throw error;
         }
@@ -425,6 +430,12 @@ Executor::Flow Executor::RunOne(const Stmt& stmt)
     case StmtKind::Throw:
         Throw(static_cast<const ThrowStmt&>(stmt));
         break;
+    case StmtKind::ExecuteAs:
+        ExecuteAs(static_cast<const ExecuteAsStmt&>(stmt));
+        break;
+    case StmtKind::Revert:
+        m_session.Revert();
+        break;
     case StmtKind::Empty:
         break;
     }
@@ -508,6 +519,12 @@ bool Executor::DatabaseExists(const std::string& name) const
 }
 
 void Executor::Prepare(SqliteTranslator& translator)
+{
+    CheckReads(translator);
+    RefreshViews(translator);
+}
+
+void Executor::RefreshViews(SqliteTranslator& translator)
 {
     for (const auto& view : translator.Views())
         RefreshCatalogView(m_session, view);
@@ -682,14 +699,7 @@ void Executor::Exec(const ExecStmt& stmt)
     }
     if (!object || object->type != server::ObjectType::Procedure)
         throw engine::EngineError("Could not find stored procedure '" + stmt.procedure.text() + "'.");
-    if (!m_session.HasDatabaseRole({})) {
-        const auto state = m_session.Database().PermissionCatalog().StateOf(
-            "EXECUTE", server::Securable::Object(object->schema, object->name), m_session.CurrentUser());
-        if (!state || *state == server::PermissionState::Deny)
-            throw engine::EngineError("The EXECUTE permission was denied on the object '" + object->name +
-                                      "', database '" + m_session.Database().Name() + "', schema '" + object->schema +
-                                      "'.");
-    }
+    RequireObjectPermission("EXECUTE", object->schema, object->name);
     CallProcedure(stmt, *object, args);
 }
 
@@ -750,7 +760,7 @@ void Executor::Transaction(const TransactionStmt& stmt)
         if (m_session.tranCount == 0)
             throw engine::EngineError("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
         m_session.tranCount = 0;
-        ExecSql(db, "ROLLBACK");
+        Rollback();
     }
 }
 

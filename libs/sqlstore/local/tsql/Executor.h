@@ -53,9 +53,9 @@ public:
     bool DatabaseExists(const std::string& name) const override;
     bool IsCataloguedTable(const std::string& name) override;
     const CreateModuleStmt* View(const Name& name) override;
-    std::optional<std::int64_t> ScalarFunction(const Name& name) override;
+    std::optional<std::int64_t> ScalarFunction(const Name& name, bool viaView) override;
     std::string TableVariable(const std::string& name) override;
-    std::optional<TableFunctionSource> TableFunction(const Name& name) override;
+    std::optional<TableFunctionSource> TableFunction(const Name& name, bool viaView) override;
     // UserFunctionRunner
     SqlValue CallUserFunction(std::int64_t objectId, const std::vector<SqlValue>& args) override;
     std::vector<std::vector<SqlValue>> CallTableFunction(std::int64_t objectId, const std::vector<SqlValue>& args) override;
@@ -76,6 +76,7 @@ private:
         std::string procedure;      // the module running, for ERROR_PROCEDURE()
         std::string function;       // a user function's body: its pool key's start (id and version)
         std::map<std::string, std::string> pooled;  // its table variables' SQLite tables: their pool keys
+        bool chained = false;       // a module of dbo's: its statements run on the owner's rights
     };
 
     void RunText(std::string_view batch, std::vector<SqlValue> params);
@@ -91,7 +92,9 @@ private:
     // Executor.cpp
     SqlValue Evaluate(const Expr& expr);
     bool Condition(const Expr& expr);
+    // Before a translated statement runs: its reads checked, its catalog views filled.
     void Prepare(SqliteTranslator& translator);
+    void RefreshViews(SqliteTranslator& translator);
     // The SELECT's SQLite text, with read permission checked and its catalog views filled.
     std::string PrepareSelect(SqliteTranslator& translator, const Select& select);
     void Declare(const DeclareStmt& stmt);
@@ -106,6 +109,8 @@ private:
     void Use(const UseStmt& stmt);
     void AlterDatabase(const AlterDatabaseStmt& stmt);
     void Transaction(const TransactionStmt& stmt);
+    // ROLLBACK of the session's transaction; table variables keep their rows (ExecutorTemporary.cpp).
+    void Rollback();
     void Message(std::string text);
     void Count(long long rows);
 
@@ -114,7 +119,7 @@ private:
         std::string table;      // the user table's SQLite name
         std::string alias;      // the name the statement's other parts use for it
     };
-    DataTarget ResolveTarget(const Name& name, const std::vector<TableFactorPtr>& from);
+    DataTarget ResolveTarget(const Name& name, const std::vector<TableFactorPtr>& from, const std::string& permission);
     // The WHERE of an UPDATE or DELETE: the cursor's row, the rows a FROM/TOP picks, or the plain filter.
     std::string RowFilter(SqliteTranslator& translator, const DataTarget& target, const std::string& currentOf,
                           const std::vector<TableFactorPtr>& from, const Expr* where, const Expr* top);
@@ -134,8 +139,21 @@ private:
     // The table's columns, kept while no statement can have changed them.
     const std::vector<ColumnInfo>& Columns(const std::string& table);
     void RequireDdl();
-    void RequireRead();
-    void RequireWrite();
+    // INSERT, UPDATE, DELETE on a table of the current database.
+    void RequireWrite(const std::string& permission, const std::string& table);
+
+    // ExecutorRights.cpp
+    bool SchemaOwnedByDbo(const std::string& schema);
+    // EXECUTE AS USER: the session runs as that user of the current database until REVERT or
+    // the end of the module or dynamic batch that switched.
+    void ExecuteAs(const ExecuteAsStmt& stmt);
+    // Whether the running module's ownership chain reaches an object of that schema.
+    bool Chained(const std::string& schema);
+    bool HasObjectPermission(const std::string& permission, const std::string& schema, const std::string& name);
+    // Error 229 naming the object, unless the user or the chain has the right.
+    void RequireObjectPermission(const std::string& permission, const std::string& schema, const std::string& name);
+    // SELECT on the tables, views and functions the translated statement reads itself.
+    void CheckReads(const SqliteTranslator& translator);
 
     // ExecutorTables.cpp: CREATE TABLE, ALTER TABLE and the constraints' errors
     void CreateTable(const CreateTableStmt& stmt);

@@ -56,7 +56,7 @@ void Executor::OpenCursor(const CursorStmt& stmt)
         const std::string table = ExistingTable(single->name);
         SqliteTranslator keys(*this);
         const std::string keySql = keys.SelectSql(select, SelectOptions{true, false});
-        RequireRead();
+        CheckReads(keys);
         Query keyQuery(m_session.Sqlite(), keySql, keys.Binds());
         while (keyQuery.Step())
             cursor.keys.push_back(keyQuery.Column(0).integer);

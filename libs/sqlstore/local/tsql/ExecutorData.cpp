@@ -17,17 +17,12 @@ namespace {
 
 }  // namespace
 
-void Executor::RequireRead()
+void Executor::RequireWrite(const std::string& permission, const std::string& table)
 {
-    if (!m_session.HasDatabaseRole({server::dbprincipal::DbDatareader}))
-        throw engine::EngineError("The SELECT permission was denied on the database '" + m_session.Database().Name() + "'.");
-}
-
-void Executor::RequireWrite()
-{
-    if (!m_session.HasDatabaseRole({server::dbprincipal::DbDatawriter}))
-        throw engine::EngineError("The INSERT, UPDATE or DELETE permission was denied on the database '" +
-                                  m_session.Database().Name() + "'.");
+    // #tables and table variables are the session's own
+    if (!table.empty() && table.front() == '#')
+        return;
+    RequireObjectPermission(permission, "dbo", table);
 }
 
 void Executor::RequireDdl()
@@ -152,7 +147,7 @@ void Executor::RunSelect(const SelectStmt& stmt)
 void Executor::RunInsert(const InsertStmt& stmt)
 {
     const std::string table = ExistingTable(stmt.table);
-    RequireWrite();
+    RequireWrite("INSERT", table);
     const std::vector<ColumnInfo>& columns = Columns(table);
     const bool identityInsert = server::NamesEqual(m_session.options.identityInsertTable, table);
     bool hasIdentity = false;
@@ -261,7 +256,8 @@ std::string Executor::StoreSql(const ColumnTarget& target, const std::string& va
            ")";
 }
 
-Executor::DataTarget Executor::ResolveTarget(const Name& name, const std::vector<TableFactorPtr>& from)
+Executor::DataTarget Executor::ResolveTarget(const Name& name, const std::vector<TableFactorPtr>& from,
+                                             const std::string& permission)
 {
     // UPDATE/DELETE alias FROM T AS alias: the statement names the table by its alias
     Name target = name;
@@ -272,7 +268,7 @@ Executor::DataTarget Executor::ResolveTarget(const Name& name, const std::vector
             target = factor->name;
         }
     result.table = ExistingTable(target);
-    RequireWrite();
+    RequireWrite(permission, result.table);
     if (result.alias.empty())
         result.alias = result.table;
     return result;
@@ -303,7 +299,7 @@ std::string Executor::RowFilter(SqliteTranslator& translator, const DataTarget& 
 
 void Executor::RunUpdate(const UpdateStmt& stmt)
 {
-    const DataTarget target = ResolveTarget(stmt.table, stmt.from);
+    const DataTarget target = ResolveTarget(stmt.table, stmt.from, "UPDATE");
     const std::vector<ColumnInfo>& columns = Columns(target.table);
     if (!stmt.from.empty() && stmt.currentOf.empty()) {
         RunUpdateFrom(stmt, target, columns);
@@ -336,7 +332,7 @@ void Executor::RunUpdate(const UpdateStmt& stmt)
 
 void Executor::RunDelete(const DeleteStmt& stmt)
 {
-    const DataTarget target = ResolveTarget(stmt.table, stmt.from);
+    const DataTarget target = ResolveTarget(stmt.table, stmt.from, "DELETE");
     SqliteTranslator translator(*this);
     std::string sql = "DELETE FROM " + QuoteName(target.table) + " AS " + QuoteName(target.alias);
     sql += RowFilter(translator, target, stmt.currentOf, stmt.from, stmt.where.get(), stmt.top.get());

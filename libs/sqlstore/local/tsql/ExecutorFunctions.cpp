@@ -76,7 +76,7 @@ void RegisterUserFunctionCall(sqlite3* db, Session* session)
         throw engine::EngineError("Could not register the functions of stored code.");
 }
 
-std::optional<std::int64_t> Executor::ScalarFunction(const Name& name)
+std::optional<std::int64_t> Executor::ScalarFunction(const Name& name, bool viaView)
 {
     // user functions are called with their schema
     if (name.parts.size() < 2)
@@ -84,6 +84,9 @@ std::optional<std::int64_t> Executor::ScalarFunction(const Name& name)
     const auto module = FindModule(m_functionLookups, name, {server::ObjectType::ScalarFunction});
     if (!module)
         return std::nullopt;
+    const std::string schema = module->create->name.schema().empty() ? "dbo" : module->create->name.schema();
+    if (!viaView || !SchemaOwnedByDbo(schema))
+        RequireObjectPermission("EXECUTE", schema, module->create->name.object());
     m_functionsById[module->objectId] = module;
     PrepareFunctionTables(*module);
     return module->objectId;

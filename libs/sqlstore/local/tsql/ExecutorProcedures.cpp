@@ -222,7 +222,7 @@ void Executor::CheckModule(const CreateModuleStmt& stmt)
         // a view's tables and columns must exist when it is made
         SqliteTranslator translator(*this);
         const std::string sql = translator.SelectSql(*stmt.query);
-        Prepare(translator);
+        RefreshViews(translator);
         Query query(m_session.Sqlite(), sql, translator.Binds());
     }
 }
@@ -353,6 +353,7 @@ void Executor::CallProcedure(const ExecStmt& stmt, const server::ProgrammableObj
     Frame frame;
     frame.text = module->definition;
     frame.procedure = object.name;
+    frame.chained = SchemaOwnedByDbo(object.schema);
     std::vector<std::pair<std::string, std::string>> outputs;   // parameter, caller's variable
     for (std::size_t k = 0; k < parameters.size(); ++k) {
         const ModuleParameter& parameter = parameters[k];
@@ -386,6 +387,7 @@ void Executor::CallProcedure(const ExecStmt& stmt, const server::ProgrammableObj
     // SET options made inside the call last until it ends
     const SessionOptions options = m_session.options;
     const int tranCount = m_session.tranCount;
+    const std::size_t context = m_session.ImpersonationDepth();   // EXECUTE AS inside ends with the call
     EnterScope(std::move(frame));
     std::vector<std::pair<std::string, SqlValue>> results;
     SqlValue status = SqlValue::Int(0);
@@ -398,10 +400,12 @@ void Executor::CallProcedure(const ExecStmt& stmt, const server::ProgrammableObj
     } catch (...) {
         LeaveScope();
         m_session.options = options;
+        m_session.RevertTo(context);
         throw;
     }
     LeaveScope();
     m_session.options = options;
+    m_session.RevertTo(context);
     for (const auto& [outer, value] : results)
         Assign(outer, value);
     if (!stmt.returnVariable.empty())

@@ -27,6 +27,7 @@ Executor::Frame Executor::FunctionFrame(const StoredModule& module, const std::v
     frame.text = module.definition;
     frame.procedure = module.create->name.object();
     frame.function = FunctionKey(module);
+    frame.chained = SchemaOwnedByDbo(module.create->name.schema());
     for (std::size_t k = 0; k < parameters.size(); ++k) {
         Variable variable;
         variable.type = parameters[k].type;
@@ -52,13 +53,14 @@ TableFunctionShape Executor::Shape(const CreateModuleStmt& function)
         Frame frame;
         frame.text = function.definition;
         frame.procedure = function.name.object();
+        frame.chained = true;   // what the function may read is checked when it is called
         for (const auto& parameter : function.parameters)
             frame.variables.emplace(parameter.name, Variable{parameter.type, SqlValue::Null()});
         EnterScope(std::move(frame));
         try {
             SqliteTranslator translator(*this);
             const std::string sql = translator.SelectSql(*function.query);
-            Prepare(translator);
+            RefreshViews(translator);
             sqlite3* db = m_session.Db();
             sqlite3_stmt* raw = nullptr;
             if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
@@ -96,12 +98,15 @@ TableFunctionShape Executor::Shape(const CreateModuleStmt& function)
     return shape;
 }
 
-std::optional<TableFunctionSource> Executor::TableFunction(const Name& name)
+std::optional<TableFunctionSource> Executor::TableFunction(const Name& name, bool viaView)
 {
     const auto module = FindModule(m_tableFunctionLookups, name,
                                    {server::ObjectType::InlineTableFunction, server::ObjectType::TableFunction});
     if (!module)
         return std::nullopt;
+    const std::string schema = module->create->name.schema().empty() ? "dbo" : module->create->name.schema();
+    if (!viaView || !SchemaOwnedByDbo(schema))
+        RequireObjectPermission("SELECT", schema, module->create->name.object());
     m_functionsById[module->objectId] = module;
     PrepareFunctionTables(*module);
     TableFunctionSource source;

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/tsql/Query.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
 
@@ -86,8 +87,6 @@ void Executor::SelectInto(const SelectStmt& stmt)
     SelectOptions options;
     options.intoTable = true;
     const std::string sql = translator.SelectSql(select, options);
-    if (translator.ReadsUserTables())
-        RequireRead();
     Prepare(translator);
 
     // the new table's columns: as declared where the query reads a column, else from the values
@@ -109,13 +108,29 @@ void Executor::SelectInto(const SelectStmt& stmt)
             sqlite3_finalize(raw);
             throw error;
         }
+        // an identity column selected as it is, once, from one table without grouping, stays one
+        const SelectCore& core = select.cores.front();
+        const bool plain = select.cores.size() == 1 && core.from.size() == 1 &&
+                           core.from.front()->kind == TableFactor::Kind::Table && core.groupBy.empty() && !core.having;
+        std::vector<int> identities;
         for (int c = 0; c < sqlite3_column_count(raw); ++c) {
             ColumnDef column;
             const char* name = sqlite3_column_name(raw, c);
             column.name = name ? name : "";
             const char* declared = sqlite3_column_decltype(raw, c);
             column.type = declared ? TypeFromDeclaration(declared) : TypeFromValue(raw, c, rc == SQLITE_ROW);
+            const char* origin = sqlite3_column_origin_name(raw, c);
+            const char* table = sqlite3_column_table_name(raw, c);
+            if (plain && origin && table)
+                for (const auto& source : TableColumns(m_session, table))
+                    if (source.identity && server::NamesEqual(source.name, origin))
+                        identities.push_back(c);
             create.columns.push_back(std::move(column));
+        }
+        if (identities.size() == 1) {
+            ColumnDef& column = create.columns[static_cast<std::size_t>(identities.front())];
+            column.identity = true;
+            column.nullable = false;
         }
         sqlite3_finalize(raw);
     }
@@ -193,6 +208,74 @@ std::string Executor::MakeTableVariable(const std::string& name, const CreateTab
     if (frames > 1 && !noted.empty() && noted.back() == create.table.object())
         noted.pop_back();
     return create.table.object();
+}
+
+}  // namespace sqlstore::local::tsql
+
+namespace sqlstore::local::tsql {
+
+void Executor::Rollback()
+{
+    // Table variables stand outside transactions on SQL Server: their tables and rows (and
+    // identity values) are read before SQLite's rollback and put back after it.
+    struct Kept {
+        std::string table;
+        std::string createSql;
+        std::vector<std::string> columns;
+        std::vector<std::vector<SqlValue>> rows;
+        std::optional<SqlValue> sequence;
+    };
+    std::vector<Kept> kept;
+    auto& file = m_session.Sqlite();
+    for (const auto& frame : m_frames)
+        for (const auto& [name, table] : frame.tableVariables) {
+            Kept entry;
+            entry.table = table;
+            Query schema(file, "SELECT sql FROM temp.sqlite_schema WHERE type = 'table' AND name = ?",
+                         {SqlValue::Text(table)});
+            if (!schema.Step())
+                continue;
+            entry.createSql = schema.Column(0).ToText().value_or("");
+            Query rows(file, "SELECT rowid, * FROM temp." + QuoteName(table) + " ORDER BY rowid");
+            for (int c = 0; c < rows.ColumnCount(); ++c)
+                entry.columns.push_back(c == 0 ? std::string("rowid") : rows.ColumnName(c));
+            while (rows.Step()) {
+                std::vector<SqlValue> row;
+                for (std::size_t c = 0; c < entry.columns.size(); ++c)
+                    row.push_back(rows.Column(static_cast<int>(c)));
+                entry.rows.push_back(std::move(row));
+            }
+            if (Query(file, "SELECT 1 FROM temp.sqlite_schema WHERE name = 'sqlite_sequence'").Step()) {
+                Query sequence(file, "SELECT seq FROM temp.sqlite_sequence WHERE name = ?", {SqlValue::Text(table)});
+                if (sequence.Step())
+                    entry.sequence = sequence.Column(0);
+            }
+            kept.push_back(std::move(entry));
+        }
+    ExecSql(m_session.Db(), "ROLLBACK");
+    for (const auto& entry : kept) {
+        if (!TemporaryExists(entry.table))
+            ExecSql(m_session.Db(), "CREATE TEMP" + entry.createSql.substr(std::string("CREATE").size()));
+        ExecSql(m_session.Db(), "DELETE FROM temp." + QuoteName(entry.table));
+        std::string insert = "INSERT INTO temp." + QuoteName(entry.table) + " (";
+        std::string marks;
+        for (std::size_t c = 0; c < entry.columns.size(); ++c) {
+            insert += (c ? ", " : "") + (c == 0 ? entry.columns[c] : QuoteName(entry.columns[c]));
+            marks += c ? ", ?" : "?";
+        }
+        insert += ") VALUES (" + marks + ")";
+        for (const auto& row : entry.rows)
+            Query(file, insert, row).Run();
+        if (entry.sequence) {
+            Query(file, "DELETE FROM temp.sqlite_sequence WHERE name = ?", {SqlValue::Text(entry.table)}).Run();
+            Query(file, "INSERT INTO temp.sqlite_sequence (name, seq) VALUES (?, ?)",
+                  {SqlValue::Text(entry.table), *entry.sequence})
+                .Run();
+        }
+    }
+    // pooled tables made inside the transaction are gone with it
+    for (auto& [key, entries] : m_tablePool)
+        std::erase_if(entries, [&](const PoolEntry& entry) { return !entry.inUse && !TemporaryExists(entry.table); });
 }
 
 }  // namespace sqlstore::local::tsql

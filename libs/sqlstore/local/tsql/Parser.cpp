@@ -253,7 +253,34 @@ StmtPtr Parser::ParseStatementBody(bool firstInBatch)
         return ParseThrow();
     if (word == "EXEC" || word == "EXECUTE") {
         Advance();
+        if (Peek().isWord("AS")) {
+            Advance();
+            auto stmt = Make<ExecuteAsStmt>(token.offset);
+            const Token& kind = Advance();
+            stmt->principalKind = Upper(kind.value);
+            if (stmt->principalKind == "USER" || stmt->principalKind == "LOGIN") {
+                ExpectSymbol("=");
+                const Token& name = Advance();
+                if (!name.is(TokenKind::String))
+                    SyntaxErrorAt(name);
+                stmt->principal = name.value;
+                if (AcceptWord("WITH")) {
+                    stmt->withOptions = true;
+                    while (!AtStatementEnd())
+                        Advance();
+                }
+            } else if (stmt->principalKind != "CALLER") {
+                SyntaxErrorAt(kind);
+            }
+            return stmt;
+        }
         return ParseExec(true);
+    }
+    if (word == "REVERT") {
+        Advance();
+        auto stmt = std::make_unique<SimpleStmt>(StmtKind::Revert);
+        stmt->offset = token.offset;
+        return stmt;
     }
     if (word == "USE") {
         Advance();

@@ -87,6 +87,8 @@ const server::ServerPrincipal& Session::Login()
 
 bool Session::IsSysadmin()
 {
+    if (!m_impersonation.empty())
+        return false;
     if (!m_rights.sysadmin)
         m_rights.sysadmin = m_server->LoginCatalog().IsSysadmin(Login().name);
     return *m_rights.sysadmin;
@@ -94,6 +96,8 @@ bool Session::IsSysadmin()
 
 std::optional<std::string> Session::DatabaseUser()
 {
+    if (!m_impersonation.empty())
+        return m_impersonation.back();
     if (!m_rights.user) {
         if (auto user = m_database->Principals().FindUserForLogin(m_login.sid))
             m_rights.user = user->name;
@@ -164,10 +168,34 @@ bool Session::HasDatabaseRoleUncached(std::initializer_list<const char*> roles)
     return false;
 }
 
+void Session::Impersonate(const std::string& user)
+{
+    m_impersonation.push_back(user);
+    ForgetRights();
+}
+
+void Session::Revert()
+{
+    if (m_impersonation.empty())
+        return;
+    m_impersonation.pop_back();
+    ForgetRights();
+}
+
+void Session::RevertTo(std::size_t depth)
+{
+    if (m_impersonation.size() <= depth)
+        return;
+    m_impersonation.resize(depth);
+    ForgetRights();
+}
+
 void Session::Use(const std::string& name)
 {
     if (server::NamesEqual(name, m_database->Name()))
         return;
+    if (!m_impersonation.empty())
+        throw engine::EngineError("USE under EXECUTE AS USER is not supported by the local engine.", "42000", 40517);
     std::unique_ptr<server::DatabaseFile> next;
     for (auto it = m_held.begin(); it != m_held.end(); ++it) {
         if (server::NamesEqual((*it)->Name(), name)) {

@@ -56,6 +56,12 @@ public:
     // The login as the catalog holds it now (a renamed login under its new name).
     const server::ServerPrincipal& Login();
     bool IsSysadmin();
+    // EXECUTE AS USER: the user the session runs as in the current database, over its login's
+    // own (no sysadmin rights meanwhile); REVERT goes back one switch.
+    void Impersonate(const std::string& user);
+    void Revert();
+    std::size_t ImpersonationDepth() const { return m_impersonation.size(); }
+    void RevertTo(std::size_t depth);
     // @@SPID: this connection's session id on its server.
     std::int64_t SessionId() const { return m_registration->Id(); }
     // The login's user in the current database as it stands now: its own user, dbo for
@@ -133,6 +139,7 @@ private:
     std::unique_ptr<server::DatabaseFile> m_database;
     std::vector<std::unique_ptr<server::DatabaseFile>> m_held;
     std::unique_ptr<server::SessionRegistration> m_registration;
+    std::vector<std::string> m_impersonation;
 };
 
 // tsql_udf(object_id, args...): a user function's call in translated SQL; tsql_cte_level: the

@@ -295,8 +295,11 @@ std::string SqliteTranslator::TableReference(const Name& name)
         if (common != m_commonTables.end())
             return QuoteName(common->second);
     }
-    if (const CreateModuleStmt* view = m_context.View(name))
+    if (const CreateModuleStmt* view = m_context.View(name)) {
+        if (m_viewDepth == 0)
+            m_readObjects.push_back(Name{{view->name.schema().empty() ? "dbo" : view->name.schema(), view->name.object()}});
         return ViewSql(*view);
+    }
     std::string table = UserTable(name);
     // #tables and table variables are the session's, outside the database's catalogue
     const char first = name.object().empty() ? '\0' : name.object().front();
@@ -304,6 +307,8 @@ std::string SqliteTranslator::TableReference(const Name& name)
         return table;
     if (!m_context.IsCataloguedTable(name.object()))
         InvalidObject(name);
+    if (m_viewDepth == 0)
+        m_readObjects.push_back(Name{{"dbo", name.object()}});
     return table;
 }
 
@@ -536,7 +541,7 @@ std::string SqliteTranslator::Grouping(const Expr& expr)
 std::string SqliteTranslator::FunctionSql(const Expr& expr)
 {
     if (expr.name.parts.size() > 1) {
-        if (const auto id = m_context.ScalarFunction(expr.name)) {
+        if (const auto id = m_context.ScalarFunction(expr.name, m_viewDepth > 0)) {
             // run by the session's executor: tsql_udf(object_id, arguments...)
             Bind(SqlValue::Int(*id));
             std::string sql = "tsql_udf(?";
@@ -795,7 +800,7 @@ std::string SqliteTranslator::TableSourceSql(const TableFactor& factor)
 std::string SqliteTranslator::FunctionSourceSql(const TableFactor& factor)
 {
     const Name& name = factor.name;
-    const auto function = name.parts.size() <= 3 ? m_context.TableFunction(name) : std::nullopt;
+    const auto function = name.parts.size() <= 3 ? m_context.TableFunction(name, m_viewDepth > 0) : std::nullopt;
     if (!function) {
         if (name.parts.size() <= 3 && (m_context.View(name) || m_context.IsCataloguedTable(name.object())))
             throw engine::EngineError("Parameters supplied for object '" + MessageText(name.text()) +
@@ -832,8 +837,61 @@ const TableFactor* SqliteTranslator::SingleTable(const Select& select)
     return core.from.front().get();
 }
 
+namespace {
+
+// A column of a table beside the function in the same FROM, named in its arguments.
+const Expr* SiblingColumn(const Expr& expr, const std::set<std::string>& siblings)
+{
+    if (expr.kind == ExprKind::Column && expr.name.parts.size() >= 2 &&
+        siblings.count(Lower(expr.name.parts[expr.name.parts.size() - 2])))
+        return &expr;
+    for (const auto& arg : expr.args)
+        if (arg)
+            if (const Expr* found = SiblingColumn(*arg, siblings))
+                return found;
+    return nullptr;
+}
+
+void NoteFactor(const TableFactor& factor, std::set<std::string>& seen, bool applied);
+
+// Only APPLY lets a function's arguments read the tables to its left; a join or a comma does not.
+void CheckArguments(const TableFactor& factor, const std::set<std::string>& seen, bool applied)
+{
+    if (factor.kind != TableFactor::Kind::Function || applied)
+        return;
+    for (const auto& arg : factor.args)
+        if (const Expr* column = SiblingColumn(*arg, seen))
+            throw engine::EngineError("The multi-part identifier \"" + MessageText(column->name.text()) +
+                                          "\" could not be bound.",
+                                      "42000", 4104);
+}
+
+void NoteFactor(const TableFactor& factor, std::set<std::string>& seen, bool applied)
+{
+    switch (factor.kind) {
+    case TableFactor::Kind::Joined:
+        NoteFactor(*factor.left, seen, false);
+        for (const auto& join : factor.joins)
+            NoteFactor(*join.factor, seen, join.type.find("APPLY") != std::string::npos);
+        return;
+    case TableFactor::Kind::Function:
+        CheckArguments(factor, seen, applied);
+        break;
+    case TableFactor::Kind::Table:
+    case TableFactor::Kind::Derived:
+        break;
+    }
+    seen.insert(Lower(factor.alias.empty() && factor.kind != TableFactor::Kind::Derived ? factor.name.object()
+                                                                                        : factor.alias));
+}
+
+}  // namespace
+
 std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOptions& options, bool withTop)
 {
+    std::set<std::string> seen;
+    for (const auto& factor : core.from)
+        NoteFactor(*factor, seen, false);
     if (core.into && !options.intoTable)
         throw engine::EngineError("SELECT ... INTO is not supported by the local engine.");
     std::string sql = core.distinct ? "SELECT DISTINCT " : "SELECT ";

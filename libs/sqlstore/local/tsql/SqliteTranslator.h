@@ -38,10 +38,19 @@ public:
     virtual bool IsCataloguedTable(const std::string& name) = 0;
     // The view of that name in the current database (its CREATE), or nullptr.
     virtual const CreateModuleStmt* View(const Name& name) { (void)name; return nullptr; }
-    // The object_id of the scalar user function of that name, or nullopt.
-    virtual std::optional<std::int64_t> ScalarFunction(const Name& name) { (void)name; return std::nullopt; }
+    // The object_id of the scalar user function of that name, or nullopt. viaView: named
+    // inside a view the statement reads (the view's ownership chain covers it).
+    virtual std::optional<std::int64_t> ScalarFunction(const Name& name, bool viaView)
+    {
+        (void)name, (void)viaView;
+        return std::nullopt;
+    }
     // The table-valued user function of that name, or nullopt.
-    virtual std::optional<TableFunctionSource> TableFunction(const Name& name) { (void)name; return std::nullopt; }
+    virtual std::optional<TableFunctionSource> TableFunction(const Name& name, bool viaView)
+    {
+        (void)name, (void)viaView;
+        return std::nullopt;
+    }
     // The SQLite table holding a declared table variable, or empty.
     virtual std::string TableVariable(const std::string& name) { (void)name; return {}; }
     // ERROR_NUMBER() and the other ERROR_ functions' value in a CATCH block; nullopt for another name.
@@ -84,6 +93,9 @@ public:
     std::vector<SqlValue>& Binds() { return m_binds; }
     const std::set<std::string>& Views() const { return m_views; }
     bool ReadsUserTables() const { return m_readsUserTables; }
+    // The tables, views and table-valued functions the statement names itself (not those
+    // inside a view), for their SELECT permission.
+    const std::vector<Name>& ReadObjects() const { return m_readObjects; }
     void Bind(SqlValue value) { m_binds.push_back(std::move(value)); }
 
 private:
@@ -113,6 +125,7 @@ private:
     std::vector<SqlValue> m_binds;
     std::set<std::string> m_views;
     bool m_readsUserTables = false;
+    std::vector<Name> m_readObjects;
 };
 
 // "x" with every '"' doubled: SQLite's quoted name.
