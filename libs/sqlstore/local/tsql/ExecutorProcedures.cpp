@@ -84,12 +84,15 @@ void CheckBody(Session& session, TranslationContext& context, const Stmt& stmt)
             CheckBody(session, context, *inner);
         break;
     case StmtKind::If: {
-        const auto& branch = static_cast<const IfStmt&>(stmt);
-        CheckColumns(session, context,
-                     [&](SqliteTranslator& translator) { return "SELECT " + translator.Expression(*branch.condition); });
-        CheckBody(session, context, *branch.then);
-        if (branch.otherwise)
-            CheckBody(session, context, *branch.otherwise);
+        const Stmt* link = &stmt;
+        for (; link && link->kind == StmtKind::If; link = static_cast<const IfStmt&>(*link).otherwise.get()) {
+            const auto& branch = static_cast<const IfStmt&>(*link);
+            CheckColumns(session, context,
+                         [&](SqliteTranslator& translator) { return "SELECT " + translator.Expression(*branch.condition); });
+            CheckBody(session, context, *branch.then);
+        }
+        if (link)
+            CheckBody(session, context, *link);
         break;
     }
     case StmtKind::While: {
@@ -159,10 +162,11 @@ void RefuseSideEffects(const Stmt& stmt)
             RefuseSideEffects(*inner);
         break;
     case StmtKind::If: {
-        const auto& branch = static_cast<const IfStmt&>(stmt);
-        RefuseSideEffects(*branch.then);
-        if (branch.otherwise)
-            RefuseSideEffects(*branch.otherwise);
+        const Stmt* link = &stmt;
+        for (; link && link->kind == StmtKind::If; link = static_cast<const IfStmt&>(*link).otherwise.get())
+            RefuseSideEffects(*static_cast<const IfStmt&>(*link).then);
+        if (link)
+            RefuseSideEffects(*link);
         break;
     }
     case StmtKind::While:

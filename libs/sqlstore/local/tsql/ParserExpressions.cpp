@@ -386,22 +386,17 @@ ExprPtr Parser::ParseExpression()
 ExprPtr Parser::ParseOr()
 {
     ExprPtr left = ParseAnd();
-    NestingLevel chain(0);
-    while (AcceptWord("OR")) {
-        chain.Deeper();
+    // a chain is built in this loop; the tree's users walk its left edge without recursion
+    while (AcceptWord("OR"))
         left = MakeBinary("OR", std::move(left), ParseAnd());
-    }
     return left;
 }
 
 ExprPtr Parser::ParseAnd()
 {
     ExprPtr left = ParseNot();
-    NestingLevel chain(0);
-    while (AcceptWord("AND")) {
-        chain.Deeper();
+    while (AcceptWord("AND"))
         left = MakeBinary("AND", std::move(left), ParseNot());
-    }
     return left;
 }
 
@@ -487,10 +482,8 @@ ExprPtr Parser::ParsePredicate()
 ExprPtr Parser::ParseAdditive()
 {
     ExprPtr left = ParseMultiplicative();
-    NestingLevel chain(0);
     while (Peek().isSymbol("+") || Peek().isSymbol("-") || Peek().isSymbol("&") || Peek().isSymbol("|") ||
            Peek().isSymbol("^")) {
-        chain.Deeper();
         std::string op = Advance().value;
         left = MakeBinary(std::move(op), std::move(left), ParseMultiplicative());
     }
@@ -500,9 +493,7 @@ ExprPtr Parser::ParseAdditive()
 ExprPtr Parser::ParseMultiplicative()
 {
     ExprPtr left = ParseUnary();
-    NestingLevel chain(0);
     while (Peek().isSymbol("*") || Peek().isSymbol("/") || Peek().isSymbol("%")) {
-        chain.Deeper();
         std::string op = Advance().value;
         left = MakeBinary(std::move(op), std::move(left), ParseUnary());
     }

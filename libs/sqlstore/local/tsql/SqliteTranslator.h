@@ -107,6 +107,10 @@ private:
     static std::string Collated(const std::string& sql);
     // "int" or "bigint" when the expression's operands give it that type on the server, else empty.
     std::string IntegerType(const Expr& expr);
+    // A left-deep chain of + - * / % ^ as flat calls, left to right (see Arithmetic.h).
+    std::string ChainSql(const Expr& expr);
+    // a AND b AND c ... (or OR) without one level of parentheses per term.
+    std::string ConditionChainSql(const Expr& expr);
     // A GROUP BY or ORDER BY term.
     std::string Grouping(const Expr& expr);
     std::string ColumnSql(const Name& name);
