@@ -81,8 +81,7 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     m_statementError.reset();
     m_laterErrors.clear();
     // another connection may have changed rights or tables since the last batch
-    m_session.CheckRights();
-    const auto cookie = m_session.Sqlite().schemaCookie();
+    const auto cookie = m_session.CheckRights();
     if (!cookie || cookie != m_schemaCookie || &m_session.Database() != m_schemaDatabase) {
         m_tables.clear();
         m_columns.clear();

@@ -238,6 +238,10 @@ const CreateModuleStmt* Executor::View(const Name& name)
     const std::string database = m_session.Database().Name();
     if (!name.database().empty() && !server::NamesEqual(name.database(), database))
         return nullptr;
+    // a name already known as a table is no view (their names are one namespace): no
+    // look-up in the catalogue for it
+    if ((name.schema().empty() || server::NamesEqual(name.schema(), "dbo")) && m_tables.count(name.object()))
+        return nullptr;
     const auto module = FindModule(m_viewLookups, name, {server::ObjectType::View});
     return module ? module->create.get() : nullptr;
 }
@@ -291,6 +295,8 @@ void Executor::DropSessionTables(std::vector<std::string> tables)
 {
     m_pendingDrops.insert(m_pendingDrops.end(), std::make_move_iterator(tables.begin()),
                           std::make_move_iterator(tables.end()));
+    if (m_pendingDrops.empty())
+        return;
     // SQLite refuses to drop a table while a statement of the connection steps
     if (StatementsStepping())
         return;
