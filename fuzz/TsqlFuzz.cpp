@@ -173,13 +173,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// libFuzzer's timer signal can interrupt the copy; that is the harness's, not a finding.
+static void FreshServerFolder()
+{
+    for (;;) {
+        std::filesystem::remove_all(g_scratch->folder);
+        std::error_code error;
+        std::filesystem::copy(g_scratch->pristine, g_scratch->folder, std::filesystem::copy_options::recursive, error);
+        if (!error)
+            return;
+        if (error != std::errc::interrupted)
+            throw std::filesystem::filesystem_error("cannot copy the scratch server", g_scratch->pristine,
+                                                    g_scratch->folder, error);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view batch(reinterpret_cast<const char*>(data), size);
     g_batch = batch;
     // Each input on a server of its own, so that a finding replays alone.
-    std::filesystem::remove_all(g_scratch->folder);
-    std::filesystem::copy(g_scratch->pristine, g_scratch->folder, std::filesystem::copy_options::recursive);
+    FreshServerFolder();
     auto server = local::server::ServerFolder::Open(g_scratch->folder);
     {
         local::tsql::Session session(std::move(server), g_scratch->login, kDatabase);

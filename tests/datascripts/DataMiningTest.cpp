@@ -1,22 +1,32 @@
 // The data-mining objects on a product database: the address splitter, the list of data
-// sources, the All data procedure with its visibility rules, and the data cube.
+// sources, the All data procedure with its visibility rules, and the data cube; on each
+// engine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "tests/datascripts/ScriptDatabase.h"
 #include "tests/datascripts/SeedData.h"
+#include "tests/plan/DataSourceFixture.h"
+#include "tests/support/ProductDatabase.h"
+#include "tests/support/ScriptConfiguration.h"
 
 namespace {
 
-using datascripts::Table;
+using dbutest::ProductEngine;
+using dbutest::Row;
+using dbutest::Table;
+
+// The placeholders of the program's scripts come from a configuration, one per program.
+const auto* const kConfiguration =
+    ::testing::AddGlobalTestEnvironment(new DataSourceFixture(dbutest::TestDataSourceXml()));
 
 const UINT kScriptIds[] = {143, 144, 145, 146, 155};
 
-class DataMining : public ::testing::Test {
+class DataMining : public ::testing::TestWithParam<ProductEngine> {
 protected:
+    DataMining() : db(GetParam()) {}
     void SetUp() override
     {
         for (UINT id : kScriptIds) db.RunScript(id);
@@ -30,10 +40,10 @@ protected:
         return rows;
     }
 
-    datascripts::ScriptDatabase db;
+    dbutest::ProductDatabase db;
 };
 
-TEST_F(DataMining, EveryScriptRunsAgainOnTheObjectsItMadeBefore)
+TEST_P(DataMining, EveryScriptRunsAgainOnTheObjectsItMadeBefore)
 {
     for (UINT id : kScriptIds) db.RunScript(id);
     Table objects = db.Rows("SELECT name, RTRIM(type) FROM sys.objects WHERE name IN ('SplitAddress', 'VQA_GetClientData', "
@@ -56,7 +66,7 @@ TEST_F(DataMining, EveryScriptRunsAgainOnTheObjectsItMadeBefore)
                      {"_vqa_CreateView", "P"}}));
 }
 
-TEST_F(DataMining, TheProceduresOfTheDataMiningClientAndTrackersHideTheirDefinitions)
+TEST_P(DataMining, TheProceduresOfTheDataMiningClientAndTrackersHideTheirDefinitions)
 {
     const Table modules = db.Rows(
         "SELECT o.name, CASE WHEN m.definition IS NULL THEN 'hidden' ELSE 'shown' END FROM sys.sql_modules AS m "
@@ -74,11 +84,11 @@ TEST_F(DataMining, TheProceduresOfTheDataMiningClientAndTrackersHideTheirDefinit
     EXPECT_EQ(sorted, expected);
 }
 
-TEST_F(DataMining, SplitAddressGivesOneRowOfFourLines)
+TEST_P(DataMining, SplitAddressGivesOneRowOfFourLines)
 {
     struct Case {
         const char* arguments;
-        datascripts::Row lines;
+        Row lines;
     };
     const Case cases[] = {
         {"NULL, ','", {"", "", "", ""}},
@@ -97,7 +107,7 @@ TEST_F(DataMining, SplitAddressGivesOneRowOfFourLines)
     }
 }
 
-TEST_F(DataMining, DatasourcesHoldTheirTwoRowsListedUnderTheProductName)
+TEST_P(DataMining, DatasourcesHoldTheirTwoRowsListedUnderTheProductName)
 {
     const Table rows = {{"Quillex", "1", "All data", "VQA_GetClientData", "52"},
                         {"Quillex", "2", "data cube", "CubeDatasource", "9"}};
@@ -109,12 +119,12 @@ TEST_F(DataMining, DatasourcesHoldTheirTwoRowsListedUnderTheProductName)
     db.RunScript(143);
     EXPECT_EQ(db.Rows("EXEC dbo.ListDataMiningDatasources"), rows);
     EXPECT_NE(db.Error("INSERT INTO DataMiningDatasources (DatasourceName, DatasourceSP) VALUES (N'All data', N'X')"),
-              "<no error>");
+              "");
     EXPECT_NE(db.Error("INSERT INTO DataMiningDatasources (DatasourceName, DatasourceSP) VALUES (N'X', N'CubeDatasource')"),
-              "<no error>");
+              "");
 }
 
-TEST_F(DataMining, ClientDataWithoutAColumnListGivesEveryColumnOfOneRow)
+TEST_P(DataMining, ClientDataWithoutAColumnListGivesEveryColumnOfOneRow)
 {
     Seed();
     const std::vector<std::string> columns = {
@@ -133,13 +143,13 @@ TEST_F(DataMining, ClientDataWithoutAColumnListGivesEveryColumnOfOneRow)
     const Table alpha = db.Rows("EXEC dbo.VQA_GetClientData @WindowsUser = N'PRACTICE\\ann', "
                                 "@whereClause = '[Client:Code] = ''A1'' AND [Schedule:Field] = ''Rent''', @top = 5");
     ASSERT_EQ(alpha.size(), 1u);
-    EXPECT_EQ(datascripts::Row(alpha[0].begin(), alpha[0].begin() + 12),
-              (datascripts::Row{datascripts::kAlpha, "Alpha", "A1", "Person", "1 High St", "Town", "County",
+    EXPECT_EQ(Row(alpha[0].begin(), alpha[0].begin() + 12),
+              (Row{datascripts::kAlpha, "Alpha", "A1", "Person", "1 High St", "Town", "County",
                                 "AB1 2CD", "ann", "bob", "cat", "dan"}));
 }
 
 // Who sees which clients and partnerships in the All data source.
-TEST_F(DataMining, ClientDataShowsOnlyWhatTheUserMaySee)
+TEST_P(DataMining, ClientDataShowsOnlyWhatTheUserMaySee)
 {
     Seed();
     struct Case {
@@ -165,7 +175,7 @@ TEST_F(DataMining, ClientDataShowsOnlyWhatTheUserMaySee)
             << c.arguments;
 }
 
-TEST_F(DataMining, ClientDataGivesTheDistinctRowsOfTheListedColumnsThatPassTheFilter)
+TEST_P(DataMining, ClientDataGivesTheDistinctRowsOfTheListedColumnsThatPassTheFilter)
 {
     Seed();
     struct Case {
@@ -200,7 +210,7 @@ TEST_F(DataMining, ClientDataGivesTheDistinctRowsOfTheListedColumnsThatPassTheFi
     EXPECT_EQ(ClientData("@SuperUser = 1, @columnList = '[Schedule:Field]', @top = 2").size(), 2u);
 }
 
-TEST_F(DataMining, ClientDataRefusesARowLimitBelowOne)
+TEST_P(DataMining, ClientDataRefusesARowLimitBelowOne)
 {
     for (const char* top : {"NULL", "0", "-1"})
         EXPECT_EQ(db.Error(std::string("EXEC dbo.VQA_GetClientData @SuperUser = 1, @top = ") + top),
@@ -219,7 +229,7 @@ constexpr const char* kAggregateTables =
     "'_vqa_AggClientDetails', '_vqa_AggClientYears', '_vqa_AggTrackerTotals', '_vqa_AggComputationTotals', "
     "'_vqa_AggSectionTotals', '_vqa_AggPayments')";
 
-TEST_F(DataMining, CubeViewJoinsTheAggregatesPerClientAndYear)
+TEST_P(DataMining, CubeViewJoinsTheAggregatesPerClientAndYear)
 {
     Seed();
     db.Execute(kBuildCube);
@@ -246,5 +256,8 @@ TEST_F(DataMining, CubeViewJoinsTheAggregatesPerClientAndYear)
     db.Execute("EXEC dbo._vqa_AggTotals_Init");
     EXPECT_EQ(db.Rows(kAggregateTables), (Table{{"0"}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, DataMining, ::testing::ValuesIn(dbutest::ProductEngines()),
+                         [](const auto& info) { return dbutest::EngineName(info.param); });
 
 }  // namespace

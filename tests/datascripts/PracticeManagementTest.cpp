@@ -1,19 +1,21 @@
 // The practice-management procedures on a small seeded practice: what each returns, in
-// which order, and whom it shows nothing.
+// which order, and whom it shows nothing; on each engine.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/datascripts/ScriptDatabase.h"
 #include "tests/datascripts/SeedData.h"
+#include "tests/support/ProductDatabase.h"
 
 namespace {
 
-using datascripts::Table;
+using dbutest::ProductEngine;
+using dbutest::Table;
 
-class PracticeManagement : public ::testing::Test {
+class PracticeManagement : public ::testing::TestWithParam<ProductEngine> {
 protected:
+    PracticeManagement() : db(GetParam()) {}
     void SetUp() override
     {
         for (UINT id : {143u, 144u, 145u, 146u, 155u}) db.RunScript(id);
@@ -26,7 +28,7 @@ protected:
                        "', @TAXYEAR = " + std::to_string(year));
     }
 
-    datascripts::ScriptDatabase db;
+    dbutest::ProductDatabase db;
 };
 
 const Table kAlphaPayments = {
@@ -37,7 +39,7 @@ const Table kAlphaPayments = {
     {"Balancing Payment", "2025-01-31 00:00:00.000", "50", ""},
 };
 
-TEST_F(PracticeManagement, PaymentsDueListTheYearsInstalmentsEachFollowedByItsAdjustments)
+TEST_P(PracticeManagement, PaymentsDueListTheYearsInstalmentsEachFollowedByItsAdjustments)
 {
     EXPECT_EQ(db.Columns("EXEC dbo.QRM_GetPaymentsDue N'PRACTICE\\ann', '" + std::string(datascripts::kAlpha) +
                          "', 2023"),
@@ -47,13 +49,13 @@ TEST_F(PracticeManagement, PaymentsDueListTheYearsInstalmentsEachFollowedByItsAd
               (Table{{"Balancing Payment", "2023-01-31 00:00:00.000", "9", ""}}));
 }
 
-TEST_F(PracticeManagement, TaxAwareListsVisibleItemsUnconsideredFirstByTestNumber)
+TEST_P(PracticeManagement, TaxAwareListsVisibleItemsUnconsideredFirstByTestNumber)
 {
     EXPECT_EQ(Call("QRM_GetTaxAware", "PRACTICE\\ann", datascripts::kAlpha),
               (Table{{"3", "Three", ""}, {"5", "Five", ""}, {"1", "One", "Yes"}, {"2", "Two", "Yes"}}));
 }
 
-TEST_F(PracticeManagement, TaxLiabilityGivesTheThreeLatestYearsBeforeTheYearLatestFirst)
+TEST_P(PracticeManagement, TaxLiabilityGivesTheThreeLatestYearsBeforeTheYearLatestFirst)
 {
     EXPECT_EQ(Call("QRM_GetTaxLiability", "PRACTICE\\ann", datascripts::kAlpha),
               (Table{{"2022", "4", "1"}, {"2021", "3", "0"}, {"2020", "2", "0.5"}}));
@@ -63,7 +65,7 @@ TEST_F(PracticeManagement, TaxLiabilityGivesTheThreeLatestYearsBeforeTheYearLate
 
 // Who sees the client data: a group shared with the client or All Staff (in any letter
 // case), never a client with a password, never an inactive or unknown user.
-TEST_F(PracticeManagement, ClientProceduresShowOnlyWhatTheUserMaySee)
+TEST_P(PracticeManagement, ClientProceduresShowOnlyWhatTheUserMaySee)
 {
     struct Case {
         const char* user;
@@ -102,7 +104,7 @@ const std::vector<std::string> kTrackerColumns = {
     "TrackerNotes",  "EntityType",  "BillableEntityId", "TaskNotes", "Partner",    "Manager",
     "Senior",        "Trainee",     "AssignedStaff"};
 
-TEST_F(PracticeManagement, TrackersGiveOneRowPerOpenRequiredTaskInTheirColumnOrder)
+TEST_P(PracticeManagement, TrackersGiveOneRowPerOpenRequiredTaskInTheirColumnOrder)
 {
     const std::vector<Table> results =
         db.Results("EXEC dbo.GetZentoTrackersForQRM 'PRACTICE\\ann'\r\nSELECT DATEDIFF(day, GETDATE(), '2030-01-01')");
@@ -122,7 +124,7 @@ TEST_F(PracticeManagement, TrackersGiveOneRowPerOpenRequiredTaskInTheirColumnOrd
 }
 
 // Task names only, in the order returned: by billable entity, then task type.
-TEST_F(PracticeManagement, TrackersShowTheMembersGroupsOrEverythingForAllStaff)
+TEST_P(PracticeManagement, TrackersShowTheMembersGroupsOrEverythingForAllStaff)
 {
     struct Case {
         const char* user;
@@ -144,5 +146,8 @@ TEST_F(PracticeManagement, TrackersShowTheMembersGroupsOrEverythingForAllStaff)
     }
     EXPECT_EQ(db.Rows("EXEC dbo.GetZentoTrackersForQRM"), Table{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, PracticeManagement, ::testing::ValuesIn(dbutest::ProductEngines()),
+                         [](const auto& info) { return dbutest::EngineName(info.param); });
 
 }  // namespace

@@ -1,36 +1,35 @@
 // The product schema and the bulk-load procedures on the local engine: the database the
 // schema makes, the scripts run again and again, and what each procedure returns on a
-// sample of two worlds of rows.
+// sample of two worlds of rows (on SQL Server too, when one is named).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
+#include <tuple>
 
+#include "tests/plan/DataSourceFixture.h"
 #include "tests/schema/LabelGrammar.h"
-#include "tests/schema/ProductDatabase.h"
+#include "tests/schema/SampleWorld.h"
+#include "tests/support/ScriptConfiguration.h"
 
 namespace {
 
 using namespace schematest;
+using dbutest::ProductEngine;
 using sqlstore::engine::BatchResult;
 using sqlstore::engine::ResultSet;
 
-const int kScriptIds[] = {133, 134, 132, 139, 135, 137, 138};
+const auto* const kConfiguration =
+    ::testing::AddGlobalTestEnvironment(new DataSourceFixture(dbutest::TestDataSourceXml()));
 
-std::string ScriptPath(int id) { return SourcePath("resources/sql/" + std::to_string(id) + ".sql"); }
-
-std::string Scalar(const ProductDatabase& db, const std::string& query) {
-    const BatchResult result = db.Execute(query);
-    if (result.resultSets.empty() || result.resultSets.back().rows.empty()) return "<no row>";
-    const auto& field = result.resultSets.back().rows.front().front();
-    return field ? *field : "NULL";
-}
+const UINT kScriptIds[] = {133, 134, 132, 139, 135, 137, 138};
 
 TEST(ProductSchema, MakesTheDatabaseAtItsEarliestBuildWithEveryDescribedTable) {
     ProductDatabase db;
-    EXPECT_EQ(db.Database().GetBuild(), 2300u);
-    EXPECT_EQ(db.Database().GetVersion().str(), "23.0");
+    EXPECT_EQ(db.OpenDatabase()->GetBuild(), 2300u);
+    EXPECT_EQ(db.OpenDatabase()->GetVersion().str(), "23.0");
     std::map<std::string, std::vector<std::string>> found, described;
     const BatchResult columns = db.Execute("SELECT TABLE_NAME, COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS "
                                            "ORDER BY TABLE_NAME, ORDINAL_POSITION");
@@ -39,20 +38,20 @@ TEST(ProductSchema, MakesTheDatabaseAtItsEarliestBuildWithEveryDescribedTable) {
         for (const auto& column : table.columns) described[table.name].push_back(column.name);
     EXPECT_EQ(found, described);
     // The runner adds its two columns itself, as on an old product database.
-    EXPECT_EQ(Scalar(db, "SELECT COL_LENGTH('UpgradeLog', 'strSQLStatement')"), "NULL");
-    const std::string version = Scalar(db, "SELECT CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128))");
-    EXPECT_EQ(Scalar(db, "DECLARE @Major int\r\nEXEC GetServerVersion @Major = @Major OUTPUT\r\nSELECT @Major"),
+    EXPECT_EQ(db.Field("SELECT COL_LENGTH('UpgradeLog', 'strSQLStatement')"), "NULL");
+    const std::string version = db.Field("SELECT CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128))");
+    EXPECT_EQ(db.Field("DECLARE @Major int\r\nEXEC GetServerVersion @Major = @Major OUTPUT\r\nSELECT @Major"),
               version.substr(0, version.find('.')));
 }
 
 TEST(BulkLoadScripts, EachRunsTwiceAndLeavesOneProcedure) {
     ProductDatabase db;
-    for (int id : kScriptIds) {
-        db.RunScript(ScriptPath(id));
-        db.RunScript(ScriptPath(id));
+    for (UINT id : kScriptIds) {
+        db.RunScript(id);
+        db.RunScript(id);
     }
     for (const auto& procedure : DescribedSchema().procedures)
-        EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM sys.procedures WHERE name = '" + procedure.name + "'"), "1")
+        EXPECT_EQ(db.Field("SELECT COUNT(*) FROM sys.procedures WHERE name = '" + procedure.name + "'"), "1")
             << procedure.name;
 }
 
@@ -80,20 +79,32 @@ bool Foreign(const std::string& field, bool firstYearOnly) {
     return false;
 }
 
-class BulkLoadCall : public ::testing::TestWithParam<Call> {
+// A product database with every bulk-load procedure and the sample.
+std::unique_ptr<ProductDatabase> SampledDatabase(ProductEngine engine) {
+    auto db = std::make_unique<ProductDatabase>(engine);
+    for (UINT id : kScriptIds) db->RunScript(id);
+    SeedSample(*db, DescribedSchema());
+    return db;
+}
+
+// One sampled database per engine, made for the first call on it and kept for the suite.
+class BulkLoadCall : public ::testing::TestWithParam<std::tuple<ProductEngine, Call>> {
 public:
-    static void SetUpTestSuite() {
-        s_db = new ProductDatabase;
-        for (int id : kScriptIds) s_db->RunScript(ScriptPath(id));
-        SeedSample(*s_db, DescribedSchema());
-    }
-    static void TearDownTestSuite() {
-        delete s_db;
-        s_db = nullptr;
-    }
+    static void TearDownTestSuite() { s_databases.clear(); }
 
 protected:
-    static inline ProductDatabase* s_db = nullptr;
+    void SetUp() override { m_db = &Sampled(std::get<0>(GetParam())); }
+
+    static ProductDatabase& Sampled(ProductEngine engine) {
+        std::unique_ptr<ProductDatabase>& db = s_databases[engine];
+        if (!db) db = SampledDatabase(engine);
+        return *db;
+    }
+
+    ProductDatabase* m_db = nullptr;
+
+private:
+    static inline std::map<ProductEngine, std::unique_ptr<ProductDatabase>> s_databases;
 };
 
 const dbu::schemagen::Table* TableOfLabel(const std::string& label) {
@@ -103,8 +114,8 @@ const dbu::schemagen::Table* TableOfLabel(const std::string& label) {
 }
 
 TEST_P(BulkLoadCall, ReturnsLabelAndDataSetsInTurnKeptToTheEntityAskedFor) {
-    const Call& call = GetParam();
-    const BatchResult result = s_db->Execute(call.batch);
+    const Call& call = std::get<1>(GetParam());
+    const BatchResult result = m_db->Execute(call.batch);
     ASSERT_EQ(result.resultSets.size(), 2u * static_cast<std::size_t>(call.sets));
     std::set<std::string> loaded;
     int traversed = 0;
@@ -135,7 +146,7 @@ TEST_P(BulkLoadCall, ReturnsLabelAndDataSetsInTurnKeptToTheEntityAskedFor) {
         loaded.insert(label->table);
 
         if (call.wholeTables) {
-            EXPECT_EQ(std::to_string(data.rows.size()), Scalar(*s_db, "SELECT COUNT(*) FROM [" + table->name + "]"));
+            EXPECT_EQ(std::to_string(data.rows.size()), m_db->Field("SELECT COUNT(*) FROM [" + table->name + "]"));
             continue;
         }
         if (table->name == call.unrestricted) continue;
@@ -152,23 +163,29 @@ TEST_P(BulkLoadCall, ReturnsLabelAndDataSetsInTurnKeptToTheEntityAskedFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Procedures, BulkLoadCall,
-    ::testing::Values(Call{"EXEC BulkLoadReferenceData", 14, 0, true, "", false},
+    ::testing::Combine(::testing::ValuesIn(dbutest::ProductEngines()), ::testing::Values(Call{"EXEC BulkLoadReferenceData", 14, 0, true, "", false},
                       Call{"EXEC BulkLoadUserData @UserID = 'a'", 6, 0, false, "UsageAudit", false},
                       Call{"EXEC BulkLoadClientData @ClientID = 1001", 148, 1, false, "", false},
                       Call{"EXEC BulkLoadClientBeneficiaryData @ClientID = 1002", 7, 0, false, "", false},
                       Call{"EXEC BulkLoadYearData @ClientID = 1001, @Year = 2023", 57, 0, false, "", true},
                       Call{"EXEC BulkLoadPartnershipData @PClientID = 1001", 88, 8, false, "", false},
-                      Call{"EXEC BulkLoadPartnershipPartnersData @PClientID = 1001", 22, 0, false, "", false}));
+                      Call{"EXEC BulkLoadPartnershipPartnersData @PClientID = 1001", 22, 0, false, "", false})),
+    [](const auto& info) {
+        std::string name = dbutest::EngineName(std::get<0>(info.param)) + "_";
+        for (const char* c = std::get<1>(info.param).batch + 5; *c && *c != ' '; ++c) name += *c;
+        return name;
+    });
 
-TEST_F(BulkLoadCall, TheUsageAuditSetHoldsTheCurrentDayOnly) {
-    const BatchResult result = s_db->Execute("EXEC BulkLoadUserData @UserID = 'a'");
+TEST(BulkLoadUsage, TheUsageAuditSetHoldsTheCurrentDayOnly) {
+    const std::unique_ptr<ProductDatabase> db = SampledDatabase(ProductEngine::Local);
+    const BatchResult result = db->Execute("EXEC BulkLoadUserData @UserID = 'a'");
     ASSERT_EQ(result.resultSets.size(), 12u);
     ASSERT_EQ(*result.resultSets[10].rows.at(0).at(0), "UsageAudit");
     const ResultSet& audit = result.resultSets[11];
     // One row of each user from today; the row of an earlier day stays behind.
     ASSERT_EQ(audit.rows.size(), 2u);
     for (const auto& row : audit.rows) EXPECT_NE(*row.at(0), kOldUsageAuditId);
-    EXPECT_EQ(Scalar(*s_db, "SELECT COUNT(*) FROM UsageAudit"), "3");
+    EXPECT_EQ(db->Field("SELECT COUNT(*) FROM UsageAudit"), "3");
 }
 
 TEST(LabelGrammar, ReadsTheFormsTheClientKnowsAndNothingElse) {

@@ -2,7 +2,7 @@
 // types, nullability, defaults and keys (tables may gain columns only at their end).
 #include <gtest/gtest.h>
 
-#include "tests/schema/ProductDatabase.h"
+#include "tests/schema/SampleWorld.h"
 
 namespace {
 

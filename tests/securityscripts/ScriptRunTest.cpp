@@ -34,15 +34,15 @@ TEST_F(ScriptRun, TheRecalculationFlagsAreSetForTheProgramsYearOnly) {
         "INSERT INTO NewInterestUT (lClientid, nYear, lAssetId) VALUES (1, 2024, 1), (1, 2022, 1)");
     for (int run = 0; run < 2; ++run) RunScript(141);
     EXPECT_EQ(Rows("SELECT nYear, bRecalculate FROM NewShare ORDER BY nYear"),
-              (std::vector<std::string>{"2023\t0", "2024\t1", "2025\t0"}));
+              (Table{{"2023", "0"}, {"2024", "1"}, {"2025", "0"}}));
     EXPECT_EQ(Rows("SELECT nYear, bRecalculate FROM NewInterestUT ORDER BY nYear"),
-              (std::vector<std::string>{"2022\t0", "2024\t1"}));
+              (Table{{"2022", "0"}, {"2024", "1"}}));
 }
 
 TEST_F(ScriptRun, TheDataMiningLoginGetsAUserThatReadsEveryTable) {
     for (int run = 0; run < 2; ++run) RunScript(153);
     EXPECT_EQ(Rows("SELECT type, default_database_name FROM sys.server_principals WHERE name = N'QuillexDM'"),
-              std::vector<std::string>{"S\tQuillex"});
+              (Table{{"S", "Quillex"}}));
     EXPECT_EQ(Field("SELECT type FROM sys.database_principals WHERE name = N'QuillexDM'"), "S");
     EXPECT_EQ(Field("SELECT IS_ROLEMEMBER(N'db_datareader', N'QuillexDM')"), "1");
     auto dm = Connect(kDataMiningUser, kDataMiningPassword);
@@ -51,7 +51,7 @@ TEST_F(ScriptRun, TheDataMiningLoginGetsAUserThatReadsEveryTable) {
 }
 
 TEST_F(ScriptRun, AUserThatCannotBeMadeRaisesTheDataMiningError) {
-    admin->execute("CREATE LOGIN [QuillexDM] WITH PASSWORD = N'Dm-pw 2', CHECK_POLICY = OFF");
+    db.CreateLogin(kDataMiningUser, kDataMiningPassword);
     admin->execute("CREATE USER [Elsewhere] FOR LOGIN [QuillexDM]");
     const std::vector<std::string> batches = Batches(153);
     ASSERT_EQ(batches.size(), 3u);
@@ -92,14 +92,14 @@ INSTANTIATE_TEST_SUITE_P(Cube, DataMiningGrants,
 
 TEST_F(ScriptRun, WithoutAQrmUserLoginThePracticeManagementScriptChangesNothing) {
     const std::string principals = "SELECT name FROM sys.database_principals ORDER BY name";
-    const std::vector<std::string> before = Rows(principals);
+    const Table before = Rows(principals);
     for (int run = 0; run < 2; ++run) RunScript(156);
     EXPECT_EQ(Rows(principals), before);
     EXPECT_EQ(Field("SELECT COUNT(*) FROM sys.server_principals WHERE name = N'QRMUser'"), "0");
 }
 
 TEST_F(ScriptRun, WithAQrmUserLoginThePracticeManagementUserRunsItsProcedure) {
-    admin->execute("CREATE LOGIN [QRMUser] WITH PASSWORD = N'Qrm-pw', CHECK_POLICY = OFF");
+    db.CreateLogin("QRMUser", "Qrm-pw");
     for (int run = 0; run < 2; ++run) RunScript(156);
     EXPECT_EQ(Field("SELECT type FROM sys.database_principals WHERE name = N'QRMUser'"), "S");
     auto qrm = Connect("QRMUser", "Qrm-pw");
@@ -162,7 +162,7 @@ TEST_F(ScriptRun, TheSecurityProcedureMakesTheLoginsUsersMembershipsAndGrants) {
 
     EXPECT_EQ(Rows("SELECT name, default_database_name, default_language_name FROM sys.server_principals "
                    "WHERE name IN (N'QuillexUser', N'QuillexDM') ORDER BY name"),
-              (std::vector<std::string>{"QuillexDM\tQuillex\tus_english", "QuillexUser\tQuillex\tBritish"}));
+              (Table{{"QuillexDM", "Quillex", "us_english"}, {"QuillexUser", "Quillex", "British"}}));
     EXPECT_EQ(Field("SELECT SUSER_SNAME(sid) FROM sys.database_principals WHERE name = N'dbo'"), "QuillexSA");
     EXPECT_EQ(Field("SELECT COUNT(*) FROM sys.schemas WHERE name = N'QuillexAdmin'"), "0");
     EXPECT_EQ(Field("SELECT type FROM sys.database_principals WHERE name = N'QuillexAdmin'"), "S");
@@ -175,7 +175,7 @@ TEST_F(ScriptRun, TheSecurityProcedureMakesTheLoginsUsersMembershipsAndGrants) {
     EXPECT_EQ(Field("SELECT IS_ROLEMEMBER(N'db_owner', N'QuillexDM')"), "0");
 
     EXPECT_EQ(Rows("SELECT strUserId, bActive, binPassword, binPasswordHash, nPasswordSalt FROM [USER]"),
-              std::vector<std::string>{"AdminZento\t1\t0102030405060708090A0B0C0D\tA1A2A3A4A5A6A7A8A9AAABACAD\t-1234567"});
+              (Table{{"AdminZento", "1", "0102030405060708090A0B0C0D", "A1A2A3A4A5A6A7A8A9AAABACAD", "-1234567"}}));
     EXPECT_EQ(Field("SELECT EngineVersionSupported FROM [Version]"), "16");
     EXPECT_EQ(Field("SELECT COUNT(*) FROM [Connection]"), "0");
     EXPECT_EQ(Field("SELECT type FROM sys.objects WHERE name = N'CleanConnections'"), "P ");
@@ -196,7 +196,7 @@ TEST_F(ScriptRun, TheSecurityProcedureGrantsAreInTheCatalogue) {
     admin->execute("CREATE FUNCTION [dbo].[Lines] (@s varchar(10)) RETURNS TABLE AS RETURN (SELECT @s AS line)");
     RunScript(142);
     // Every procedure and scalar function there is when the cursor runs: CleanConnections comes later.
-    const std::vector<std::string> executable =
+    const Table executable =
         Rows("SELECT name FROM sys.objects WHERE type IN (N'P', N'FN') AND name <> N'CleanConnections' ORDER BY name");
     admin->execute("EXEC [dbo].[Security]");
 
@@ -204,25 +204,25 @@ TEST_F(ScriptRun, TheSecurityProcedureGrantsAreInTheCatalogue) {
                    "ON u.principal_id = p.grantee_principal_id WHERE u.name = N'QuillexUser' AND p.class = 1 "
                    "AND p.permission_name = N'EXECUTE' AND p.state_desc = N'GRANT' ORDER BY 1"),
               executable);
-    EXPECT_NE(std::find(executable.begin(), executable.end(), "Twice"), executable.end());
-    EXPECT_EQ(std::find(executable.begin(), executable.end(), "Lines"), executable.end());
+    EXPECT_NE(std::find(executable.begin(), executable.end(), dbutest::Row{"Twice"}), executable.end());
+    EXPECT_EQ(std::find(executable.begin(), executable.end(), dbutest::Row{"Lines"}), executable.end());
     EXPECT_EQ(Rows("SELECT r.name FROM sys.database_role_members AS rm "
                    "JOIN sys.database_principals AS r ON r.principal_id = rm.role_principal_id "
                    "JOIN sys.database_principals AS m ON m.principal_id = rm.member_principal_id "
                    "WHERE m.name = N'QuillexUser' ORDER BY 1"),
-              (std::vector<std::string>{"db_datareader", "db_datawriter", "db_owner"}));
+              (Table{{"db_datareader"}, {"db_datawriter"}, {"db_owner"}}));
     EXPECT_EQ(Rows("SELECT p.permission_name FROM sys.server_permissions AS p JOIN sys.server_principals AS l "
                    "ON l.principal_id = p.grantee_principal_id WHERE l.name = N'QuillexUser' "
                    "AND p.permission_name = N'VIEW SERVER STATE' AND p.state_desc = N'GRANT'"),
-              std::vector<std::string>{"VIEW SERVER STATE"});
+              (Table{{"VIEW SERVER STATE"}}));
     EXPECT_EQ(Rows("SELECT p.permission_name FROM sys.server_permissions AS p JOIN sys.server_principals AS l "
                    "ON l.principal_id = p.grantee_principal_id WHERE l.name = N'QuillexAdmin' ORDER BY 1"),
-              (std::vector<std::string>{"CONNECT SQL", "VIEW ANY DEFINITION", "VIEW SERVER STATE"}));
+              (Table{{"CONNECT SQL"}, {"VIEW ANY DEFINITION"}, {"VIEW SERVER STATE"}}));
     EXPECT_EQ(Rows("SELECT r.name FROM sys.server_role_members AS srm "
                    "JOIN sys.server_principals AS r ON r.principal_id = srm.role_principal_id "
                    "JOIN sys.server_principals AS m ON m.principal_id = srm.member_principal_id "
                    "WHERE m.name = N'QuillexAdmin' ORDER BY 1"),
-              (std::vector<std::string>{"securityadmin", "sysadmin"}));
+              (Table{{"securityadmin"}, {"sysadmin"}}));
 }
 
 std::string SessionId(Connection& connection) {
@@ -233,16 +233,16 @@ std::string SessionId(Connection& connection) {
 TEST_F(ScriptRun, CleanConnectionsKeepsTheRowsOfLiveClientSessionsOnThisDatabase) {
     RunScript(142);
     admin->execute("EXEC [dbo].[Security]");
-    CreateDatabase("Elsewhere");
+    const std::string elsewhereName = db.CreateDatabase("Elsewhere");
     auto client = Connect(kStandardUser, kStandardPassword, "Quillex Tax 2024");
     auto otherClient = Connect(kAdmin, kAdminPassword, "Zento Practice");
-    auto elsewhere = Connect(kAdmin, kAdminPassword, "Quillex Tax 2024", "Elsewhere");
+    auto elsewhere = Connect(kAdmin, kAdminPassword, "Quillex Tax 2024", elsewhereName);
     auto notAClient = Connect(kAdmin, kAdminPassword, "Some Report Tool");
     admin->execute("INSERT INTO [Connection] (lConnectionId, UserId) VALUES (" + SessionId(*client) + ", 'client'), (" +
                    SessionId(*otherClient) + ", 'other'), (" + SessionId(*elsewhere) + ", 'elsewhere'), (" +
                    SessionId(*notAClient) + ", 'tool'), (" + SessionId(*admin) + ", 'admin'), (32000, 'gone')");
     client->execute("EXEC [dbo].[CleanConnections]");
-    EXPECT_EQ(Rows("SELECT UserId FROM [Connection] ORDER BY UserId"), (std::vector<std::string>{"client", "other"}));
+    EXPECT_EQ(Rows("SELECT UserId FROM [Connection] ORDER BY UserId"), (Table{{"client"}, {"other"}}));
 }
 
 void WithoutDefaultAppUser(CString& text) {
@@ -263,7 +263,7 @@ TEST_F(ScriptRun, TheSecurityProcedureMakesTheQrmUserOnlyWithItsLogin) {
     RunScript(142);
     admin->execute("EXEC [dbo].[Security]");
     EXPECT_EQ(Field("SELECT COUNT(*) FROM sys.database_principals WHERE name = N'QRMUser'"), "0");
-    admin->execute("CREATE LOGIN [QRMUser] WITH PASSWORD = N'Qrm-pw', CHECK_POLICY = OFF");
+    db.CreateLogin("QRMUser", "Qrm-pw");
     admin->execute("EXEC [dbo].[Security]");
     auto qrm = Connect("QRMUser", "Qrm-pw");
     EXPECT_EQ(ErrorOf(*qrm, Exec("GetZentoTrackersForQRM")), "");

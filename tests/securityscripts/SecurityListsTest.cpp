@@ -10,13 +10,15 @@
 
 #include "app/CDatabaseUpgraderApp.h"
 #include "tests/plan/DataSourceFixture.h"
-#include "tests/securityscripts/ScriptFiles.h"
 #include "tests/securityscripts/SecurityConfiguration.h"
+#include "tests/support/ProductDatabase.h"
+#include "tests/support/ScriptConfiguration.h"
 
 namespace {
 
-using sectest::ScriptText;
-using sectest::Split;
+using dbutest::ScriptText;
+
+std::vector<std::string> Split(const std::string& text) { return dbutest::SplitBatches(text); }
 
 const auto* const kConfiguration =
     ::testing::AddGlobalTestEnvironment(new DataSourceFixture(sectest::SecurityDataSourceXml("LocalServer")));
@@ -91,7 +93,7 @@ TEST_F(SecurityLists, TheJoinedSecurityTextRunsTwoPairsOfBatchesTogether) {
     for (std::size_t i = 1; i + 1 < grants.size(); ++i) EXPECT_TRUE(Holds(list, grants[i])) << i;
     // 156 is one batch and the last; the procedure call follows it separately.
     EXPECT_EQ(list.back(), "\r\n" + ScriptText(156));
-    for (const std::string& placeholder : sectest::kPlaceholders)
+    for (const std::string& placeholder : dbutest::kPlaceholders)
         EXPECT_FALSE(AnyHolds(list, placeholder)) << placeholder;
     EXPECT_TRUE(AnyHolds(list, "DECLARE @password varbinary(13) = 0x0102030405060708090A0B0C0D\r\n"));
     EXPECT_TRUE(AnyHolds(list, "DECLARE @salt nvarchar(11) = N'-1234567'\r\n"));

@@ -386,7 +386,8 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
         if (value.type == SqlValue::Type::Integer) {
             result = value.integer;
         } else if (value.type == SqlValue::Type::Real) {
-            if (!(value.real > -9.3e18 && value.real < 9.3e18))
+            // [-2^63, 2^63): every double there converts to int64 exactly; anything else overflows.
+            if (!(value.real >= -9223372036854775808.0 && value.real < 9223372036854775808.0))
                 throw engine::EngineError("Arithmetic overflow error converting expression to data type " +
                                           type.name + ".");
             result = static_cast<std::int64_t>(value.real);

@@ -1,11 +1,7 @@
-#include "tests/schema/ProductDatabase.h"
+#include "tests/schema/SampleWorld.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
-#include "libs/sqlstore/DatabaseAccess.h"
-#include "plan/SplitScriptBatches.h"
 #include "tools/schemagen/SchemaReader.h"
 
 namespace schematest {
@@ -15,33 +11,9 @@ using dbu::schemagen::Link;
 using dbu::schemagen::Schema;
 using dbu::schemagen::Table;
 
-std::string SourcePath(const std::string& relative) { return std::string(DBU_SOURCE_DIR) + "/" + relative; }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 const Schema& DescribedSchema() {
     static const Schema schema = dbu::schemagen::ReadSchemaFile(SourcePath("resources/schema/ProductSchema.xml"));
     return schema;
-}
-
-ProductDatabase::ProductDatabase() : m_database(sqlstore::DatabaseAccess::Open(m_server.ConnectionText())) {
-    RunScript(SourcePath("resources/schema/Product.sql"));
-}
-
-void ProductDatabase::RunScript(const std::string& path) {
-    const std::string text = ReadFile(path);
-    CArray<CString, const char*> batches;
-    SplitScriptBatches(text.c_str(), batches);
-    for (int i = 0; i < batches.GetSize(); ++i) {
-        const std::string& batch = batches[i].str();
-        const std::size_t first = batch.find_first_not_of(" \t\r\n");
-        if (first == std::string::npos) continue;
-        m_database->Execute(batch.substr(first, batch.find_last_not_of(" \t\r\n") - first + 1).c_str());
-    }
 }
 
 namespace {
@@ -125,8 +97,7 @@ bool InReferenceData(const Schema& schema, const std::string& table) {
 
 }  // namespace
 
-void SeedSample(ProductDatabase& database, const Schema& schema) {
-    DB::Database& db = database.Database();
+void SeedSample(ProductDatabase& db, const Schema& schema) {
     for (SampleWorld world : {kWorldA, kWorldB}) {
         for (const Table& table : schema.tables) {
             if (table.name == "Version" || table.name == "UpgradeLog") continue;
