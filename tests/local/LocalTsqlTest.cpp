@@ -113,7 +113,7 @@ TEST_F(LocalTsql, IdentityTablesOfTheScripts)
     EXPECT_EQ(Scalar("SELECT SCOPE_IDENTITY()"), "2");
     const std::string duplicate = Error("INSERT INTO DataMiningDatasources (DatasourceName, DatasourceSP) VALUES ('All Data', 'x')");
     EXPECT_THAT(duplicate, ::testing::StartsWith("Violation of UNIQUE KEY constraint 'UQ__DataMini__"));
-    EXPECT_THAT(duplicate, ::testing::EndsWith("'. Cannot insert duplicate key in object 'dbo.DataMiningDatasources'."));
+    EXPECT_THAT(duplicate, ::testing::EndsWith("'. Cannot insert duplicate key in object 'dbo.DataMiningDatasources'. The duplicate key value is (All Data)."));
     EXPECT_EQ(Error("INSERT INTO DataMiningDatasources (DatasourceId, DatasourceName, DatasourceSP) VALUES (9, 'a', 'b')"),
               "Cannot insert explicit value for identity column in table 'DataMiningDatasources' when IDENTITY_INSERT "
               "is set to OFF.");

@@ -394,6 +394,7 @@ struct PrintStmt : Stmt {
 struct RaiserrorStmt : Stmt {
     RaiserrorStmt() : Stmt(StmtKind::Raiserror) {}
     std::vector<ExprPtr> args;      // message, severity, state, arguments...
+    bool withLog = false;
 };
 
 struct TryCatchStmt : Stmt {

@@ -29,6 +29,11 @@ SqlValue StoreValue(const SqlValue& value, const ColumnTarget& target, std::stri
             text.append(limit - CharacterCount(text), ' ');
         return SqlValue::Text(std::move(text));
     }
+    if (family == TypeFamily::Binary && value.type == SqlValue::Type::Text)
+        throw engine::EngineError("Implicit conversion from data type varchar to " + target.type.name +
+                                      (target.type.isMax() ? "(max)" : "") +
+                                      " is not allowed. Use the CONVERT function to run this query.",
+                                  "42000", 257);
     if (family == TypeFamily::Binary && target.type.length && !target.type.isMax()) {
         const SqlValue bytes = ConvertValue(value, DataType{"varbinary", -1, {}}, false, dateFormat);
         if (bytes.text.size() > static_cast<std::size_t>(*target.type.length))

@@ -4,11 +4,13 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/tsql/CatalogViews.h"
+#include "libs/sqlstore/local/tsql/DateFunctions.h"
 #include "libs/sqlstore/local/tsql/Nesting.h"
 #include "libs/sqlstore/local/tsql/Parser.h"
 #include "libs/sqlstore/local/tsql/Query.h"
@@ -660,9 +662,43 @@ void Executor::Count(long long rows)
     m_result->rowsAffected = rows;
 }
 
+namespace {
+
+// Whether the expression is a datetime or smalldatetime on the server, as far as its own form tells.
+bool IsLegacyDateTime(const Expr& expr, Executor& executor)
+{
+    const auto legacy = [](const std::string& name) {
+        const std::string lower = Lower(name);
+        return lower == "datetime" || lower == "smalldatetime";
+    };
+    switch (expr.kind) {
+    case ExprKind::Variable:
+        return legacy(executor.VariableTypeName(expr.text));
+    case ExprKind::Cast:
+        return legacy(expr.type.name);
+    case ExprKind::Function: {
+        const std::string name = Upper(expr.name.object());
+        if (expr.name.parts.size() > 1)
+            return false;
+        if (name == "DATEADD")
+            return expr.args.size() == 3 && IsLegacyDateTime(*expr.args[2], executor);
+        return name == "GETDATE" || name == "GETUTCDATE" || name == "CURRENT_TIMESTAMP";
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 void Executor::Print(const PrintStmt& stmt)
 {
-    Message(Evaluate(*stmt.value).ToText().value_or(""));
+    SqlValue value = Evaluate(*stmt.value);
+    // PRINT converts to text as CAST does: a datetime in the default style, "Dec 18 2026 10:03PM"
+    if (IsLegacyDateTime(*stmt.value, *this))
+        if (auto styled = FormatDateStyle(value, DataType{"varchar", 30, {}}, kDefaultStyle))
+            value = *styled;
+    Message(value.ToText().value_or(""));
 }
 
 void Executor::Raiserror(const RaiserrorStmt& stmt)
@@ -680,7 +716,19 @@ void Executor::Raiserror(const RaiserrorStmt& stmt)
     } else {
         message = FormatRaiserror(first.ToText().value_or(""), std::vector<SqlValue>(values.begin() + 3, values.end()));
     }
-    const std::int64_t severity = ConvertValue(values[1], DataType{"int", {}, {}}, false).integer;
+    // the server reads a severity below 0 as 0 and one above 25 as 25
+    const std::int64_t severity =
+        std::clamp<std::int64_t>(ConvertValue(values[1], DataType{"int", {}, {}}, false).integer, 0, 25);
+    if (stmt.withLog && !m_session.IsSysadmin())
+        throw engine::EngineError("Only System Administrator can specify WITH LOG option for RAISERROR command.",
+                                  "42000", 2778);
+    if (severity > 18 && !stmt.withLog)
+        throw engine::EngineError("Error severity levels greater than 18 can only be specified by members of the "
+                                  "sysadmin role, using the WITH LOG option.",
+                                  "42000", 2754);
+    // 20 and above end the connection on the server
+    if (severity > 19)
+        throw NotSupported("RAISERROR of severity " + std::to_string(severity));
     m_raisedSeverity = static_cast<long>(severity);
     m_raisedState = static_cast<long>(ConvertValue(values[2], DataType{"int", {}, {}}, false).integer);
     if (severity > 18)

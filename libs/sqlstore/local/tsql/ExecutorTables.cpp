@@ -76,7 +76,7 @@ ColumnInfo InfoOf(const TableColumn& column)
 
 TableColumn Executor::ModelColumn(const ColumnDef& column)
 {
-    CheckDataType(column.type);
+    CheckDataType(column.type, column.name);
     TableColumn result;
     result.name = column.name;
     if (column.identity) {

@@ -1,5 +1,6 @@
 #include "libs/sqlstore/local/tsql/Functions.h"
 #include "libs/sqlstore/local/tsql/Arithmetic.h"
+#include "libs/sqlstore/local/tsql/DuplicateKeys.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
 
 #include <sqlite3.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <chrono>
 #include <ctime>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -151,20 +153,37 @@ DBU_FUNCTION(Store)
     });
 }
 
+// Characters first..first+count-1 (0-based) of a text; bytes of a binary value.
+SqlValue Characters(const SqlValue& value, std::int64_t first, std::int64_t count)
+{
+    const bool bytes = value.type == SqlValue::Type::Blob;
+    const std::string text = bytes ? value.text : Text(value);
+    const std::int64_t size = static_cast<std::int64_t>(bytes ? text.size() : CharacterCount(text));
+    first = std::clamp<std::int64_t>(first, 0, size);
+    count = std::clamp<std::int64_t>(count, 0, size - first);
+    if (bytes)
+        return SqlValue::Bytes(text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(count)));
+    const std::size_t from = FirstCharacters(text, static_cast<std::size_t>(first)).size();
+    return SqlValue::Text(FirstCharacters(std::string_view(text).substr(from), static_cast<std::size_t>(count)));
+}
+
 DBU_FUNCTION(Len)
 {
     Call(ctx, argc, argv, [](const Args& a) {
         if (a[0].isNull())
             return SqlValue::Null();
+        if (a[0].type == SqlValue::Type::Blob)
+            return SqlValue::Int(static_cast<std::int64_t>(a[0].text.size()));
         std::string text = Text(a[0]);
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
-        return SqlValue::Int(static_cast<std::int64_t>(text.size()));
+        return SqlValue::Int(static_cast<std::int64_t>(CharacterCount(text)));
     });
 }
 
 DBU_FUNCTION(DataLength)
 {
+    // tsql_datalength(value, bytes per character): 2 for nchar and nvarchar, else 1
     Call(ctx, argc, argv, [](const Args& a) {
         if (a[0].isNull())
             return SqlValue::Null();
@@ -172,7 +191,18 @@ DBU_FUNCTION(DataLength)
             return SqlValue::Int(a[0].integer >= -2147483648LL && a[0].integer <= 2147483647LL ? 4 : 8);
         if (a[0].type == SqlValue::Type::Real)
             return SqlValue::Int(8);
-        return SqlValue::Int(static_cast<std::int64_t>(a[0].text.size()));
+        if (a[0].type == SqlValue::Type::Blob)
+            return SqlValue::Int(static_cast<std::int64_t>(a[0].text.size()));
+        const std::string& text = a[0].text;
+        if (a.size() < 2 || Integer(a[1]) != 2)
+            return SqlValue::Int(static_cast<std::int64_t>(CharacterCount(text)));
+        // UTF-16: a character beyond the first plane takes two units
+        std::int64_t units = 0;
+        for (char ch : text) {
+            const auto byte = static_cast<unsigned char>(ch);
+            units += (byte & 0xC0) == 0x80 ? 0 : byte >= 0xF0 ? 2 : 1;
+        }
+        return SqlValue::Int(2 * units);
     });
 }
 
@@ -184,8 +214,7 @@ DBU_FUNCTION(Left)
         const std::int64_t n = Integer(a[1]);
         if (n < 0)
             throw engine::EngineError("Invalid length parameter passed to the left function.");
-        const std::string text = Text(a[0]);
-        return SqlValue::Text(text.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(n, text.size()))));
+        return Characters(a[0], 0, n);
     });
 }
 
@@ -197,9 +226,9 @@ DBU_FUNCTION(Right)
         const std::int64_t n = Integer(a[1]);
         if (n < 0)
             throw engine::EngineError("Invalid length parameter passed to the right function.");
-        const std::string text = Text(a[0]);
-        const std::size_t keep = static_cast<std::size_t>(std::min<std::int64_t>(n, text.size()));
-        return SqlValue::Text(text.substr(text.size() - keep));
+        const std::int64_t size = static_cast<std::int64_t>(
+            a[0].type == SqlValue::Type::Blob ? a[0].text.size() : CharacterCount(Text(a[0])));
+        return Characters(a[0], size - std::min(n, size), n);
     });
 }
 
@@ -212,13 +241,13 @@ DBU_FUNCTION(Substring)
         const std::int64_t length = Integer(a[2]);
         if (length < 0)
             throw engine::EngineError("Invalid length parameter passed to the substring function.");
-        const std::string text = Text(a[0]);
         // characters start..start+length-1, 1-based, clipped to the text
         const std::int64_t first = std::max<std::int64_t>(start, 1);
-        const std::int64_t last = std::min<std::int64_t>(start + length - 1, static_cast<std::int64_t>(text.size()));
+        const std::int64_t last = start > std::numeric_limits<std::int64_t>::max() - length ? std::numeric_limits<std::int64_t>::max()
+                                                                                          : start + length - 1;
         if (last < first)
-            return SqlValue::Text("");
-        return SqlValue::Text(text.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1)));
+            return Characters(a[0], 0, 0);
+        return Characters(a[0], first - 1, last - first + 1);
     });
 }
 
@@ -519,6 +548,7 @@ void RegisterFunctions(sqlite3* db, FunctionContext* context)
         {"tsql_store", 8, Store, true, false},
         {"tsql_len", 1, Len, true, false},
         {"tsql_datalength", 1, DataLength, true, false},
+        {"tsql_datalength", 2, DataLength, true, false},
         {"tsql_left", 2, Left, true, false},
         {"tsql_right", 2, Right, true, false},
         {"tsql_substring", 3, Substring, true, false},
@@ -560,6 +590,7 @@ void RegisterFunctions(sqlite3* db, FunctionContext* context)
         RegisterCatalogFunctions(db, context);
     RegisterDateFunctions(db, context);
     RegisterCollations(db);
+    RegisterKeyNote(db);
 }
 
 }  // namespace sqlstore::local::tsql

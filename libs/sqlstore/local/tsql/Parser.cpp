@@ -132,8 +132,12 @@ void Parser::SyntaxError() const
 
 void Parser::SyntaxErrorAt(const Token& token) const
 {
-    if (token.is(TokenKind::End))
-        throw engine::EngineError("Incorrect syntax near the end of the batch.");
+    if (token.is(TokenKind::End)) {
+        // the server names the last word the batch has
+        if (m_tokens.size() >= 2 && !m_tokens[m_tokens.size() - 2].is(TokenKind::End))
+            SyntaxErrorAt(m_tokens[m_tokens.size() - 2]);
+        throw engine::EngineError("Incorrect syntax near the end of the batch.", "42000", 102);
+    }
     std::string text = token.kind == TokenKind::String || token.kind == TokenKind::BracketName ||
                                token.kind == TokenKind::QuotedName
                            ? token.value
@@ -614,7 +618,9 @@ StmtPtr Parser::ParseRaiserror()
         SyntaxError();
     if (AcceptWord("WITH")) {
         do {
-            if (!AcceptWord("LOG") && !AcceptWord("NOWAIT") && !AcceptWord("SETERROR"))
+            if (AcceptWord("LOG"))
+                stmt->withLog = true;
+            else if (!AcceptWord("NOWAIT") && !AcceptWord("SETERROR"))
                 SyntaxError();
         } while (AcceptSymbol(","));
     }

@@ -58,7 +58,7 @@ bool Query::Step()
     if (rc == SQLITE_DONE)
         return false;
     const char* sql = sqlite3_sql(m_stmt);
-    Fail(m_db, sql ? sql : "");
+    throw SqliteError(m_db, sql ? sql : "", sqlite3_extended_errcode(m_db), sqlite3_errmsg(m_db), m_stmt);
 }
 
 void Query::Run()

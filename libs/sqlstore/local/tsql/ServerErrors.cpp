@@ -3,11 +3,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
 
 #include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/tsql/DuplicateKeys.h"
 #include "libs/sqlstore/local/tsql/Nesting.h"
 #include "libs/sqlstore/local/tsql/SqliteAuthorizer.h"
 #include "libs/sqlstore/local/tsql/TextCase.h"
@@ -87,6 +89,8 @@ constexpr std::array kNumbers = {
     Numbered_{"The datediff function resulted in an overflow.", "", 535},
     Numbered_{"", " is not a valid style number when converting ", 281},
     Numbered_{"Invalid collation '", "", 448},
+    Numbered_{"Implicit conversion from data type ", " is not allowed. Use the CONVERT function", 257},
+    Numbered_{"The size (", " exceeds the maximum allowed for any data type", 131},
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix)
@@ -186,7 +190,23 @@ std::string Hex(const std::string& text)
     return buffer;
 }
 
-engine::EngineError DuplicateKey(sqlite3* db, const std::string& message)
+// " The duplicate key value is (...)." when the failed statement gives it again
+std::string KeyValueClause(sqlite3* db, sqlite3_stmt* failed, const std::string& table,
+                           const std::vector<std::string>& columns)
+{
+    const auto value = DuplicateKeyValue(db, failed, table, columns);
+    return value ? " The duplicate key value is (" + MessageText(*value, 2047) + ")." : std::string();
+}
+
+std::vector<std::string> IndexColumns(sqlite3* db, const std::string& index)
+{
+    std::vector<std::string> columns;
+    for (const auto& column : Lookup(db, "SELECT name FROM pragma_index_info(?) ORDER BY seqno", index))
+        columns.push_back(column[0]);
+    return columns;
+}
+
+engine::EngineError DuplicateKey(sqlite3* db, const std::string& message, sqlite3_stmt* failed)
 {
     // "UNIQUE constraint failed: T.a, T.b" or "... index 'name'"
     const std::string detail = message.substr(message.find(':') + 2);
@@ -199,10 +219,19 @@ engine::EngineError DuplicateKey(sqlite3* db, const std::string& message)
             const std::string object = "dbo." + MessageText(owner);
             if (!Lookup(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'index' AND name = ?", owner + "." + key).empty())
                 return engine::EngineError("Cannot insert duplicate key row in object '" + object + "' with unique index '" +
-                                               MessageText(key) + "'.",
+                                               MessageText(key) + "'." +
+                                               KeyValueClause(db, failed, owner, IndexColumns(db, owner + "." + key)),
                                            "23000", 2601);
+            std::vector<std::string> columns;
+            for (const auto& row : Lookup(db, "SELECT columns FROM \"$dbu_constraints\" WHERE kind = 'UQ' AND name = ?", key))
+                for (std::size_t start = 0; start <= row[0].size();) {
+                    const std::size_t end = std::min(row[0].find('\x1f', start), row[0].size());
+                    columns.push_back(row[0].substr(start, end - start));
+                    start = end + 1;
+                }
             return engine::EngineError("Violation of UNIQUE KEY constraint '" + MessageText(key) +
-                                           "'. Cannot insert duplicate key in object '" + object + "'.",
+                                           "'. Cannot insert duplicate key in object '" + object + "'." +
+                                           KeyValueClause(db, failed, owner, columns),
                                        "23000", 2627);
         }
     }
@@ -218,8 +247,8 @@ engine::EngineError DuplicateKey(sqlite3* db, const std::string& message)
     std::string origin = "pk", index;
     for (const auto& entry : Lookup(db, "SELECT name, origin FROM pragma_index_list(?) WHERE \"unique\" = 1", table)) {
         std::vector<std::string> indexed;
-        for (const auto& column : Lookup(db, "SELECT name FROM pragma_index_info(?) ORDER BY seqno", entry[0]))
-            indexed.push_back(Lower(column[0]));
+        for (const auto& column : IndexColumns(db, entry[0]))
+            indexed.push_back(Lower(column));
         if (indexed == columns) {
             origin = entry[1];
             index = entry[0];
@@ -227,18 +256,19 @@ engine::EngineError DuplicateKey(sqlite3* db, const std::string& message)
         }
     }
     const std::string object = "dbo." + MessageText(table);
+    const std::string value = KeyValueClause(db, failed, table, columns);
     if (origin == "c")
         // our indexes are "table.index" in SQLite
         return engine::EngineError("Cannot insert duplicate key row in object '" + object + "' with unique index '" +
                                        MessageText(Lower(index).rfind(Lower(table) + ".", 0) == 0
-                                                       ? index.substr(table.size() + 1) : index) + "'.",
+                                                       ? index.substr(table.size() + 1) : index) + "'." + value,
                                    "23000", 2601);
     const bool key = origin == "pk";
     std::string name = std::string(key ? "PK__" : "UQ__") + MessageText(table, 8) + "__" + Hex(table + origin + index);
     if (const auto named = CatalogConstraintName(db, table, key ? "PK" : "UQ", key ? std::vector<std::string>{} : columns))
         name = MessageText(*named);
     return engine::EngineError(std::string("Violation of ") + (key ? "PRIMARY KEY" : "UNIQUE KEY") + " constraint '" +
-                                   name + "'. Cannot insert duplicate key in object '" + object + "'.",
+                                   name + "'. Cannot insert duplicate key in object '" + object + "'." + value,
                                "23000", 2627);
 }
 
@@ -313,6 +343,7 @@ bool EndsOnlyTheStatement(const engine::EngineError& error, bool raised)
     case 229: case 230: case 262: case 297: case 300:                   // permissions
     case 8134: case 8115:                                                // arithmetic
     case 530:                                                            // recursion limit
+    case 2754: case 2778:                                                // RAISERROR refused
         return true;
     default:
         return false;
@@ -342,7 +373,8 @@ engine::EngineError SqliteError(sqlite3* db, const std::string& sql)
     return SqliteError(db, sql, sqlite3_extended_errcode(db), sqlite3_errmsg(db));
 }
 
-engine::EngineError SqliteError(sqlite3* db, const std::string& sql, int code, const std::string& message)
+engine::EngineError SqliteError(sqlite3* db, const std::string& sql, int code, const std::string& message,
+                                sqlite3_stmt* failed)
 {
     if (!t_functionError.empty() && message == t_functionError) {
         t_functionError.clear();
@@ -355,7 +387,7 @@ engine::EngineError SqliteError(sqlite3* db, const std::string& sql, int code, c
     switch (code) {
     case SQLITE_CONSTRAINT_PRIMARYKEY:
     case SQLITE_CONSTRAINT_UNIQUE:
-        return DuplicateKey(db, message);
+        return DuplicateKey(db, message, failed);
     case SQLITE_CONSTRAINT_FOREIGNKEY:
         return ForeignKey(db, sql);
     case SQLITE_CONSTRAINT_NOTNULL: {

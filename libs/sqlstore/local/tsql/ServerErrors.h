@@ -6,6 +6,7 @@
 #include "libs/sqlstore/engine/Engine.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace sqlstore::local::tsql {
 
@@ -21,7 +22,10 @@ engine::EngineError Numbered(const engine::EngineError& error);
 
 // A failed SQLite call on db, while running our translation sql, as SQL Server would report it.
 engine::EngineError SqliteError(sqlite3* db, const std::string& sql);
-engine::EngineError SqliteError(sqlite3* db, const std::string& sql, int code, const std::string& message);
+// failed: the statement that failed, not yet reset, when there is one (a duplicate key runs it again
+// to name the key's value).
+engine::EngineError SqliteError(sqlite3* db, const std::string& sql, int code, const std::string& message,
+                                sqlite3_stmt* failed = nullptr);
 
 // Our SQL functions fail with T-SQL's own message; noted here so that SqliteError passes
 // that message on and no other SQLite text.

@@ -318,10 +318,19 @@ TypeFamily FamilyOf(std::string_view name)
     return TypeFamily::Unknown;
 }
 
-void CheckDataType(const DataType& type)
+void CheckDataType(const DataType& type, const std::string& column)
 {
     if (FamilyOf(type.name) == TypeFamily::Unknown)
         throw engine::EngineError("Cannot find data type " + type.name + ".");
+    const std::string name = dbu::AsciiLower(type.name);
+    const bool national = name == "nchar" || name == "nvarchar";
+    const bool sized = national || name == "char" || name == "varchar" || name == "binary" || name == "varbinary";
+    const long long limit = national ? 4000 : 8000;
+    if (sized && type.length && *type.length > limit)
+        throw engine::EngineError("The size (" + std::to_string(*type.length) + ") given to the " +
+                                      (column.empty() ? "type '" + name : "column '" + column) +
+                                      "' exceeds the maximum allowed for any data type (" + std::to_string(limit) + ").",
+                                  "42000", 131);
     if (type.isMax()) {
         const TypeFamily family = FamilyOf(type.name);
         if (!(family == TypeFamily::VarText && type.name != "sysname") && type.name != "varbinary")

@@ -44,8 +44,9 @@ void ResultSqlValue(sqlite3_context* context, const SqlValue& value);
 // T-SQL's type names: whether known, and the family a name belongs to.
 enum class TypeFamily { Integer, Bit, Exact, Approximate, FixedText, VarText, LongText, DateTime, Guid, Binary, Unknown };
 TypeFamily FamilyOf(std::string_view typeName);
-// Throws engine::EngineError "Cannot find data type X." for an unknown name.
-void CheckDataType(const DataType& type);
+// Throws engine::EngineError "Cannot find data type X." for an unknown name, and 131 for a
+// length beyond the type's (column: the column it is declared for, named in that message).
+void CheckDataType(const DataType& type, const std::string& column = {});
 
 // CAST/CONVERT and assignment to a typed variable: T-SQL's conversion rules for the types
 // this engine keeps. forVariable: a missing length means 1 (DECLARE) instead of 30 (CAST).

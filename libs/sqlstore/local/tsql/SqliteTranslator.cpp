@@ -117,6 +117,38 @@ bool TellsCaseApart(const Expr& expr)
     return collation && *collation != Collation::CaseInsensitive;
 }
 
+// The one COLLATE clause that the operands of a comparison give, or nullopt; two that differ
+// cannot both hold (468).
+std::optional<std::string> ExplicitAmong(const std::vector<const Expr*>& operands, const std::string& operation)
+{
+    std::optional<std::string> found;
+    for (const Expr* operand : operands) {
+        if (!ExplicitCollation(*operand))
+            continue;
+        if (found && Lower(*found) != Lower(operand->text))
+            throw engine::EngineError("Cannot resolve the collation conflict between \"" + MessageText(*found, 128) +
+                                          "\" and \"" + MessageText(operand->text, 128) + "\" in the " + operation +
+                                          " operation.",
+                                      "42000", 468);
+        if (!found)
+            found = operand->text;
+    }
+    return found;
+}
+
+std::string OperationName(const std::string& op)
+{
+    if (op == "=")
+        return "equal to";
+    if (op == "<>" || op == "!=")
+        return "not equal to";
+    if (op == "<" || op == "!>")
+        return op == "<" ? "less than" : "less than or equal to";
+    if (op == ">" || op == "!<")
+        return op == ">" ? "greater than" : "greater than or equal to";
+    return op == "<=" ? "less than or equal to" : "greater than or equal to";
+}
+
 bool IsDatePartFunction(const std::string& upper)
 {
     return upper == "DATEADD" || upper == "DATEDIFF" || upper == "DATEPART" || upper == "DATENAME";
@@ -458,7 +490,7 @@ std::string SqliteTranslator::Comparison(const std::string& op, const Expr& left
     else if (op == "!>")
         sqliteOp = "<=";
     // the operands in source order: their values are bound in the order the '?' appear
-    if (ExplicitCollation(left) || ExplicitCollation(right)) {
+    if (ExplicitAmong({&left, &right}, OperationName(op))) {
         // an operand's own COLLATE clause decides
         const std::string a = Expression(left);
         const std::string b = Expression(right);
@@ -479,6 +511,21 @@ std::string SqliteTranslator::Operand(const Expr& operand, const Expr& other)
     return Collated(sql);
 }
 
+std::string SqliteTranslator::LeadOperand(const Expr& operand, const std::vector<const Expr*>& others,
+                                          const std::string& operation)
+{
+    std::vector<const Expr*> all{&operand};
+    all.insert(all.end(), others.begin(), others.end());
+    const auto explicitName = ExplicitAmong(all, operation);
+    if (!explicitName)
+        return Operand(operand, operand);
+    // a COLLATE clause of any operand decides; SQLite takes the leading operand's
+    const std::string sql = Expression(operand);
+    if (ExplicitCollation(operand))
+        return sql;
+    return "(" + sql + ") COLLATE " + SqliteCollation(CollationOf(*explicitName));
+}
+
 std::string SqliteTranslator::Collated(const std::string& sql)
 {
     return "(" + sql + ") COLLATE " + std::string(server::kCollation);
@@ -495,6 +542,56 @@ std::string SqliteTranslator::ArithmeticSql(const std::string& op, const std::st
                            : op == "%" ? "tsql_mod("
                                        : "tsql_xor(";
     return function + a + ", " + b + ")";
+}
+
+bool SqliteTranslator::IsNationalText(const Expr& expr)
+{
+    const auto national = [](std::string name) {
+        name = Lower(name);
+        return name == "nchar" || name == "nvarchar" || name == "ntext" || name == "sysname";
+    };
+    switch (expr.kind) {
+    case ExprKind::String:
+        return expr.national;
+    case ExprKind::Variable:
+        return national(m_context.VariableTypeName(expr.text));
+    case ExprKind::Cast:
+        return national(expr.type.name);
+    case ExprKind::Collate:
+        return IsNationalText(*expr.args[0]);
+    case ExprKind::Binary_: {
+        // along a chain's left edge, not down it
+        const Expr* node = &expr;
+        for (; node->kind == ExprKind::Binary_ && node->text == "+"; node = node->args[0].get())
+            if (IsNationalText(*node->args[1]))
+                return true;
+        return node != &expr && IsNationalText(*node);
+    }
+    case ExprKind::Case:
+        for (std::size_t i = expr.hasOperand ? 2 : 1; i < expr.args.size(); i += 2)
+            if (IsNationalText(*expr.args[i]))
+                return true;
+        return expr.hasElse && IsNationalText(*expr.args.back());
+    case ExprKind::Function: {
+        const std::string upper = Upper(expr.name.object());
+        if (upper == "NCHAR")
+            return true;
+        if (upper == "CONCAT" || upper == "COALESCE") {
+            for (const auto& arg : expr.args)
+                if (IsNationalText(*arg))
+                    return true;
+            return false;
+        }
+        for (const char* keeps : {"UPPER", "LOWER", "LTRIM", "RTRIM", "TRIM", "LEFT", "RIGHT", "SUBSTRING", "REPLACE",
+                                  "STUFF", "REPLICATE", "ISNULL", "QUOTENAME"})
+            if (upper == keeps)
+                return !expr.args.empty() && IsNationalText(*expr.args[0]);
+        return upper == "OBJECT_NAME" || upper == "DB_NAME" || upper == "SUSER_SNAME" || upper == "USER_NAME" ||
+               upper == "SCHEMA_NAME";
+    }
+    default:
+        return false;
+    }
 }
 
 namespace {
@@ -749,6 +846,8 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
                 sql += ", 1";
             sql += caseSensitive ? ", 1" : ", 0";
         }
+        if (upper == "DATALENGTH")
+            sql += IsNationalText(*expr.args[0]) ? ", 2" : ", 1";
         if (upper == "REPLICATE") {
             const Expr& unit = *expr.args[0];
             const bool isMax = unit.kind == ExprKind::Cast && unit.type.isMax();
@@ -811,7 +910,10 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         return "(" + operand + (expr.negated ? " IS NOT NULL)" : " IS NULL)");
     }
     case ExprKind::InList: {
-        std::string sql = "(" + Operand(*expr.args[0], *expr.args[0]) + (expr.negated ? " NOT IN (" : " IN (");
+        std::vector<const Expr*> items;
+        for (std::size_t i = 1; i < expr.args.size(); ++i)
+            items.push_back(expr.args[i].get());
+        std::string sql = "(" + LeadOperand(*expr.args[0], items, "equal to") + (expr.negated ? " NOT IN (" : " IN (");
         for (std::size_t i = 1; i < expr.args.size(); ++i) {
             if (i > 1)
                 sql += ", ";
@@ -825,7 +927,8 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         return sql + "))";
     }
     case ExprKind::Between: {
-        std::string sql = "(" + Operand(*expr.args[0], *expr.args[0]) + (expr.negated ? " NOT BETWEEN " : " BETWEEN ");
+        std::string sql = "(" + LeadOperand(*expr.args[0], {expr.args[1].get(), expr.args[2].get()}, "greater than or equal to") +
+                          (expr.negated ? " NOT BETWEEN " : " BETWEEN ");
         sql += Expression(*expr.args[1]);
         sql += " AND ";
         sql += Expression(*expr.args[2]);
@@ -877,7 +980,10 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         std::string sql = "CASE";
         std::size_t i = 0;
         if (expr.hasOperand) {
-            sql += " " + Operand(*expr.args[0], *expr.args[0]);
+            std::vector<const Expr*> whens;
+            for (std::size_t k = 1; k + 1 < expr.args.size() + (expr.hasElse ? 0 : 1); k += 2)
+                whens.push_back(expr.args[k].get());
+            sql += " " + LeadOperand(*expr.args[0], whens, "equal to");
             ++i;
         }
         const std::size_t end = expr.args.size() - (expr.hasElse ? 1 : 0);
