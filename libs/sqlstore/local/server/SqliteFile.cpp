@@ -62,13 +62,32 @@ void SqliteFile::exec(std::string_view sql) {
 
 bool SqliteFile::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
 
-std::optional<std::uint32_t> SqliteFile::headerNumber(int offset) const {
+bool SqliteFile::readHeader(int offset, unsigned char* bytes, int size) const {
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-        return std::nullopt;
-    unsigned char bytes[4] = {};
-    if (file->pMethods->xRead(file, bytes, sizeof bytes, offset) != SQLITE_OK) return std::nullopt;
+        return false;
+    return file->pMethods->xRead(file, bytes, size, offset) == SQLITE_OK;
+}
+
+namespace {
+
+std::uint32_t BigEndian(const unsigned char* bytes) {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> SqliteFile::headerNumber(int offset) const {
+    unsigned char bytes[4] = {};
+    if (!readHeader(offset, bytes, sizeof bytes)) return std::nullopt;
+    return BigEndian(bytes);
+}
+
+std::optional<SqliteFile::Counters> SqliteFile::counters() const {
+    // the change counter at 24, the schema cookie at 40
+    unsigned char bytes[20] = {};
+    if (!readHeader(24, bytes, sizeof bytes)) return std::nullopt;
+    return Counters{BigEndian(bytes), BigEndian(bytes + 16)};
 }
 
 SqliteStatement::SqliteStatement(const SqliteFile& file, std::string_view sql)

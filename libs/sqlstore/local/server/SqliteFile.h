@@ -36,13 +36,20 @@ public:
     // without a lock: an unchanged value means nothing was committed since it was read last.
     // nullopt when it cannot be read.
     std::optional<std::uint32_t> changeCounter() const { return headerNumber(24); }
-    // The schema cookie, read the same way: it changes with every change of the schema.
-    std::optional<std::uint32_t> schemaCookie() const { return headerNumber(40); }
+    // The change counter and the schema cookie (it changes with every change of the schema),
+    // read the same way in one read.
+    struct Counters {
+        std::uint32_t changeCounter = 0;
+        std::uint32_t schemaCookie = 0;
+    };
+    std::optional<Counters> counters() const;
     // The connection's prepared statements, kept for the next run of the same text.
     StatementCache& statements() const { return *m_statements; }
 
 private:
     std::optional<std::uint32_t> headerNumber(int offset) const;
+    // The header's bytes from offset on, read without a lock.
+    bool readHeader(int offset, unsigned char* bytes, int size) const;
 
     sqlite3* m_db = nullptr;
     std::filesystem::path m_path;

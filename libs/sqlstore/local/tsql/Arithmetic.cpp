@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <limits>
 #include <vector>
 
@@ -18,6 +21,12 @@ namespace {
 {
     throw engine::EngineError(std::string("Arithmetic overflow error converting expression to data type ") + type + ".",
                               "22003", 8115);
+}
+
+// A chain's parts that our translator did not write.
+[[noreturn]] void BadChain()
+{
+    throw engine::EngineError("The local engine could not run the statement (internal error: chain).", "HY000", 0);
 }
 
 [[noreturn]] void DivideByZero()
@@ -80,29 +89,252 @@ SqlValue Apply(Op op, const SqlValue& a, const SqlValue& b)
     return SqlValue::Null();
 }
 
-template <Op op>
-void Binary(sqlite3_context* ctx, int, sqlite3_value** argv)
+SqlValue Add(const SqlValue& a, const SqlValue& b)
+{
+    if (a.isNull() || b.isNull())
+        return SqlValue::Null();
+    if (a.type == SqlValue::Type::Text && b.type == SqlValue::Type::Text)
+        return SqlValue::Text(a.text + b.text);
+    if (a.type == SqlValue::Type::Blob && b.type == SqlValue::Type::Blob)
+        return SqlValue::Bytes(a.text + b.text);
+    // a number and text: the text is read as the number's type
+    const SqlValue x = NumericOperand(a), y = NumericOperand(b);
+    if (x.type == SqlValue::Type::Integer && y.type == SqlValue::Type::Integer) {
+        std::int64_t result = 0;
+        if (__builtin_add_overflow(x.integer, y.integer, &result))
+            throw engine::EngineError("Arithmetic overflow error converting expression to data type bigint.");
+        return SqlValue::Int(result);
+    }
+    return CheckedReal(Real(x) + Real(y));
+}
+
+std::int64_t BigintOf(const SqlValue& value)
+{
+    if (value.type == SqlValue::Type::Integer)
+        return value.integer;
+    return ConvertValue(value, DataType{"bigint", {}, {}}, false).integer;
+}
+
+SqlValue Xor(const SqlValue& a, const SqlValue& b)
+{
+    if (a.isNull() || b.isNull())
+        return SqlValue::Null();
+    return SqlValue::Int(BigintOf(a) ^ BigintOf(b));
+}
+
+// A result the operands make an int: beyond int's range it is the server's overflow.
+const SqlValue& CheckedInt(const SqlValue& value)
+{
+    if (value.type == SqlValue::Type::Integer &&
+        (value.integer < std::numeric_limits<std::int32_t>::min() || value.integer > std::numeric_limits<std::int32_t>::max()))
+        Overflow("int");
+    return value;
+}
+
+// One step of a chain: its operator ('+', '-', '*', '/', '%', '^') and whether the result is an int ('i').
+SqlValue Step(char op, char type, const SqlValue& a, const SqlValue& b)
+{
+    SqlValue result;
+    switch (op) {
+    case '+':
+        result = Add(a, b);
+        break;
+    case '-':
+        result = Apply(Op::Sub, a, b);
+        break;
+    case '*':
+        result = Apply(Op::Mul, a, b);
+        break;
+    case '/':
+        result = Apply(Op::Div, a, b);
+        break;
+    case '%':
+        result = Apply(Op::Mod, a, b);
+        break;
+    case '^':
+        result = Xor(a, b);
+        break;
+    default:
+        BadChain();
+    }
+    if (type == 'i')
+        CheckedInt(result);
+    return result;
+}
+
+std::string_view TextArgument(sqlite3_value* value)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(value))) : std::string_view();
+}
+
+// Applies the program's steps to the accumulated value, one value each, in order.
+SqlValue Run(std::string_view program, SqlValue acc, const std::vector<SqlValue>& values, std::size_t from)
+{
+    if (program.size() != 2 * (values.size() - from))
+        BadChain();
+    for (std::size_t i = from; i < values.size(); ++i)
+        acc = Step(program[2 * (i - from)], program[2 * (i - from) + 1], acc, values[i]);
+    return acc;
+}
+
+template <class F>
+void Guarded(sqlite3_context* ctx, F body)
 {
     try {
-        ResultSqlValue(ctx, Apply(op, ReadSqliteValue(argv[0]), ReadSqliteValue(argv[1])));
+        body();
     } catch (const std::exception& error) {
         NoteFunctionError(error.what());
         sqlite3_result_error(ctx, error.what(), -1);
     }
 }
 
+template <Op op>
+void Binary(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] { ResultSqlValue(ctx, Apply(op, ReadSqliteValue(argv[0]), ReadSqliteValue(argv[1]))); });
+}
+
+void AddFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] { ResultSqlValue(ctx, Add(ReadSqliteValue(argv[0]), ReadSqliteValue(argv[1]))); });
+}
+
+void XorFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] { ResultSqlValue(ctx, Xor(ReadSqliteValue(argv[0]), ReadSqliteValue(argv[1]))); });
+}
+
 void IntResult(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    try {
-        const SqlValue value = ReadSqliteValue(argv[0]);
-        if (value.type == SqlValue::Type::Integer &&
-            (value.integer < std::numeric_limits<std::int32_t>::min() || value.integer > std::numeric_limits<std::int32_t>::max()))
-            Overflow("int");
-        ResultSqlValue(ctx, value);
-    } catch (const std::exception& error) {
-        NoteFunctionError(error.what());
-        sqlite3_result_error(ctx, error.what(), -1);
+    Guarded(ctx, [&] { ResultSqlValue(ctx, CheckedInt(ReadSqliteValue(argv[0]))); });
+}
+
+std::vector<SqlValue> Values(int argc, sqlite3_value** argv)
+{
+    std::vector<SqlValue> values;
+    values.reserve(static_cast<std::size_t>(argc));
+    for (int i = 1; i < argc; ++i)
+        values.push_back(ReadSqliteValue(argv[i]));
+    return values;
+}
+
+// tsql_chain(program, v0, v1, ...): v0, then each step with the next value.
+void ChainFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        if (argc < 2)
+            BadChain();
+        const std::vector<SqlValue> values = Values(argc, argv);
+        ResultSqlValue(ctx, Run(TextArgument(argv[0]), values[0], values, 1));
+    });
+}
+
+// The steps of a later part of a chain travel to "->" as bytes: the program, then each value.
+constexpr char kSteps[] = "dbu-steps";
+
+void PutBytes(std::string& out, const void* data, std::size_t size)
+{
+    out.append(static_cast<const char*>(data), size);
+}
+
+std::string Pack(std::string_view program, const std::vector<SqlValue>& values)
+{
+    std::string out(kSteps, sizeof kSteps);
+    const std::uint32_t length = static_cast<std::uint32_t>(program.size());
+    PutBytes(out, &length, sizeof length);
+    out.append(program);
+    for (const SqlValue& value : values) {
+        out += static_cast<char>(value.type);
+        switch (value.type) {
+        case SqlValue::Type::Null:
+            break;
+        case SqlValue::Type::Integer:
+            PutBytes(out, &value.integer, sizeof value.integer);
+            break;
+        case SqlValue::Type::Real:
+            PutBytes(out, &value.real, sizeof value.real);
+            break;
+        case SqlValue::Type::Text:
+        case SqlValue::Type::Blob: {
+            const std::uint64_t size = value.text.size();
+            PutBytes(out, &size, sizeof size);
+            out.append(value.text);
+            break;
+        }
+        }
     }
+    return out;
+}
+
+class Unpacker {
+public:
+    explicit Unpacker(std::string_view bytes) : m_bytes(bytes) {}
+    template <class T>
+    T Take()
+    {
+        T value{};
+        std::memcpy(&value, Bytes(sizeof value).data(), sizeof value);
+        return value;
+    }
+    std::string_view Bytes(std::size_t size)
+    {
+        if (size > m_bytes.size() - m_at)
+            BadChain();
+        const std::string_view part = m_bytes.substr(m_at, size);
+        m_at += size;
+        return part;
+    }
+    bool AtEnd() const { return m_at == m_bytes.size(); }
+
+private:
+    std::string_view m_bytes;
+    std::size_t m_at = 0;
+};
+
+// tsql_then(program, v1, ...): the values of a later part, taken before the steps before them ran.
+void ThenFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        const std::string packed = Pack(TextArgument(argv[0]), Values(argc, argv));
+        sqlite3_result_blob64(ctx, packed.data(), packed.size(), SQLITE_TRANSIENT);
+    });
+}
+
+// acc -> tsql_then(...): the part's steps on the value so far. The operator nests no deeper
+// in SQLite's parser however long the chain: left to right, each part after the one before.
+void ArrowFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(argv[1]));
+        Unpacker in(std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[1]))));
+        if (in.Bytes(sizeof kSteps) != std::string_view(kSteps, sizeof kSteps))
+            BadChain();
+        const std::string_view program = in.Bytes(in.Take<std::uint32_t>());
+        std::vector<SqlValue> values;
+        while (!in.AtEnd()) {
+            SqlValue value;
+            value.type = static_cast<SqlValue::Type>(in.Take<char>());
+            switch (value.type) {
+            case SqlValue::Type::Null:
+                break;
+            case SqlValue::Type::Integer:
+                value.integer = in.Take<std::int64_t>();
+                break;
+            case SqlValue::Type::Real:
+                value.real = in.Take<double>();
+                break;
+            case SqlValue::Type::Text:
+            case SqlValue::Type::Blob:
+                value.text = std::string(in.Bytes(in.Take<std::uint64_t>()));
+                break;
+            default:
+                BadChain();
+            }
+            values.push_back(std::move(value));
+        }
+        ResultSqlValue(ctx, Run(program, ReadSqliteValue(argv[0]), values, 0));
+    });
 }
 
 }  // namespace
@@ -140,6 +372,11 @@ void RegisterArithmetic(sqlite3* db)
         {"tsql_div", 2, Binary<Op::Div>},
         {"tsql_mod", 2, Binary<Op::Mod>},
         {"tsql_int", 1, IntResult},
+        {"tsql_add", 2, AddFunction},
+        {"tsql_xor", 2, XorFunction},
+        {"tsql_chain", -1, ChainFunction},
+        {"tsql_then", -1, ThenFunction},
+        {"->", 2, ArrowFunction},
     };
     for (const Entry& entry : kEntries)
         if (sqlite3_create_function_v2(db, entry.name, entry.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

@@ -70,6 +70,12 @@ struct Expr {
     bool hasElse = false;
     bool national = false;
     std::size_t offset = 0;     // where it starts in the batch
+
+    Expr() = default;
+    Expr(const Expr&) = delete;
+    Expr& operator=(const Expr&) = delete;
+    // Frees its operands without recursion: a chain of thousands of terms is as deep.
+    ~Expr();
 };
 
 // ---- SELECT ----
@@ -357,6 +363,8 @@ struct SetOptionStmt : Stmt {
 
 struct IfStmt : Stmt {
     IfStmt() : Stmt(StmtKind::If) {}
+    // An ELSE IF chain is freed link by link, not by recursion.
+    ~IfStmt() override;
     ExprPtr condition;
     StmtPtr then;
     StmtPtr otherwise;

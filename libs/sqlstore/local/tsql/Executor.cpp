@@ -83,8 +83,7 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
     m_statementError.reset();
     m_laterErrors.clear();
     // another connection may have changed rights or tables since the last batch
-    m_session.CheckRights();
-    const auto cookie = m_session.Sqlite().schemaCookie();
+    const auto cookie = m_session.CheckRights();
     if (!cookie || cookie != m_schemaCookie || &m_session.Database() != m_schemaDatabase) {
         m_tables.clear();
         m_columns.clear();
@@ -209,12 +208,17 @@ Executor::Flow Executor::RunList(const std::vector<StmtPtr>& statements)
     return Flow::Next;
 }
 
-Executor::Flow Executor::RunStatement(const Stmt& stmt)
+void Executor::CountStatement()
 {
-    const NestingLevel level;
     if (m_statementLimit != 0 && ++m_statementsRun > m_statementLimit)
         throw StatementLimitReached("The batch was stopped after " + std::to_string(m_statementLimit) +
                                     " statements.");
+}
+
+Executor::Flow Executor::RunStatement(const Stmt& stmt)
+{
+    const NestingLevel level;
+    CountStatement();
     // Blocks and control flow pass their statements' errors on; each statement decides alone.
     if (stmt.kind == StmtKind::Block || stmt.kind == StmtKind::If || stmt.kind == StmtKind::While ||
         stmt.kind == StmtKind::TryCatch)
@@ -344,11 +348,18 @@ Executor::Flow Executor::RunOne(const Stmt& stmt)
         SetOption(static_cast<const SetOptionStmt&>(stmt));
         break;
     case StmtKind::If: {
-        const auto& ifStmt = static_cast<const IfStmt&>(stmt);
-        if (Condition(*ifStmt.condition))
-            return RunStatement(*ifStmt.then);
-        if (ifStmt.otherwise)
-            return RunStatement(*ifStmt.otherwise);
+        // ELSE IF links run in this loop, each counted as the statement it is
+        const auto* link = &static_cast<const IfStmt&>(stmt);
+        while (true) {
+            if (Condition(*link->condition))
+                return RunStatement(*link->then);
+            if (!link->otherwise)
+                break;
+            if (link->otherwise->kind != StmtKind::If)
+                return RunStatement(*link->otherwise);
+            link = &static_cast<const IfStmt&>(*link->otherwise);
+            CountStatement();
+        }
         break;
     }
     case StmtKind::While: {

@@ -86,6 +86,8 @@ private:
     // One statement under the error rules: a constraint, permission or RAISERROR error ends
     // only its statement (kept for the end of the batch), any other the batch.
     Flow RunStatement(const Stmt& stmt);
+    // One more statement of the batch; throws StatementLimitReached past the limit.
+    void CountStatement();
     Flow RunOne(const Stmt& stmt);
     static bool KeepsSchemaAndRights(StmtKind kind);
 

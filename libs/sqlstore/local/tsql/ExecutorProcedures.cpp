@@ -84,12 +84,15 @@ void CheckBody(Session& session, TranslationContext& context, const Stmt& stmt)
             CheckBody(session, context, *inner);
         break;
     case StmtKind::If: {
-        const auto& branch = static_cast<const IfStmt&>(stmt);
-        CheckColumns(session, context,
-                     [&](SqliteTranslator& translator) { return "SELECT " + translator.Expression(*branch.condition); });
-        CheckBody(session, context, *branch.then);
-        if (branch.otherwise)
-            CheckBody(session, context, *branch.otherwise);
+        const Stmt* link = &stmt;
+        for (; link && link->kind == StmtKind::If; link = static_cast<const IfStmt&>(*link).otherwise.get()) {
+            const auto& branch = static_cast<const IfStmt&>(*link);
+            CheckColumns(session, context,
+                         [&](SqliteTranslator& translator) { return "SELECT " + translator.Expression(*branch.condition); });
+            CheckBody(session, context, *branch.then);
+        }
+        if (link)
+            CheckBody(session, context, *link);
         break;
     }
     case StmtKind::While: {
@@ -159,10 +162,11 @@ void RefuseSideEffects(const Stmt& stmt)
             RefuseSideEffects(*inner);
         break;
     case StmtKind::If: {
-        const auto& branch = static_cast<const IfStmt&>(stmt);
-        RefuseSideEffects(*branch.then);
-        if (branch.otherwise)
-            RefuseSideEffects(*branch.otherwise);
+        const Stmt* link = &stmt;
+        for (; link && link->kind == StmtKind::If; link = static_cast<const IfStmt&>(*link).otherwise.get())
+            RefuseSideEffects(*static_cast<const IfStmt&>(*link).then);
+        if (link)
+            RefuseSideEffects(*link);
         break;
     }
     case StmtKind::While:
@@ -234,6 +238,10 @@ const CreateModuleStmt* Executor::View(const Name& name)
     const std::string database = m_session.Database().Name();
     if (!name.database().empty() && !server::NamesEqual(name.database(), database))
         return nullptr;
+    // a name already known as a table is no view (their names are one namespace): no
+    // look-up in the catalogue for it
+    if ((name.schema().empty() || server::NamesEqual(name.schema(), "dbo")) && m_tables.count(name.object()))
+        return nullptr;
     const auto module = FindModule(m_viewLookups, name, {server::ObjectType::View});
     return module ? module->create.get() : nullptr;
 }
@@ -287,6 +295,8 @@ void Executor::DropSessionTables(std::vector<std::string> tables)
 {
     m_pendingDrops.insert(m_pendingDrops.end(), std::make_move_iterator(tables.begin()),
                           std::make_move_iterator(tables.end()));
+    if (m_pendingDrops.empty())
+        return;
     // SQLite refuses to drop a table while a statement of the connection steps
     if (StatementsStepping())
         return;

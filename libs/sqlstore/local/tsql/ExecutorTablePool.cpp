@@ -27,10 +27,11 @@ void ForEachTableDeclaration(const std::vector<StmtPtr>& statements,
                 visit(*inner);
             break;
         case StmtKind::If: {
-            const auto& branch = static_cast<const IfStmt&>(stmt);
-            visit(*branch.then);
-            if (branch.otherwise)
-                visit(*branch.otherwise);
+            const Stmt* link = &stmt;
+            for (; link && link->kind == StmtKind::If; link = static_cast<const IfStmt&>(*link).otherwise.get())
+                visit(*static_cast<const IfStmt&>(*link).then);
+            if (link)
+                visit(*link);
             break;
         }
         case StmtKind::While:
@@ -97,10 +98,11 @@ void StatementFunctions(const std::vector<StmtPtr>& statements, std::vector<cons
                 visit(*inner);
             break;
         case StmtKind::If: {
-            const auto& branch = static_cast<const IfStmt&>(stmt);
-            visit(*branch.then);
-            if (branch.otherwise)
-                visit(*branch.otherwise);
+            const Stmt* link = &stmt;
+            for (; link && link->kind == StmtKind::If; link = static_cast<const IfStmt&>(*link).otherwise.get())
+                visit(*static_cast<const IfStmt&>(*link).then);
+            if (link)
+                visit(*link);
             break;
         }
         case StmtKind::While:

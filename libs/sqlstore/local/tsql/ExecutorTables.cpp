@@ -30,18 +30,24 @@ namespace {
     Fail(message, number);
 }
 
-void CollectColumns(const Expr& expr, std::vector<std::string>& columns)
+void CollectColumns(const Expr& root, std::vector<std::string>& columns)
 {
-    if (expr.kind == ExprKind::Column) {
-        bool known = false;
-        for (const auto& c : columns)
-            known = known || server::NamesEqual(c, expr.name.object());
-        if (!known)
-            columns.push_back(expr.name.object());
+    // in the order written, without recursion (a chain of terms is as deep as it is long)
+    std::vector<const Expr*> pending{&root};
+    while (!pending.empty()) {
+        const Expr& expr = *pending.back();
+        pending.pop_back();
+        if (expr.kind == ExprKind::Column) {
+            bool known = false;
+            for (const auto& c : columns)
+                known = known || server::NamesEqual(c, expr.name.object());
+            if (!known)
+                columns.push_back(expr.name.object());
+        }
+        for (auto arg = expr.args.rbegin(); arg != expr.args.rend(); ++arg)
+            if (*arg)
+                pending.push_back(arg->get());
     }
-    for (const auto& arg : expr.args)
-        if (arg)
-            CollectColumns(*arg, columns);
 }
 
 bool Mentions(const std::vector<std::string>& names, const std::string& name)

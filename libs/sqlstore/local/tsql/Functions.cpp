@@ -81,38 +81,6 @@ std::string Now(bool utc)
     return buffer;
 }
 
-DBU_FUNCTION(Add)
-{
-    Call(ctx, argc, argv, [](const Args& a) {
-        if (a[0].isNull() || a[1].isNull())
-            return SqlValue::Null();
-        if (a[0].type == SqlValue::Type::Text && a[1].type == SqlValue::Type::Text)
-            return SqlValue::Text(a[0].text + a[1].text);
-        if (a[0].type == SqlValue::Type::Blob && a[1].type == SqlValue::Type::Blob)
-            return SqlValue::Bytes(a[0].text + a[1].text);
-        // a number and text: the text is read as the number's type
-        const SqlValue x = NumericOperand(a[0]), y = NumericOperand(a[1]);
-        if (x.type == SqlValue::Type::Integer && y.type == SqlValue::Type::Integer) {
-            std::int64_t result = 0;
-            if (__builtin_add_overflow(x.integer, y.integer, &result))
-                throw engine::EngineError("Arithmetic overflow error converting expression to data type bigint.");
-            return SqlValue::Int(result);
-        }
-        const double dx = x.type == SqlValue::Type::Integer ? static_cast<double>(x.integer) : x.real;
-        const double dy = y.type == SqlValue::Type::Integer ? static_cast<double>(y.integer) : y.real;
-        return CheckedReal(dx + dy);
-    });
-}
-
-DBU_FUNCTION(Xor)
-{
-    Call(ctx, argc, argv, [](const Args& a) {
-        if (a[0].isNull() || a[1].isNull())
-            return SqlValue::Null();
-        return SqlValue::Int(Integer(a[0]) ^ Integer(a[1]));
-    });
-}
-
 std::string DateFormat(sqlite3_context* ctx)
 {
     FunctionContext* context = Context(ctx);
@@ -575,8 +543,6 @@ void RegisterFunctions(sqlite3* db, FunctionContext* context)
         bool needsContext;
     };
     static constexpr Entry kEntries[] = {
-        {"tsql_add", 2, Add, true, false},
-        {"tsql_xor", 2, Xor, true, false},
         {"tsql_convert", 4, Convert, true, false},
         {"tsql_convert", 5, Convert, true, false},
         {"tsql_store", 8, Store, true, false},

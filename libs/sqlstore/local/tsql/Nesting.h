@@ -26,11 +26,9 @@ public:
     NestingLevel(const NestingLevel&) = delete;
     NestingLevel& operator=(const NestingLevel&) = delete;
 
-    // One more level held by this guard: a term of a left-deep chain (a + b + c ...), whose
-    // tree is as deep as the recursion that would have built it.
+private:
     void Deeper();
 
-private:
     int m_levels = 0;
 };
 

@@ -337,21 +337,34 @@ StmtPtr Parser::ParseBlockOrTransaction()
 
 StmtPtr Parser::ParseIf()
 {
-    auto stmt = Make<IfStmt>(Advance().offset);
-    stmt->condition = ParseCondition();
-    while (AcceptSymbol(";")) {
-    }
-    if (AtEnd())
-        SyntaxError();
-    stmt->then = ParseStatement(false);
-    while (Peek().isSymbol(";") && Peek(1).isWord("ELSE"))
-        Advance();
-    if (AcceptWord("ELSE")) {
+    auto first = Make<IfStmt>(Advance().offset);
+    // ELSE IF ... ELSE IF ...: each link parsed in this loop, not one level deeper each
+    IfStmt* stmt = first.get();
+    while (true) {
+        stmt->condition = ParseCondition();
+        while (AcceptSymbol(";")) {
+        }
         if (AtEnd())
             SyntaxError();
-        stmt->otherwise = ParseStatement(false);
+        stmt->then = ParseStatement(false);
+        while (Peek().isSymbol(";") && Peek(1).isWord("ELSE"))
+            Advance();
+        if (!AcceptWord("ELSE"))
+            break;
+        if (AtEnd())
+            SyntaxError();
+        if (!Peek().isWord("IF")) {
+            stmt->otherwise = ParseStatement(false);
+            break;
+        }
+        const Token& start = Advance();
+        auto next = Make<IfStmt>(start.offset);
+        next->leadWord = start.value;
+        IfStmt* link = next.get();
+        stmt->otherwise = std::move(next);
+        stmt = link;
     }
-    return stmt;
+    return first;
 }
 
 StmtPtr Parser::ParseWhile()

@@ -2,6 +2,7 @@
 #include <array>
 #include <cctype>
 #include <optional>
+#include <string_view>
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/tsql/TextCase.h"
@@ -83,8 +84,20 @@ bool IsReservedKeyword(std::string_view word)
         "ROLLBACK", "ROWCOUNT", "RULE", "SAVE", "SCHEMA", "SELECT", "SET", "SHUTDOWN", "SOME", "TABLE", "THEN", "TO",
         "TOP", "TRAN", "TRANSACTION", "TRIGGER", "TRUNCATE", "UNION", "UNIQUE", "UNPIVOT", "UPDATE", "USE", "VALUES",
         "VARYING", "VIEW", "WAITFOR", "WHEN", "WHERE", "WHILE", "WITH", "GO", "THROW"};
-    const std::string upper = Upper(word);
-    return std::find(kWords.begin(), kWords.end(), upper) != kWords.end();
+    // asked of every word the parser meets: a binary search, without building a string
+    static const auto sorted = [] {
+        std::array<std::string_view, kWords.size()> words{};
+        std::copy(kWords.begin(), kWords.end(), words.begin());
+        std::sort(words.begin(), words.end());
+        return words;
+    }();
+    constexpr std::size_t kLongest = 16;
+    if (word.size() > kLongest)
+        return false;
+    char upper[kLongest];
+    for (std::size_t i = 0; i < word.size(); ++i)
+        upper[i] = word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
+    return std::binary_search(sorted.begin(), sorted.end(), std::string_view(upper, word.size()));
 }
 
 ExprPtr Parser::ParseStandaloneExpression()
@@ -386,22 +399,17 @@ ExprPtr Parser::ParseExpression()
 ExprPtr Parser::ParseOr()
 {
     ExprPtr left = ParseAnd();
-    NestingLevel chain(0);
-    while (AcceptWord("OR")) {
-        chain.Deeper();
+    // a chain is built in this loop; the tree's users walk its left edge without recursion
+    while (AcceptWord("OR"))
         left = MakeBinary("OR", std::move(left), ParseAnd());
-    }
     return left;
 }
 
 ExprPtr Parser::ParseAnd()
 {
     ExprPtr left = ParseNot();
-    NestingLevel chain(0);
-    while (AcceptWord("AND")) {
-        chain.Deeper();
+    while (AcceptWord("AND"))
         left = MakeBinary("AND", std::move(left), ParseNot());
-    }
     return left;
 }
 
@@ -487,10 +495,8 @@ ExprPtr Parser::ParsePredicate()
 ExprPtr Parser::ParseAdditive()
 {
     ExprPtr left = ParseMultiplicative();
-    NestingLevel chain(0);
     while (Peek().isSymbol("+") || Peek().isSymbol("-") || Peek().isSymbol("&") || Peek().isSymbol("|") ||
            Peek().isSymbol("^")) {
-        chain.Deeper();
         std::string op = Advance().value;
         left = MakeBinary(std::move(op), std::move(left), ParseMultiplicative());
     }
@@ -500,9 +506,7 @@ ExprPtr Parser::ParseAdditive()
 ExprPtr Parser::ParseMultiplicative()
 {
     ExprPtr left = ParseUnary();
-    NestingLevel chain(0);
     while (Peek().isSymbol("*") || Peek().isSymbol("/") || Peek().isSymbol("%")) {
-        chain.Deeper();
         std::string op = Advance().value;
         left = MakeBinary(std::move(op), std::move(left), ParseUnary());
     }

@@ -21,10 +21,11 @@ void RefuseUse(const Stmt& stmt)
             RefuseUse(*inner);
         break;
     case StmtKind::If: {
-        const auto& branch = static_cast<const IfStmt&>(stmt);
-        RefuseUse(*branch.then);
-        if (branch.otherwise)
-            RefuseUse(*branch.otherwise);
+        const Stmt* link = &stmt;
+        for (; link && link->kind == StmtKind::If; link = static_cast<const IfStmt&>(*link).otherwise.get())
+            RefuseUse(*static_cast<const IfStmt&>(*link).then);
+        if (link)
+            RefuseUse(*link);
         break;
     }
     case StmtKind::While:

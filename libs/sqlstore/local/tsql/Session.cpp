@@ -121,11 +121,12 @@ void Session::ForgetRights()
     m_rights = {};
 }
 
-void Session::CheckRights()
+std::optional<std::uint32_t> Session::CheckRights()
 {
     // a sysadmin's rights live in the catalog alone; a user's also in the database
     const auto catalog = m_server->Catalog().changeCounter();
-    const auto database = m_database->Sqlite().changeCounter();
+    const auto counters = m_database->Sqlite().counters();
+    const auto database = counters ? std::optional<std::uint32_t>(counters->changeCounter) : std::nullopt;
     if (!catalog || catalog != m_rights.catalogCounter) {
         m_rights = {};
     } else if (!database || database != m_rights.databaseCounter) {
@@ -134,6 +135,7 @@ void Session::CheckRights()
     }
     m_rights.catalogCounter = catalog;
     m_rights.databaseCounter = database;
+    return counters ? std::optional<std::uint32_t>(counters->schemaCookie) : std::nullopt;
 }
 
 bool Session::HasDatabaseRole(std::initializer_list<const char*> roles)

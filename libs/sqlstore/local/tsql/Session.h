@@ -76,8 +76,9 @@ public:
     // them at each batch and after every statement that is not a plain data statement.
     void ForgetRights();
     // At a batch's start: the kept answers stay only when neither the server's catalog nor
-    // the database has had a commit since they were found.
-    void CheckRights();
+    // the database has had a commit since they were found. Gives the database's schema
+    // cookie, read with its change counter (nullopt when it cannot be read).
+    std::optional<std::uint32_t> CheckRights();
 
     // USE: the connection moves to another database; one it holds in single-user use stays held.
     void Use(const std::string& name);

@@ -1,6 +1,7 @@
 #include "libs/sqlstore/local/tsql/TextCase.h"
 #include "libs/sqlstore/local/tsql/SqliteTranslator.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -558,8 +559,14 @@ bool SqliteTranslator::IsNationalText(const Expr& expr)
         return national(expr.type.name);
     case ExprKind::Collate:
         return IsNationalText(*expr.args[0]);
-    case ExprKind::Binary_:
-        return expr.text == "+" && (IsNationalText(*expr.args[0]) || IsNationalText(*expr.args[1]));
+    case ExprKind::Binary_: {
+        // along a chain's left edge, not down it
+        const Expr* node = &expr;
+        for (; node->kind == ExprKind::Binary_ && node->text == "+"; node = node->args[0].get())
+            if (IsNationalText(*node->args[1]))
+                return true;
+        return node != &expr && IsNationalText(*node);
+    }
     case ExprKind::Case:
         for (std::size_t i = expr.hasOperand ? 2 : 1; i < expr.args.size(); i += 2)
             if (IsNationalText(*expr.args[i]))
@@ -587,8 +594,139 @@ bool SqliteTranslator::IsNationalText(const Expr& expr)
     }
 }
 
+namespace {
+
+// The operators a chain evaluates in our functions; & and | are SQLite's own.
+bool IsChained(const Expr& expr)
+{
+    if (expr.kind != ExprKind::Binary_ || expr.text.size() != 1)
+        return false;
+    const char op = expr.text[0];
+    return op == '+' || op == '-' || op == '*' || op == '/' || op == '%' || op == '^';
+}
+
+// The steps of the chain that ends in expr, first step first: steps.front()->args[0] is its
+// first operand, each step's args[1] the next one.
+std::vector<const Expr*> ChainSteps(const Expr& expr)
+{
+    std::vector<const Expr*> steps;
+    for (const Expr* node = &expr; IsChained(*node); node = node->args[0].get())
+        steps.push_back(node);
+    std::reverse(steps.begin(), steps.end());
+    return steps;
+}
+
+// An operand whose evaluation cannot fail: it may be taken before the steps to its left ran.
+bool IsQuiet(const Expr& expr)
+{
+    switch (expr.kind) {
+    case ExprKind::Null:
+    case ExprKind::Integer:
+    case ExprKind::Decimal:
+    case ExprKind::String:
+    case ExprKind::Binary:
+    case ExprKind::Column:
+    case ExprKind::Variable:
+    case ExprKind::SystemVariable:
+    case ExprKind::Parameter:
+        return true;
+    case ExprKind::Unary:
+        return expr.text != "NOT" && IsQuiet(*expr.args[0]);
+    default:
+        return false;
+    }
+}
+
+// The type of a op b from the operands' types ("int", "bigint" or empty for another).
+std::string CombinedType(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return "";
+    return a == "bigint" || b == "bigint" ? "bigint" : "int";
+}
+
+// SQLite takes 127 arguments: a part of a chain holds fewer values.
+constexpr int kChainPart = 100;
+// SQLite recurses once per part when it prepares the chain, on our thread's stack: parts
+// past this many are nested too deeply (it holds a hundred values each, or one that may fail).
+constexpr int kMaxChainParts = 100;
+// Conditions joined without parentheses: SQLite's tree is as deep as the group is long.
+constexpr std::size_t kConditionGroup = 64;
+
+}  // namespace
+
+std::string SqliteTranslator::ChainSql(const Expr& expr)
+{
+    const std::vector<const Expr*> steps = ChainSteps(expr);
+    const Expr& first = *steps.front()->args[0];
+    std::string sql;
+    std::string program;
+    std::string values = Expression(first);
+    std::string type = IntegerType(first);
+    int count = 1;
+    bool firstPart = true;
+    int parts = 0;
+    const auto endPart = [&] {
+        if (++parts > kMaxChainParts)
+            NestedTooDeeply();
+        sql += firstPart ? "tsql_chain('" + program + "', " + values + ")"
+                         : " -> tsql_then('" + program + "', " + values + ")";
+        firstPart = false;
+        program.clear();
+        values.clear();
+        count = 0;
+    };
+    for (const Expr* step : steps) {
+        const Expr& operand = *step->args[1];
+        // a value that may fail is taken only after the steps before it ran
+        if (!program.empty() && (!IsQuiet(operand) || count >= kChainPart))
+            endPart();
+        // each operand into a local first: the order of the '?' is the order of the binds
+        const std::string operandSql = Expression(operand);
+        // int with int stays int on the server: a result beyond it is an overflow there
+        type = CombinedType(type, IntegerType(operand));
+        program += step->text;
+        program += type == "int" ? 'i' : 'n';
+        values += (values.empty() ? "" : ", ") + operandSql;
+        ++count;
+    }
+    endPart();
+    return parts > 1 ? "(" + sql + ")" : sql;
+}
+
+std::string SqliteTranslator::ConditionChainSql(const Expr& expr)
+{
+    const std::string& op = expr.text;
+    std::vector<const Expr*> operands;
+    const Expr* node = &expr;
+    for (; node->kind == ExprKind::Binary_ && node->text == op; node = node->args[0].get())
+        operands.push_back(node->args[1].get());
+    operands.push_back(node);
+    std::reverse(operands.begin(), operands.end());
+    std::vector<std::string> terms;
+    terms.reserve(operands.size());
+    for (const Expr* operand : operands)
+        terms.push_back(Expression(*operand));
+    // grouped (the same conditions, the same order): SQLite's tree stays shallow
+    while (terms.size() > kConditionGroup) {
+        std::vector<std::string> groups;
+        for (std::size_t i = 0; i < terms.size(); i += kConditionGroup) {
+            std::string group;
+            for (std::size_t k = i; k < std::min(terms.size(), i + kConditionGroup); ++k)
+                group += (k > i ? " " + op + " " : "") + terms[k];
+            groups.push_back("(" + group + ")");
+        }
+        terms = std::move(groups);
+    }
+    std::string sql;
+    for (std::size_t k = 0; k < terms.size(); ++k)
+        sql += (k ? " " + op + " " : "") + terms[k];
+    return "(" + sql + ")";
+}
+
 std::string SqliteTranslator::IntegerType(const Expr& expr)
 {
+    const NestingLevel level;
     const auto integerFamily = [](const std::string& name) -> std::string {
         const std::string type = Lower(name);
         if (type == "int" || type == "smallint" || type == "tinyint")
@@ -607,14 +745,17 @@ std::string SqliteTranslator::IntegerType(const Expr& expr)
     case ExprKind::Unary:
         return expr.text == "-" || expr.text == "+" || expr.text == "~" ? IntegerType(*expr.args[0]) : "";
     case ExprKind::Binary_: {
-        const std::string& op = expr.text;
-        if (op != "+" && op != "-" && op != "*" && op != "/" && op != "%" && op != "&" && op != "|" && op != "^")
+        if (IsChained(expr)) {
+            // along the chain's left edge, not down it
+            const std::vector<const Expr*> steps = ChainSteps(expr);
+            std::string type = IntegerType(*steps.front()->args[0]);
+            for (const Expr* step : steps)
+                type = CombinedType(type, IntegerType(*step->args[1]));
+            return type;
+        }
+        if (expr.text != "&" && expr.text != "|")
             return "";
-        const std::string a = IntegerType(*expr.args[0]);
-        const std::string b = IntegerType(*expr.args[1]);
-        if (a.empty() || b.empty())
-            return "";
-        return a == "bigint" || b == "bigint" ? "bigint" : "int";
+        return CombinedType(IntegerType(*expr.args[0]), IntegerType(*expr.args[1]));
     }
     default:
         return "";
@@ -753,11 +894,13 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         if (op != "AND" && op != "OR" && op != "+" && op != "^" && op != "-" && op != "*" && op != "/" && op != "%" &&
             op != "&" && op != "|")
             return Comparison(op, *expr.args[0], *expr.args[1]);
+        if (op == "AND" || op == "OR")
+            return ConditionChainSql(expr);
+        if (IsChained(expr))
+            return ChainSql(expr);
         // each operand into a local first: the order of the '?' is the order of the binds
         const std::string a = Expression(*expr.args[0]);
         const std::string b = Expression(*expr.args[1]);
-        if (op == "AND" || op == "OR")
-            return "(" + a + " " + op + " " + b + ")";
         const std::string sql = ArithmeticSql(op, a, b);
         // int with int stays int on the server: a result beyond it is an overflow there
         return IntegerType(expr) == "int" ? "tsql_int(" + sql + ")" : sql;
@@ -940,15 +1083,20 @@ const TableFactor* SqliteTranslator::SingleTable(const Select& select)
 namespace {
 
 // A column of a table beside the function in the same FROM, named in its arguments.
-const Expr* SiblingColumn(const Expr& expr, const std::set<std::string>& siblings)
+const Expr* SiblingColumn(const Expr& root, const std::set<std::string>& siblings)
 {
-    if (expr.kind == ExprKind::Column && expr.name.parts.size() >= 2 &&
-        siblings.count(Lower(expr.name.parts[expr.name.parts.size() - 2])))
-        return &expr;
-    for (const auto& arg : expr.args)
-        if (arg)
-            if (const Expr* found = SiblingColumn(*arg, siblings))
-                return found;
+    // the first in the order written, without recursion (a chain of terms is as deep as it is long)
+    std::vector<const Expr*> pending{&root};
+    while (!pending.empty()) {
+        const Expr& expr = *pending.back();
+        pending.pop_back();
+        if (expr.kind == ExprKind::Column && expr.name.parts.size() >= 2 &&
+            siblings.count(Lower(expr.name.parts[expr.name.parts.size() - 2])))
+            return &expr;
+        for (auto arg = expr.args.rbegin(); arg != expr.args.rend(); ++arg)
+            if (*arg)
+                pending.push_back(arg->get());
+    }
     return nullptr;
 }
 

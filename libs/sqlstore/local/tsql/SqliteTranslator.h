@@ -110,6 +110,10 @@ private:
     std::string LeadOperand(const Expr& operand, const std::vector<const Expr*>& others, const std::string& operation);
     // "int" or "bigint" when the expression's operands give it that type on the server, else empty.
     std::string IntegerType(const Expr& expr);
+    // A left-deep chain of + - * / % ^ as flat calls, left to right (see Arithmetic.h).
+    std::string ChainSql(const Expr& expr);
+    // a AND b AND c ... (or OR) without one level of parentheses per term.
+    std::string ConditionChainSql(const Expr& expr);
     // Whether the expression is nchar or nvarchar text on the server (as far as its own form tells).
     bool IsNationalText(const Expr& expr);
     // A GROUP BY or ORDER BY term.
