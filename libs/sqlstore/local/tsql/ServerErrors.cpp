@@ -470,6 +470,10 @@ engine::EngineError SqliteError(sqlite3* db, const std::string& sql, int code, c
     }
     if (message.find(" values for ") != std::string::npos && message.find(" columns") != std::string::npos)
         return Numbered(engine::EngineError("Column name or number of supplied values does not match table definition."));
+    if (StartsWith(message, "sub-select returns "))
+        return engine::EngineError("Only one expression can be specified in the select list when the subquery is not "
+                                   "introduced with EXISTS.",
+                                   "42000", 116);
     if (message == "integer overflow")
         return engine::EngineError("Arithmetic overflow error converting expression to data type bigint.", "22003", 8115);
     // SQLite's parser holds less nesting than ours (about 15 subqueries, 30 function calls).
