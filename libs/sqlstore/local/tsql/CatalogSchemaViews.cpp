@@ -22,12 +22,7 @@ namespace {
 
 #define DBU_TEXT " TEXT COLLATE TSQL_CI"
 
-struct Shape {
-    const char* key;
-    const char* columns;
-};
-
-constexpr Shape kShapes[] = {
+constexpr CatalogViewShape kShapes[] = {
     {"information_schema.columns",
      "TABLE_CATALOG" DBU_TEXT ", TABLE_SCHEMA" DBU_TEXT ", TABLE_NAME" DBU_TEXT ", COLUMN_NAME" DBU_TEXT
      ", ORDINAL_POSITION INTEGER, COLUMN_DEFAULT" DBU_TEXT ", IS_NULLABLE" DBU_TEXT ", DATA_TYPE" DBU_TEXT
@@ -443,14 +438,10 @@ void FillSysUsers(Session& session, const std::string& table)
 
 bool RefreshSchemaView(Session& session, const std::string& key)
 {
-    const Shape* shape = nullptr;
-    for (const Shape& candidate : kShapes)
-        if (key == candidate.key)
-            shape = &candidate;
-    if (!shape)
+    const auto started = StartCatalogView(session, key, kShapes);
+    if (!started)
         return false;
-    const std::string table = CatalogViewTable(key);
-    ExecSql(session.Db(), "CREATE TABLE IF NOT EXISTS " + table + " (" + shape->columns + "); DELETE FROM " + table + ";");
+    const std::string& table = *started;
     if (key == "information_schema.columns")
         FillColumns(session, table);
     else if (key == "information_schema.routines")

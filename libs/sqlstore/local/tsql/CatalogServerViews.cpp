@@ -15,29 +15,24 @@ namespace sqlstore::local::tsql {
 
 namespace {
 
-struct ViewShape {
-    const char* key;
-    const char* columns;
-};
-
 constexpr const char* kPermissionColumns =
     "class INTEGER, class_desc TEXT COLLATE TSQL_CI, major_id INTEGER, minor_id INTEGER, grantee_principal_id INTEGER, "
     "grantor_principal_id INTEGER, type TEXT COLLATE TSQL_CI, permission_name TEXT COLLATE TSQL_CI, "
     "state TEXT COLLATE TSQL_CI, state_desc TEXT COLLATE TSQL_CI";
 
 constexpr std::array kShapes = {
-    ViewShape{"sys.dm_exec_sessions",
+    CatalogViewShape{"sys.dm_exec_sessions",
               "session_id INTEGER, login_time TEXT, host_name TEXT COLLATE TSQL_CI, program_name TEXT COLLATE TSQL_CI, "
               "host_process_id INTEGER, login_name TEXT COLLATE TSQL_CI, original_login_name TEXT COLLATE TSQL_CI, "
               "status TEXT COLLATE TSQL_CI, database_id INTEGER, is_user_process INTEGER"},
-    ViewShape{"sys.sysprocesses",
+    CatalogViewShape{"sys.sysprocesses",
               "spid INTEGER, kpid INTEGER, dbid INTEGER, status TEXT COLLATE TSQL_CI, login_time TEXT, "
               "hostname TEXT COLLATE TSQL_CI, program_name TEXT COLLATE TSQL_CI, hostprocess TEXT COLLATE TSQL_CI, "
               "cmd TEXT COLLATE TSQL_CI, loginame TEXT COLLATE TSQL_CI"},
-    ViewShape{"sys.database_role_members", "role_principal_id INTEGER, member_principal_id INTEGER"},
-    ViewShape{"sys.server_role_members", "role_principal_id INTEGER, member_principal_id INTEGER"},
-    ViewShape{"sys.database_permissions", kPermissionColumns},
-    ViewShape{"sys.server_permissions", kPermissionColumns},
+    CatalogViewShape{"sys.database_role_members", "role_principal_id INTEGER, member_principal_id INTEGER"},
+    CatalogViewShape{"sys.server_role_members", "role_principal_id INTEGER, member_principal_id INTEGER"},
+    CatalogViewShape{"sys.database_permissions", kPermissionColumns},
+    CatalogViewShape{"sys.server_permissions", kPermissionColumns},
 };
 
 void Insert(server::SqliteFile& db, const std::string& table, const std::vector<SqlValue>& row)
@@ -221,14 +216,10 @@ void FillServerPermissions(Session& session, const std::string& table)
 
 bool RefreshServerView(Session& session, const std::string& key)
 {
-    const ViewShape* shape = nullptr;
-    for (const ViewShape& candidate : kShapes)
-        if (key == candidate.key)
-            shape = &candidate;
-    if (!shape)
+    const auto started = StartCatalogView(session, key, kShapes);
+    if (!started)
         return false;
-    const std::string table = CatalogViewTable(key);
-    ExecSql(session.Db(), "CREATE TABLE IF NOT EXISTS " + table + " (" + shape->columns + "); DELETE FROM " + table + ";");
+    const std::string& table = *started;
     if (key == "sys.dm_exec_sessions")
         FillSessions(session, table, false);
     else if (key == "sys.sysprocesses")

@@ -19,12 +19,7 @@ namespace sqlstore::local::tsql {
 
 namespace {
 
-struct ViewShape {
-    const char* key;
-    const char* columns;    // SQLite column definitions
-};
-
-constexpr ViewShape kShapes[] = {
+constexpr CatalogViewShape kShapes[] = {
     {"information_schema.tables",
      "TABLE_CATALOG TEXT COLLATE TSQL_CI, TABLE_SCHEMA TEXT COLLATE TSQL_CI, TABLE_NAME TEXT COLLATE TSQL_CI, "
      "TABLE_TYPE TEXT COLLATE TSQL_CI"},
@@ -191,19 +186,28 @@ std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table,
     return columns;
 }
 
+std::optional<std::string> StartCatalogView(Session& session, const std::string& key,
+                                            std::span<const CatalogViewShape> shapes)
+{
+    for (const CatalogViewShape& shape : shapes) {
+        if (key != shape.key)
+            continue;
+        std::string table = CatalogViewTable(key);
+        ExecSql(session.Db(), "CREATE TABLE IF NOT EXISTS " + table + " (" + shape.columns + "); DELETE FROM " + table + ";");
+        return table;
+    }
+    return std::nullopt;
+}
+
 void RefreshCatalogView(Session& session, const std::string& key)
 {
     if (RefreshIndexView(session, key) || RefreshSchemaView(session, key) || RefreshServerView(session, key))
         return;
-    const ViewShape* shape = nullptr;
-    for (const ViewShape& candidate : kShapes)
-        if (key == candidate.key)
-            shape = &candidate;
-    if (!shape)
+    const auto started = StartCatalogView(session, key, kShapes);
+    if (!started)
         return;
     server::SqliteFile& db = session.Sqlite();
-    const std::string table = CatalogViewTable(key);
-    ExecSql(db.handle(), "CREATE TABLE IF NOT EXISTS " + table + " (" + shape->columns + "); DELETE FROM " + table + ";");
+    const std::string& table = *started;
     auto& database = session.Database();
     const std::string catalog = database.Name();
     if (key == "information_schema.tables") {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,15 @@ class Session;
 // Fills the temporary table of a catalog view (INFORMATION_SCHEMA.COLUMNS, sys.objects, ...)
 // from SQLite's schema and the server's catalog, just before a statement reads it.
 void RefreshCatalogView(Session& session, const std::string& key);
+
+// A catalog view's key and the SQLite column definitions of its temporary table.
+struct CatalogViewShape {
+    const char* key;
+    const char* columns;
+};
+// When key is one of the shapes: its temporary table made, emptied and named; else nothing.
+std::optional<std::string> StartCatalogView(Session& session, const std::string& key,
+                                            std::span<const CatalogViewShape> shapes);
 
 // The user tables of the current database (SQLite tables that are not ours), by name.
 std::vector<std::string> UserTables(Session& session);

@@ -11,22 +11,18 @@ namespace sqlstore::local::tsql {
 
 namespace {
 
-// Calls f for each DECLARE @t TABLE of the statements, control flow included.
-void ForEachTableDeclaration(const std::vector<StmtPtr>& statements,
-                             const std::function<void(const VariableDecl&)>& f)
+// Calls f for each statement of the list and every statement inside their control flow.
+void ForEachStatement(const std::vector<StmtPtr>& statements, const std::function<void(const Stmt&)>& f)
 {
     std::function<void(const Stmt&)> visit = [&](const Stmt& stmt) {
+        f(stmt);
         switch (stmt.kind) {
-        case StmtKind::Declare:
-            for (const auto& decl : static_cast<const DeclareStmt&>(stmt).variables)
-                if (decl.table)
-                    f(decl);
-            break;
         case StmtKind::Block:
             for (const auto& inner : static_cast<const BlockStmt&>(stmt).statements)
                 visit(*inner);
             break;
         case StmtKind::If: {
+            // An ELSE IF chain is walked along, not down: it may be thousands long.
             const Stmt* link = &stmt;
             for (; link && link->kind == StmtKind::If; link = static_cast<const IfStmt&>(*link).otherwise.get())
                 visit(*static_cast<const IfStmt&>(*link).then);
@@ -49,6 +45,19 @@ void ForEachTableDeclaration(const std::vector<StmtPtr>& statements,
     };
     for (const auto& stmt : statements)
         visit(*stmt);
+}
+
+// Calls f for each DECLARE @t TABLE of the statements, control flow included.
+void ForEachTableDeclaration(const std::vector<StmtPtr>& statements,
+                             const std::function<void(const VariableDecl&)>& f)
+{
+    ForEachStatement(statements, [&](const Stmt& stmt) {
+        if (stmt.kind != StmtKind::Declare)
+            return;
+        for (const auto& decl : static_cast<const DeclareStmt&>(stmt).variables)
+            if (decl.table)
+                f(decl);
+    });
 }
 
 void FactorFunctions(const TableFactor& factor, std::vector<const Name*>& out);
@@ -84,36 +93,13 @@ void FactorFunctions(const TableFactor& factor, std::vector<const Name*>& out)
 // The table-valued functions the statements read in FROM (SELECT, INSERT ... SELECT).
 void StatementFunctions(const std::vector<StmtPtr>& statements, std::vector<const Name*>& out)
 {
-    std::function<void(const Stmt&)> visit = [&](const Stmt& stmt) {
-        switch (stmt.kind) {
-        case StmtKind::Select:
+    ForEachStatement(statements, [&](const Stmt& stmt) {
+        if (stmt.kind == StmtKind::Select)
             SelectFunctions(*static_cast<const SelectStmt&>(stmt).select, out);
-            break;
-        case StmtKind::Insert:
+        else if (stmt.kind == StmtKind::Insert)
             if (const auto& select = static_cast<const InsertStmt&>(stmt).select)
                 SelectFunctions(*select, out);
-            break;
-        case StmtKind::Block:
-            for (const auto& inner : static_cast<const BlockStmt&>(stmt).statements)
-                visit(*inner);
-            break;
-        case StmtKind::If: {
-            const Stmt* link = &stmt;
-            for (; link && link->kind == StmtKind::If; link = static_cast<const IfStmt&>(*link).otherwise.get())
-                visit(*static_cast<const IfStmt&>(*link).then);
-            if (link)
-                visit(*link);
-            break;
-        }
-        case StmtKind::While:
-            visit(*static_cast<const WhileStmt&>(stmt).body);
-            break;
-        default:
-            break;
-        }
-    };
-    for (const auto& stmt : statements)
-        visit(*stmt);
+    });
 }
 
 }  // namespace
