@@ -314,6 +314,11 @@ private:
     // The module found for a name of the current database, of one of the types, or nullptr.
     std::shared_ptr<const StoredModule> FindModule(std::map<std::string, std::shared_ptr<const StoredModule>>& lookups,
                                                    const Name& name, std::initializer_list<server::ObjectType> types);
+    // The function a statement is about to call: found, the caller's right checked (unless a
+    // view of dbo's chains to it), remembered for the call and its tables made; or nullptr.
+    std::shared_ptr<const StoredModule> PrepareFunctionCall(
+        std::map<std::string, std::shared_ptr<const StoredModule>>& lookups, const Name& name,
+        std::initializer_list<server::ObjectType> types, const char* permission, bool viaView);
     SqlValue m_returnValue;                                 // of the last RETURN
     int m_functionDepth = 0;                                // user function bodies running
     long long m_tableSerial = 0;                            // names the SQLite tables of table variables

@@ -81,15 +81,26 @@ std::optional<std::int64_t> Executor::ScalarFunction(const Name& name, bool viaV
     // user functions are called with their schema
     if (name.parts.size() < 2)
         return std::nullopt;
-    const auto module = FindModule(m_functionLookups, name, {server::ObjectType::ScalarFunction});
+    const auto module =
+        PrepareFunctionCall(m_functionLookups, name, {server::ObjectType::ScalarFunction}, "EXECUTE", viaView);
     if (!module)
         return std::nullopt;
+    return module->objectId;
+}
+
+std::shared_ptr<const Executor::StoredModule> Executor::PrepareFunctionCall(
+    std::map<std::string, std::shared_ptr<const StoredModule>>& lookups, const Name& name,
+    std::initializer_list<server::ObjectType> types, const char* permission, bool viaView)
+{
+    auto module = FindModule(lookups, name, types);
+    if (!module)
+        return nullptr;
     const std::string schema = module->create->name.schema().empty() ? "dbo" : module->create->name.schema();
     if (!viaView || !SchemaOwnedByDbo(schema))
-        RequireObjectPermission("EXECUTE", schema, module->create->name.object());
+        RequireObjectPermission(permission, schema, module->create->name.object());
     m_functionsById[module->objectId] = module;
     PrepareFunctionTables(*module);
-    return module->objectId;
+    return module;
 }
 
 SqlValue Executor::CallUserFunction(std::int64_t objectId, const std::vector<SqlValue>& args)

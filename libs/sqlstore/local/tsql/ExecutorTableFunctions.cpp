@@ -100,15 +100,11 @@ TableFunctionShape Executor::Shape(const CreateModuleStmt& function)
 
 std::optional<TableFunctionSource> Executor::TableFunction(const Name& name, bool viaView)
 {
-    const auto module = FindModule(m_tableFunctionLookups, name,
-                                   {server::ObjectType::InlineTableFunction, server::ObjectType::TableFunction});
+    const auto module = PrepareFunctionCall(m_tableFunctionLookups, name,
+                                            {server::ObjectType::InlineTableFunction, server::ObjectType::TableFunction},
+                                            "SELECT", viaView);
     if (!module)
         return std::nullopt;
-    const std::string schema = module->create->name.schema().empty() ? "dbo" : module->create->name.schema();
-    if (!viaView || !SchemaOwnedByDbo(schema))
-        RequireObjectPermission("SELECT", schema, module->create->name.object());
-    m_functionsById[module->objectId] = module;
-    PrepareFunctionTables(*module);
     TableFunctionSource source;
     source.table = m_tableFunctions.Register(m_session.Db(), m_session, module->objectId, module->definition,
                                              [&] { return Shape(*module->create); });
