@@ -45,8 +45,8 @@ public:
     Planner(const Schema& schema, const Procedure& procedure) : m_schema(schema), m_procedure(procedure) {}
 
     std::vector<PlannedSet> Run() {
-        for (const SetSpec& spec : m_procedure.sets) {
-            Add(spec);
+        for (const DescribedSet& described : m_procedure.sets) {
+            Add(described);
             const Table& table = *m_nodes.back().set.table;
             if (!table.selfLink.empty()) AddSelfLinked(m_nodes.size() - 1);
         }
@@ -85,23 +85,23 @@ private:
         return true;
     }
 
-    void Add(const SetSpec& spec) {
+    void Add(const DescribedSet& described) {
         Node node;
-        const Table& table = m_schema.GetTable(spec.table);
+        const Table& table = m_schema.GetTable(described.table);
         node.set.table = &table;
         node.set.traversed = FirstSetOf(table.name).has_value();
         Restriction& r = node.restriction;
-        if (!spec.from.empty()) {
+        if (!described.from.empty()) {
             // Reached from an earlier set through that set's link to this table.
-            const std::optional<std::size_t> from = FirstSetOf(spec.from);
-            if (!from) throw SchemaError(Where(table.name) + " is reached from " + spec.from + ", which has no earlier set.");
+            const std::optional<std::size_t> from = FirstSetOf(described.from);
+            if (!from) throw SchemaError(Where(table.name) + " is reached from " + described.from + ", which has no earlier set.");
             const Table& fromTable = *m_nodes[*from].set.table;
             const Link* link = nullptr;
             for (const Link& l : fromTable.parents)
-                if (l.parent == table.name && l.role == spec.role) link = &l;
+                if (l.parent == table.name && l.role == described.role) link = &l;
             if (link == nullptr)
-                throw SchemaError(Where(table.name) + ": table " + spec.from + " has no link to it" +
-                                  (spec.role.empty() ? "" : " with role " + spec.role) + ".");
+                throw SchemaError(Where(table.name) + ": table " + described.from + " has no link to it" +
+                                  (described.role.empty() ? "" : " with role " + described.role) + ".");
             node.set.links.push_back({link->parentColumns, fromTable.label});
             r.kind = Restriction::Kind::Join;
             r.parentSet = *from;
@@ -121,7 +121,7 @@ private:
             }
             if (m_procedure.parameters.empty())
                 r.kind = Restriction::Kind::Whole;
-            else if (!spec.where.empty())
+            else if (!described.where.empty())
                 r.kind = Restriction::Kind::Where;
             else if (RestrictsDirectly(table))
                 r.kind = Restriction::Kind::Direct;
@@ -130,9 +130,9 @@ private:
             else
                 throw SchemaError(Where(table.name) + " has no condition, no parameter column and no earlier parent.");
         }
-        if (!spec.where.empty() && r.kind != Restriction::Kind::Where)
+        if (!described.where.empty() && r.kind != Restriction::Kind::Where)
             throw SchemaError(Where(table.name) + " has a condition that cannot apply to it.");
-        r.where = spec.where;
+        r.where = described.where;
         m_nodes.push_back(std::move(node));
     }
 

@@ -50,7 +50,8 @@ struct Parameter {
     std::string column;   // restricts directly the sets whose table has it; empty: none
 };
 
-struct SetSpec {
+// One set of a bulk-load procedure as the description gives it.
+struct DescribedSet {
     std::string table;
     std::string where;   // a condition on the alias {a}; empty: none
     std::string from;    // reached through a link of this earlier table; empty: none
@@ -62,7 +63,7 @@ struct Procedure {
     std::string name;
     int expectedSets = 0;   // label sets, as the description states them
     std::vector<Parameter> parameters;
-    std::vector<SetSpec> sets;
+    std::vector<DescribedSet> sets;
 };
 
 struct Schema {

@@ -217,7 +217,7 @@ void CheckReferences(const Schema& schema) {
     for (const Procedure& procedure : schema.procedures) {
         if (!ids.insert(procedure.id).second)
             throw SchemaError("Two procedures are written to script " + std::to_string(procedure.id) + ".");
-        for (const SetSpec& set : procedure.sets) {
+        for (const DescribedSet& set : procedure.sets) {
             schema.GetTable(set.table);
             if (!set.from.empty()) schema.GetTable(set.from);
         }

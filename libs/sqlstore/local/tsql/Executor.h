@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -254,6 +255,9 @@ private:
     // ExecutorTableFunctions.cpp
     // A function call's frame: its parameters set from the arguments.
     Frame FunctionFrame(const StoredModule& module, const std::vector<SqlValue>& args);
+    // Runs body in the scope of a call of the function the batch prepared under that id.
+    void RunFunctionCall(std::int64_t objectId, const std::vector<SqlValue>& args,
+                         const std::function<void(const CreateModuleStmt&)>& body);
     // The columns a table-valued function returns, as SQLite declares them.
     TableFunctionShape Shape(const CreateModuleStmt& function);
 

@@ -105,18 +105,28 @@ std::shared_ptr<const Executor::StoredModule> Executor::PrepareFunctionCall(
 
 SqlValue Executor::CallUserFunction(std::int64_t objectId, const std::vector<SqlValue>& args)
 {
+    SqlValue result;
+    const CreateModuleStmt* called = nullptr;
+    RunFunctionCall(objectId, args, [&](const CreateModuleStmt& function) {
+        called = &function;
+        m_returnValue = SqlValue::Null();
+        RunList(function.body);
+        result = m_returnValue;
+    });
+    return ConvertValue(result, called->returns, true, m_session.options.dateFormat);
+}
+
+void Executor::RunFunctionCall(std::int64_t objectId, const std::vector<SqlValue>& args,
+                               const std::function<void(const CreateModuleStmt&)>& body)
+{
     const auto it = m_functionsById.find(objectId);
     if (it == m_functionsById.end())
         throw engine::EngineError("A user-defined function was called outside the batch that names it.");
     const std::shared_ptr<const StoredModule> module = it->second;
-    const CreateModuleStmt& function = *module->create;
     EnterScope(FunctionFrame(*module, args));
     ++m_functionDepth;
-    SqlValue result;
     try {
-        m_returnValue = SqlValue::Null();
-        RunList(function.body);
-        result = m_returnValue;
+        body(*module->create);
     } catch (...) {
         --m_functionDepth;
         LeaveScope();
@@ -124,7 +134,6 @@ SqlValue Executor::CallUserFunction(std::int64_t objectId, const std::vector<Sql
     }
     --m_functionDepth;
     LeaveScope();
-    return ConvertValue(result, function.returns, true, m_session.options.dateFormat);
 }
 
 }  // namespace sqlstore::local::tsql

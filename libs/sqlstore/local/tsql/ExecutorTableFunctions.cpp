@@ -115,15 +115,8 @@ std::optional<TableFunctionSource> Executor::TableFunction(const Name& name, boo
 
 std::vector<std::vector<SqlValue>> Executor::CallTableFunction(std::int64_t objectId, const std::vector<SqlValue>& args)
 {
-    const auto it = m_functionsById.find(objectId);
-    if (it == m_functionsById.end())
-        throw engine::EngineError("A user-defined function was called outside the batch that names it.");
-    const std::shared_ptr<const StoredModule> module = it->second;
-    const CreateModuleStmt& function = *module->create;
-    EnterScope(FunctionFrame(*module, args));
-    ++m_functionDepth;
     std::vector<std::vector<SqlValue>> rows;
-    try {
+    RunFunctionCall(objectId, args, [&](const CreateModuleStmt& function) {
         std::string sql;
         std::vector<SqlValue> binds;
         if (function.returnTable) {
@@ -149,13 +142,7 @@ std::vector<std::vector<SqlValue>> Executor::CallTableFunction(std::int64_t obje
                 row.push_back(query.Column(c));
             rows.push_back(std::move(row));
         }
-    } catch (...) {
-        --m_functionDepth;
-        LeaveScope();
-        throw;
-    }
-    --m_functionDepth;
-    LeaveScope();
+    });
     return rows;
 }
 
