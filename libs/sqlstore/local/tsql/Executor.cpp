@@ -131,11 +131,11 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
 
 void Executor::RunText(std::string_view batch, std::vector<SqlValue> params)
 {
-    Parser parser(batch, ParseOptions{m_session.options.quotedIdentifier});
+    const ParseOptions options{m_session.options.quotedIdentifier};
     if (m_frames.empty()) {
-        const std::vector<StmtPtr> statements = parser.ParseBatch();
+        const std::shared_ptr<const ParsedBatch> parsed = m_parsedBatches.Parse(batch, options);
         // the drivers send a batch with markers through sp_executesql: its errors, as the server gives them
-        const auto markers = static_cast<std::size_t>(parser.ParameterCount());
+        const auto markers = static_cast<std::size_t>(parsed->parameterCount);
         if (markers > params.size())
             throw engine::EngineError("The parameterized query expects the parameter '@P" +
                                           std::to_string(params.size() + 1) + "', which was not supplied.",
@@ -146,10 +146,11 @@ void Executor::RunText(std::string_view batch, std::vector<SqlValue> params)
         Frame frame;
         frame.params = std::move(params);
         frame.text = batch;
-        RunInFrame(std::move(frame), statements);
+        RunInFrame(std::move(frame), parsed->statements);
         return;
     }
     // dynamic SQL: a scope of its own, as deep as a call; USE inside it ends with it
+    Parser parser(batch, options);
     Frame frame;
     frame.params = std::move(params);
     frame.text = batch;

@@ -16,6 +16,7 @@
 #include "libs/sqlstore/local/tsql/Ast.h"
 #include "libs/sqlstore/local/tsql/CatalogViews.h"
 #include "libs/sqlstore/local/tsql/ColumnValue.h"
+#include "libs/sqlstore/local/tsql/ParsedBatches.h"
 #include "libs/sqlstore/local/tsql/Session.h"
 #include "libs/sqlstore/local/tsql/SqliteTranslator.h"
 #include "libs/sqlstore/local/tsql/TableCatalog.h"
@@ -298,6 +299,7 @@ private:
     engine::BatchResult* m_result = nullptr;
     std::vector<Frame> m_frames;
     std::vector<std::string> m_batchTexts;
+    ParsedBatches m_parsedBatches;      // the client's batches sent last
     std::optional<engine::EngineError> m_statementError;   // the batch's first statement-level error
     std::string m_laterErrors;                              // the texts of the ones after it
     std::map<std::string, std::string, apputil::CaseInsensitiveLess> m_tables;        // name -> SQLite name

@@ -14,6 +14,7 @@ namespace {
 constexpr std::uintptr_t kStackReserve = 64 * 1024;
 
 thread_local int t_depth = 0;
+thread_local int t_peak = 0;    // the deepest t_depth since the innermost NestingPeak began
 
 // The lowest address this thread's stack may reach (it grows down), or 0 when unknown.
 std::uintptr_t StackLimit()
@@ -67,6 +68,29 @@ void NestingLevel::Deeper()
         NestedTooDeeply();
     ++t_depth;
     ++m_levels;
+    if (t_depth > t_peak)
+        t_peak = t_depth;
+}
+
+int NestingDepth()
+{
+    return t_depth;
+}
+
+NestingPeak::NestingPeak() : m_base(t_depth), m_outerPeak(t_peak)
+{
+    t_peak = t_depth;
+}
+
+NestingPeak::~NestingPeak()
+{
+    if (m_outerPeak > t_peak)
+        t_peak = m_outerPeak;
+}
+
+int NestingPeak::Levels() const
+{
+    return t_peak - m_base;
 }
 
 }  // namespace sqlstore::local::tsql

@@ -32,4 +32,21 @@ private:
     int m_levels = 0;
 };
 
+// The levels this thread holds now.
+int NestingDepth();
+
+// The deepest this thread goes below the level it was at when this was made, while it lives.
+class NestingPeak {
+public:
+    NestingPeak();
+    ~NestingPeak();
+    NestingPeak(const NestingPeak&) = delete;
+    NestingPeak& operator=(const NestingPeak&) = delete;
+    int Levels() const;
+
+private:
+    int m_base = 0;
+    int m_outerPeak = 0;
+};
+
 }  // namespace sqlstore::local::tsql

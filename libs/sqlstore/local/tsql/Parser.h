@@ -11,6 +11,8 @@ namespace sqlstore::local::tsql {
 
 struct ParseOptions {
     bool quotedIdentifier = true;   // SET QUOTED_IDENTIFIER: "x" is a name (on) or a string (off)
+
+    bool operator==(const ParseOptions&) const = default;
 };
 
 // Recursive descent over the tokens of one batch. Throws engine::EngineError in SQL
