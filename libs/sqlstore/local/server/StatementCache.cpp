@@ -25,7 +25,7 @@ int StatementCache::Acquire(std::string_view sql, sqlite3_stmt** statement) {
     if (sql.size() > INT_MAX) return SQLITE_TOOBIG;
     bool keep = sql.size() <= kLongestKept;
     if (keep) {
-        const auto it = m_entries.find(std::string(sql));
+        const auto it = m_entries.find(sql);
         if (it != m_entries.end() && !it->second.inUse) {
             it->second.inUse = true;
             it->second.lastUse = ++m_clock;
@@ -45,7 +45,7 @@ int StatementCache::Acquire(std::string_view sql, sqlite3_stmt** statement) {
         if (m_entries.size() >= kCapacity) EvictOne();
         if (m_entries.size() < kCapacity) {
             const auto entry = m_entries.emplace(std::string(sql), Entry{*statement, true, ++m_clock}).first;
-            m_keys.emplace(*statement, &entry->first);
+            m_keys.emplace(*statement, &entry->second);
         }
     }
     return SQLITE_OK;
@@ -60,7 +60,7 @@ void StatementCache::Release(sqlite3_stmt* statement) noexcept {
     }
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    m_entries.find(*key->second)->second.inUse = false;
+    key->second->inUse = false;
 }
 
 void StatementCache::EvictOne() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,10 +36,15 @@ private:
         std::uint64_t lastUse = 0;
     };
     void EvictOne();
+    // Looks a text up without a copy of it.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
 
     sqlite3* m_db;
-    std::unordered_map<std::string, Entry> m_entries;
-    std::unordered_map<sqlite3_stmt*, const std::string*> m_keys;    // kept statements, by handle
+    std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> m_entries;
+    std::unordered_map<sqlite3_stmt*, Entry*> m_keys;    // kept statements, by handle
     std::uint64_t m_clock = 0;
 };
 
