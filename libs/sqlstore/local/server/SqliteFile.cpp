@@ -42,6 +42,7 @@ SqliteFile::SqliteFile(const std::filesystem::path& path, Mode mode) : m_path(pa
     }
     // Other connections of this server (other processes too) may hold a write briefly.
     sqlite3_busy_timeout(m_db, 10000);
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK) m_file = nullptr;
     m_statements = std::make_unique<StatementCache>(m_db);
 }
 
@@ -63,10 +64,8 @@ void SqliteFile::exec(std::string_view sql) {
 bool SqliteFile::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
 
 bool SqliteFile::readHeader(int offset, unsigned char* bytes, int size) const {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-        return false;
-    return file->pMethods->xRead(file, bytes, size, offset) == SQLITE_OK;
+    if (!m_file || !m_file->pMethods) return false;
+    return m_file->pMethods->xRead(m_file, bytes, size, offset) == SQLITE_OK;
 }
 
 namespace {
