@@ -94,7 +94,11 @@ private:
     static bool KeepsSchemaAndRights(StmtKind kind);
 
     // Executor.cpp
-    SqlValue Evaluate(const Expr& expr);
+    // type: the expression's type on the server, when its form tells it.
+    SqlValue Evaluate(const Expr& expr, std::optional<DataType>* type = nullptr);
+    // The value as a variable of the target type holds it (T-SQL's conversion); an exact
+    // number or a datetime2 of the source type made text keeps its digits.
+    SqlValue ToVariable(const SqlValue& value, const std::optional<DataType>& source, const DataType& target);
     bool Condition(const Expr& expr);
     // Before a translated statement runs: its reads checked, its catalog views filled.
     void Prepare(SqliteTranslator& translator);
@@ -103,7 +107,7 @@ private:
     std::string PrepareSelect(SqliteTranslator& translator, const Select& select);
     void Declare(const DeclareStmt& stmt);
     void SetVariable(const SetVariableStmt& stmt);
-    void Assign(const std::string& name, const SqlValue& value);
+    void Assign(const std::string& name, const SqlValue& value, const std::optional<DataType>& source = std::nullopt);
     void SetOption(const SetOptionStmt& stmt);
     void Print(const PrintStmt& stmt);
     void Raiserror(const RaiserrorStmt& stmt);

@@ -149,26 +149,30 @@ void Executor::RunSelect(const SelectStmt& stmt)
             for (int i = 0; i < query.ColumnCount(); ++i)
                 last.push_back(query.Column(i));
         }
+        const auto types = rows > 0 ? translator.ResultTypes(select) : std::vector<std::optional<DataType>>{};
         if (rows > 0)
             for (std::size_t i = 0; i < assignments.size(); ++i)
-                Assign(assignments[i], last[i]);
+                Assign(assignments[i], last[i], i < types.size() ? types[i] : std::nullopt);
         Count(rows);
         return;
     }
     engine::ResultSet set;
-    // each column's type: as declared for a plain column, else as its expression gives it
+    // each column's type: as the select lists give it; SQLite's declaration of a plain column
+    // of a single query is the same and costs nothing
     std::vector<std::optional<DataType>> types;
-    const auto& computed = translator.ResultTypes();
-    const bool listed = computed.size() == static_cast<std::size_t>(query.ColumnCount());
+    bool computes = select.cores.size() > 1;
     for (int i = 0; i < query.ColumnCount(); ++i) {
         set.columns.push_back(query.ColumnName(i));
         const std::string declared = query.DeclaredType(i);
-        if (listed && computed[static_cast<std::size_t>(i)])
-            types.push_back(computed[static_cast<std::size_t>(i)]);
-        else if (!declared.empty())
-            types.push_back(TypeFromDeclaration(declared));
-        else
-            types.push_back(std::nullopt);
+        computes = computes || declared.empty();
+        types.push_back(declared.empty() ? std::nullopt : std::optional(TypeFromDeclaration(declared)));
+    }
+    if (computes) {
+        const auto computed = translator.ResultTypes(select);
+        if (computed.size() == types.size())
+            for (std::size_t i = 0; i < types.size(); ++i)
+                if (computed[i])
+                    types[i] = computed[i];
     }
     while (query.Step()) {
         std::vector<engine::Value> row;

@@ -94,7 +94,7 @@ void Executor::SelectInto(const SelectStmt& stmt)
         const bool plain = select.cores.size() == 1 && core.from.size() == 1 &&
                            core.from.front()->kind == TableFactor::Kind::Table && core.groupBy.empty() && !core.having;
         std::vector<int> identities;
-        const auto& computed = translator.ResultTypes();
+        const auto computed = translator.ResultTypes(select);
         const bool listed = computed.size() == static_cast<std::size_t>(sqlite3_column_count(raw));
         for (int c = 0; c < sqlite3_column_count(raw); ++c) {
             ColumnDef column;

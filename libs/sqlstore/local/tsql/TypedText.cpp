@@ -111,6 +111,15 @@ std::optional<std::string> DigitsText(const SqlValue& value, const DataType& typ
     return std::nullopt;
 }
 
+std::optional<std::string> CastText(const SqlValue& value, const DataType& source, std::int64_t style)
+{
+    const std::string name = Lower(source.name);
+    if (name == "money" || name == "smallmoney")
+        return DigitsText(value, source, style == 2 ? 4 : 2);
+    const auto digits = FractionDigits(source);
+    return digits ? DigitsText(value, source, *digits) : std::nullopt;
+}
+
 engine::Value ResultText(const SqlValue& value, const std::optional<DataType>& type)
 {
     if (type && !value.isNull())

@@ -26,6 +26,11 @@ std::string FractionText(const std::string& dateTime, int digits);
 // datetime2's precision); nullopt when the type asks for nothing of the kind.
 std::optional<std::string> DigitsText(const SqlValue& value, const DataType& type, int digits);
 
+// The value of the source type as CAST makes it text: decimal's scale, money's two places
+// (four with style 2), datetime2's and time's precision; nullopt when the source type asks
+// for nothing of the kind.
+std::optional<std::string> CastText(const SqlValue& value, const DataType& source, std::int64_t style = 0);
+
 // The text a client receives for a field of a result column of that type.
 engine::Value ResultText(const SqlValue& value, const std::optional<DataType>& type);
 
