@@ -796,7 +796,16 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
             const bool isMax = unit.kind == ExprKind::Cast && unit.type.isMax();
             sql += isMax ? ", 1" : ", 0";
         }
-        return sql + ")";
+        sql += ")";
+        // over integers the server averages in integers and sums in int, overflow included
+        if ((upper == "AVG" || upper == "SUM") && !expr.star) {
+            const std::string integer = IntegerType(*expr.args[0]);
+            if (upper == "AVG" && !integer.empty())
+                return "CAST(" + sql + " AS INTEGER)";
+            if (upper == "SUM" && integer == "int")
+                return "tsql_int(" + sql + ")";
+        }
+        return sql;
     }
     throw engine::EngineError("'" + expr.name.object() + "' is not a recognized built-in function name.");
 }
