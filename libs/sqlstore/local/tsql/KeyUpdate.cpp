@@ -203,7 +203,9 @@ long long UpdateKeysSetWise(Session& session, const KeyUpdate& update, const eng
     ExecSql(db, "DROP TABLE IF EXISTS " + kRows);
     ExecSql(db, "CREATE TEMP TABLE \"$dbu_key_rows\" (" + declared + ")");
     const Setting scratch{db, "DROP TABLE IF EXISTS temp.\"$dbu_key_rows\""};
-    server::SqliteTransaction transaction(file);
+    // outside a transaction SQLite's foreign keys are off meanwhile, inside one deferred:
+    // either way the checks below are the statement's
+    TableChange change(session);
     // the first row of the sources for each target row, as the one-pass UPDATE ... FROM takes it
     Query(file,
           "WITH \"$dbu_changes\" AS MATERIALIZED (" + update.select + ") INSERT OR IGNORE INTO " + kRows + " SELECT " +
@@ -258,7 +260,7 @@ long long UpdateKeysSetWise(Session& session, const KeyUpdate& update, const eng
             throw Conflict(session, "REFERENCE", child, child.table, key.columns);
     }
     ExecSql(db, "PRAGMA defer_foreign_keys = OFF");
-    transaction.commit();
+    change.Commit();
     return changed;
 }
 
