@@ -188,7 +188,7 @@ TEST_P(DataMining, ClientDataGivesTheDistinctRowsOfTheListedColumnsThatPassTheFi
          {{"Alpha", "Employment"}, {"Alpha", "Property"}, {"Delta LLP", "NULL"}}},
         {"@columnList = '[Client:Name], [Schedule:Field], [Schedule:Value]', "
          "@whereClause = '[Schedule:Value] >= 50', @top = 50",
-         {{"Alpha", "Pay", "100"}, {"Alpha", "Rent", "50"}}},
+         {{"Alpha", "Pay", "100.0000"}, {"Alpha", "Rent", "50.0000"}}},
         {"@columnList = '[Client:Name]', @whereClause = 'WHERE [Client:EntityType] = ''Partnership''', @top = 50",
          {{"Delta LLP"}}},
         // A section named only by the filter is gathered too.
@@ -198,7 +198,7 @@ TEST_P(DataMining, ClientDataGivesTheDistinctRowsOfTheListedColumnsThatPassTheFi
          {{"Alpha", "Optional"}, {"Alpha", "Send"}, {"Alpha", "Sign"}}},
         {"@columnList = '[Client:Name], [LossAdjustment:Type], [Underpayment:Amount], [ComputationPayment:Amount], "
          "[Payment:Amount]', @whereClause = '[Client:Name] = ''Alpha''', @top = 50",
-         {{"Alpha", "Trading loss", "12", "40", "80"}}},
+         {{"Alpha", "Trading loss", "12.0000", "40.0000", "80.0000"}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClientData("@WindowsUser = N'PRACTICE\\ann', " + std::string(c.arguments)), c.rows) << c.arguments;
@@ -244,15 +244,15 @@ TEST_P(DataMining, CubeViewJoinsTheAggregatesPerClientAndYear)
                       "[Tracker:OpenTasks], [Computation:TotalTax], [Computation:Class4NIC], "
                       "[Computation:Payments], [Payment:Due], [Payment:Paid], [Payment:Payments], "
                       "[Payment:LastPaid] FROM dbo._vqa_vw_Cube WHERE [Client:Id] = 1 AND [Year:TaxYear] = 2023"),
-              (Table{{"Alpha", "Person", "1 High St", "AB1 2CD", "3", "3", "170", "100", "2", "120", "1", "4", "3",
-                      "5", "1", "40", "237", "80", "1", "2024-01-30 00:00:00.000"}}));
+              (Table{{"Alpha", "Person", "1 High St", "AB1 2CD", "3", "3", "170.0000", "100.0000", "2", "120.0000", "1",
+                      "4", "3", "5.0000", "1.0000", "40.0000", "237.0000", "80.0000", "1", "2024-01-30 00:00:00.000"}}));
     for (const std::string& column : db.Columns("SELECT * FROM dbo._vqa_vw_Cube"))
         EXPECT_NE(column.find(':'), std::string::npos) << column;
 
     // Built again from changed data, the cube shows the change.
     db.Execute("INSERT INTO Payment (lClientid, nYear, dtPaid, mAmount) VALUES (3, 2022, '2023-01-31', 15)");
     db.Execute(kBuildCube);
-    EXPECT_EQ(db.Rows("SELECT [Payment:Paid] FROM dbo._vqa_vw_Cube WHERE [Client:Id] = 3"), (Table{{"15"}}));
+    EXPECT_EQ(db.Rows("SELECT [Payment:Paid] FROM dbo._vqa_vw_Cube WHERE [Client:Id] = 3"), (Table{{"15.0000"}}));
     db.Execute("EXEC dbo._vqa_AggTotals_Init");
     EXPECT_EQ(db.Rows(kAggregateTables), (Table{{"0"}}));
 }

@@ -32,11 +32,11 @@ protected:
 };
 
 const Table kAlphaPayments = {
-    {"First Payment On Account", "2024-01-31 00:00:00.000", "100", ""},
-    {"First Payment On Account Adjustment", "2024-02-10 00:00:00.000", "-20", "Yes"},
-    {"Other Payment", "2024-03-01 00:00:00.000", "7", ""},
-    {"Second Payment On Account", "2024-07-31 00:00:00.000", "100", ""},
-    {"Balancing Payment", "2025-01-31 00:00:00.000", "50", ""},
+    {"First Payment On Account", "2024-01-31 00:00:00.000", "100.0000", ""},
+    {"First Payment On Account Adjustment", "2024-02-10 00:00:00.000", "-20.0000", "Yes"},
+    {"Other Payment", "2024-03-01 00:00:00.000", "7.0000", ""},
+    {"Second Payment On Account", "2024-07-31 00:00:00.000", "100.0000", ""},
+    {"Balancing Payment", "2025-01-31 00:00:00.000", "50.0000", ""},
 };
 
 TEST_P(PracticeManagement, PaymentsDueListTheYearsInstalmentsEachFollowedByItsAdjustments)
@@ -46,7 +46,7 @@ TEST_P(PracticeManagement, PaymentsDueListTheYearsInstalmentsEachFollowedByItsAd
               (std::vector<std::string>{"PaymentType", "DueDate", "Amount", "Adjustment"}));
     EXPECT_EQ(Call("QRM_GetPaymentsDue", "PRACTICE\\ann", datascripts::kAlpha), kAlphaPayments);
     EXPECT_EQ(Call("QRM_GetPaymentsDue", "PRACTICE\\ann", datascripts::kAlpha, 2022),
-              (Table{{"Balancing Payment", "2023-01-31 00:00:00.000", "9", ""}}));
+              (Table{{"Balancing Payment", "2023-01-31 00:00:00.000", "9.0000", ""}}));
 }
 
 TEST_P(PracticeManagement, TaxAwareListsVisibleItemsUnconsideredFirstByTestNumber)
@@ -58,9 +58,9 @@ TEST_P(PracticeManagement, TaxAwareListsVisibleItemsUnconsideredFirstByTestNumbe
 TEST_P(PracticeManagement, TaxLiabilityGivesTheThreeLatestYearsBeforeTheYearLatestFirst)
 {
     EXPECT_EQ(Call("QRM_GetTaxLiability", "PRACTICE\\ann", datascripts::kAlpha),
-              (Table{{"2022", "4", "1"}, {"2021", "3", "0"}, {"2020", "2", "0.5"}}));
+              (Table{{"2022", "4.0000", "1.0000"}, {"2021", "3.0000", "0.0000"}, {"2020", "2.0000", "0.5000"}}));
     EXPECT_EQ(Call("QRM_GetTaxLiability", "PRACTICE\\ann", datascripts::kAlpha, 2021),
-              (Table{{"2020", "2", "0.5"}, {"2019", "1", "1"}}));
+              (Table{{"2020", "2.0000", "0.5000"}, {"2019", "1.0000", "1.0000"}}));
 }
 
 // Who sees the client data: a group shared with the client or All Staff (in any letter

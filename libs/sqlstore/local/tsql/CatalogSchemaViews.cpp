@@ -150,8 +150,18 @@ ColumnType CatalogType(const ColumnInfo& column)
     // the declared (p, s) of a number comes as its length and scale
     const TypeFamily family = FamilyOf(column.dataType);
     const bool numeric = family == TypeFamily::Exact || family == TypeFamily::Approximate;
-    return ColumnTypeOf(column.dataType, numeric ? 0 : column.maxLength, numeric ? static_cast<int>(column.maxLength) : 0,
-                        column.scale > 0 ? static_cast<int>(column.scale) : 0);
+    ColumnType type = ColumnTypeOf(column.dataType, numeric ? 0 : column.maxLength,
+                                   numeric ? static_cast<int>(column.maxLength) : 0,
+                                   column.scale > 0 ? static_cast<int>(column.scale) : 0);
+    const bool time = column.dataType == "time";
+    if ((column.dataType == "datetime2" || time) && column.scale >= 0) {
+        // the declared digits after the seconds' point decide precision and bytes
+        const int digits = static_cast<int>(column.scale);
+        type.scale = digits;
+        type.precision = (time ? 8 : 19) + (digits > 0 ? digits + 1 : 0);
+        type.maxLength = (time ? 3 : 6) + (digits <= 2 ? 0 : digits <= 4 ? 1 : 2);
+    }
+    return type;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "libs/sqlstore/local/tsql/TextCase.h"
 #include "libs/sqlstore/local/tsql/CatalogViews.h"
+#include "libs/sqlstore/local/tsql/ExpressionTypes.h"
 
 #include <sqlite3.h>
 
@@ -162,16 +163,15 @@ std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table,
         ColumnInfo column;
         column.name = *query.Column(0).ToText();
         const std::string declared = Lower(query.Column(1).ToText().value_or(""));
-        const auto paren = declared.find('(');
-        column.dataType = declared.substr(0, paren);
-        if (paren != std::string::npos) {
-            const std::string length = declared.substr(paren + 1, declared.find_first_of(",)", paren) - paren - 1);
-            column.maxLength = length == "max" ? -1 : ParseInteger(length).value_or(0);
-            if (const auto comma = declared.find(',', paren); comma != std::string::npos)
-                column.scale = ParseInteger(declared.substr(comma + 1, declared.find(')', comma) - comma - 1)).value_or(-1);
+        const DataType type = TypeFromDeclaration(declared);
+        column.dataType = type.name;
+        column.maxLength = type.length.value_or(0);
+        column.scale = type.scale.value_or(-1);
+        if (FamilyOf(type.name) == TypeFamily::DateTime && type.length) {
+            // datetime2(p) and time(p): p digits after the seconds' point
+            column.scale = *type.length;
+            column.maxLength = 0;
         }
-        if (column.dataType == "integer")
-            column.dataType = "int";
         if (column.dataType == "text" || column.dataType == "image")
             column.maxLength = 2147483647;
         if (column.dataType == "ntext")

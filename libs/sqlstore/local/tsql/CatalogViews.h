@@ -32,7 +32,7 @@ struct ColumnInfo {
     std::string name;
     std::string dataType;           // "int", "nvarchar", ...
     long long maxLength = 0;        // characters; -1 for max; the precision of decimal; 0 otherwise
-    long long scale = -1;           // decimal's scale, -1 when not given
+    long long scale = -1;           // decimal's scale, datetime2's and time's digits; -1 when not given
     bool nullable = true;
     bool identity = false;
     std::string defaultText;

@@ -8,6 +8,7 @@
 
 #include "libs/apputil/CaseInsensitive.h"
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
 
 namespace sqlstore::local::tsql {
 
@@ -165,8 +166,11 @@ void ReadTime(std::string_view text, std::string_view meridiem, Parts& parts)
     parts.second = fields.size() == 3 ? Number(fields[2]) : 0;
     // milliseconds, rounded from the digits given
     double millis = 0, scale = 100;
-    for (std::size_t i = 0; i < fraction.size() && i < 7; ++i, scale /= 10)
+    for (std::size_t i = 0; i < fraction.size() && i < 7; ++i, scale /= 10) {
         millis += (fraction[i] - '0') * scale;
+        if (i >= 3 && fraction[i] != '0')
+            parts.belowMillisecond = true;
+    }
     parts.millisecond = static_cast<int>(std::llround(millis));
     if (!meridiem.empty()) {
         if (parts.hour < 1 || parts.hour > 12)
@@ -393,7 +397,7 @@ DateValue ReadDateValue(const SqlValue& value, std::string_view dateFormat)
     return {parts, kind};
 }
 
-SqlValue ConvertToDateTime(const SqlValue& value, std::string_view typeName, std::string_view dateFormat)
+SqlValue ConvertToDateTime(const SqlValue& value, std::string_view typeName, std::string_view dateFormat, int precision)
 {
     if (value.isNull())
         return value;
@@ -413,7 +417,15 @@ SqlValue ConvertToDateTime(const SqlValue& value, std::string_view typeName, std
         const Parts base;
         parts = FromMillis(ToMillis(base) + std::llround(days * static_cast<double>(kMillisPerDay)));
     }
-    parts = FromMillis(RoundToType(ToMillis(parts), kind));
+    const bool fine = kind == Kind::DateTime2 || kind == Kind::Time;
+    if (fine && parts.belowMillisecond && precision > 3)
+        throw NotSupported("A " + std::string(typeName) + " value finer than a millisecond");
+    std::int64_t millis = RoundToType(ToMillis(parts), kind);
+    if (fine && precision < 3) {
+        const std::int64_t unit = precision == 0 ? 1000 : precision == 1 ? 100 : 10;
+        millis = static_cast<std::int64_t>(std::llround(static_cast<double>(millis) / static_cast<double>(unit))) * unit;
+    }
+    parts = FromMillis(millis);
     CheckRange(parts, kind, typeName);
     return SqlValue::Text(Format(parts, kind));
 }

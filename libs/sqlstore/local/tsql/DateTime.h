@@ -12,6 +12,7 @@ namespace sqlstore::local::tsql {
 struct DateTimeParts {
     int year = 1900, month = 1, day = 1;
     int hour = 0, minute = 0, second = 0, millisecond = 0;
+    bool belowMillisecond = false;  // the text gave non-zero digits past the millisecond
 };
 
 enum class DateKind { DateTime, SmallDateTime, DateTime2, Date, Time };
@@ -41,6 +42,10 @@ std::string FormatDateTime(const DateTimeParts& parts, DateKind kind);
 // dateFormat is the session's SET DATEFORMAT order ("mdy", "dmy", "ymd", ...); it decides
 // how numeric dates are read, except for the ISO forms 'YYYYMMDD' and 'YYYY-MM-DDThh:mm:ss'.
 // Throws engine::EngineError with T-SQL's message for a text that is no date or is out of range.
-SqlValue ConvertToDateTime(const SqlValue& value, std::string_view typeName, std::string_view dateFormat);
+// precision: the digits after the seconds' point datetime2 and time keep (7 when not declared);
+// this engine keeps a time to the millisecond, so text with finer digits that the type would
+// keep is refused as not supported rather than cut.
+SqlValue ConvertToDateTime(const SqlValue& value, std::string_view typeName, std::string_view dateFormat,
+                           int precision = 7);
 
 }  // namespace sqlstore::local::tsql

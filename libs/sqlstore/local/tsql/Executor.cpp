@@ -510,11 +510,13 @@ SqlValue Executor::ParameterValue(int index)
     return params[static_cast<std::size_t>(index)];
 }
 
-std::string Executor::VariableTypeName(const std::string& name)
+std::optional<DataType> Executor::VariableType(const std::string& name)
 {
     const auto& variables = Top().variables;
     const auto it = variables.find(name);
-    return it == variables.end() ? std::string() : it->second.type.name;
+    if (it == variables.end())
+        return std::nullopt;
+    return it->second.type;
 }
 
 bool Executor::IsUserFunction(const Name& name)
@@ -668,40 +670,12 @@ void Executor::Count(long long rows)
     m_result->rowsAffected = rows;
 }
 
-namespace {
-
-// Whether the expression is a datetime or smalldatetime on the server, as far as its own form tells.
-bool IsLegacyDateTime(const Expr& expr, Executor& executor)
-{
-    const auto legacy = [](const std::string& name) {
-        const std::string lower = Lower(name);
-        return lower == "datetime" || lower == "smalldatetime";
-    };
-    switch (expr.kind) {
-    case ExprKind::Variable:
-        return legacy(executor.VariableTypeName(expr.text));
-    case ExprKind::Cast:
-        return legacy(expr.type.name);
-    case ExprKind::Function: {
-        const std::string name = Upper(expr.name.object());
-        if (expr.name.parts.size() > 1)
-            return false;
-        if (name == "DATEADD")
-            return expr.args.size() == 3 && IsLegacyDateTime(*expr.args[2], executor);
-        return name == "GETDATE" || name == "GETUTCDATE" || name == "CURRENT_TIMESTAMP";
-    }
-    default:
-        return false;
-    }
-}
-
-}  // namespace
-
 void Executor::Print(const PrintStmt& stmt)
 {
     SqlValue value = Evaluate(*stmt.value);
     // PRINT converts to text as CAST does: a datetime in the default style, "Dec 18 2026 10:03PM"
-    if (IsLegacyDateTime(*stmt.value, *this))
+    const auto type = SqliteTranslator(*this).TypeOf(*stmt.value);
+    if (type && IsLegacyDateTimeType(*type))
         if (auto styled = FormatDateStyle(value, DataType{"varchar", 30, {}}, kDefaultStyle))
             value = *styled;
     Message(value.ToText().value_or(""));

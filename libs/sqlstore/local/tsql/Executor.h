@@ -49,7 +49,8 @@ public:
     SqlValue SystemVariableValue(const std::string& name) override;
     SqlValue ParameterValue(int index) override;
     std::string CurrentDatabase() const override;
-    std::string VariableTypeName(const std::string& name) override;
+    std::optional<DataType> VariableType(const std::string& name) override;
+    std::optional<DataType> TableColumnType(const Name& table, const std::string& column) override;
     bool IsUserFunction(const Name& name) override;
     bool DatabaseExists(const std::string& name) const override;
     bool IsCataloguedTable(const std::string& name) override;

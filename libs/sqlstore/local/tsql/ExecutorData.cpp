@@ -8,9 +8,11 @@
 #include "libs/sqlstore/local/tsql/CatalogViews.h"
 #include "libs/sqlstore/local/tsql/ColumnValue.h"
 #include "libs/sqlstore/local/tsql/Executor.h"
+#include "libs/sqlstore/local/tsql/ExpressionTypes.h"
 #include "libs/sqlstore/local/tsql/KeyUpdate.h"
 #include "libs/sqlstore/local/tsql/Query.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
+#include "libs/sqlstore/local/tsql/TypedText.h"
 
 namespace sqlstore::local::tsql {
 
@@ -80,6 +82,30 @@ std::string Executor::ExistingTable(const Name& name)
     throw engine::EngineError("Invalid object name '" + name.text() + "'.");
 }
 
+std::optional<DataType> Executor::TableColumnType(const Name& table, const std::string& column)
+{
+    std::string stored;
+    const std::string& object = table.object();
+    if (table.parts.size() == 1 && !object.empty() && object.front() == '@') {
+        stored = TableVariable(object);
+    } else if (table.parts.size() == 1 && !object.empty() && object.front() == '#') {
+        TableColumns(m_session, object, &stored);
+    } else {
+        const bool here = table.database().empty() || server::NamesEqual(table.database(), m_session.Database().Name());
+        const bool dbo = table.schema().empty() || server::NamesEqual(table.schema(), "dbo");
+        if (here && dbo)
+            if (const std::string* found = StoredTable(object))
+                stored = *found;
+    }
+    if (stored.empty())
+        return std::nullopt;
+    for (const ColumnInfo& info : Columns(stored))
+        if (server::NamesEqual(info.name, column)) {
+            return StoreTarget(info, stored, false).type;
+        }
+    return std::nullopt;
+}
+
 const std::vector<ColumnInfo>& Executor::Columns(const std::string& table)
 {
     if (!table.empty() && table.front() == '#')
@@ -131,13 +157,25 @@ void Executor::RunSelect(const SelectStmt& stmt)
         return;
     }
     engine::ResultSet set;
-    for (int i = 0; i < query.ColumnCount(); ++i)
+    // each column's type: as declared for a plain column, else as its expression gives it
+    std::vector<std::optional<DataType>> types;
+    const auto& computed = translator.ResultTypes();
+    const bool listed = computed.size() == static_cast<std::size_t>(query.ColumnCount());
+    for (int i = 0; i < query.ColumnCount(); ++i) {
         set.columns.push_back(query.ColumnName(i));
+        const std::string declared = query.DeclaredType(i);
+        if (listed && computed[static_cast<std::size_t>(i)])
+            types.push_back(computed[static_cast<std::size_t>(i)]);
+        else if (!declared.empty())
+            types.push_back(TypeFromDeclaration(declared));
+        else
+            types.push_back(std::nullopt);
+    }
     while (query.Step()) {
         std::vector<engine::Value> row;
         row.reserve(set.columns.size());
         for (int i = 0; i < query.ColumnCount(); ++i)
-            row.push_back(query.Column(i).ToText());
+            row.push_back(ResultText(query.Column(i), types[static_cast<std::size_t>(i)]));
         set.rows.push_back(std::move(row));
         ++rows;
     }
@@ -241,6 +279,8 @@ ColumnTarget Executor::StoreTarget(const ColumnInfo& column, const std::string& 
         target.type.length = column.maxLength;
     if (family == TypeFamily::Exact && column.scale >= 0)
         target.type.scale = column.scale;
+    if (family == TypeFamily::DateTime && column.scale >= 0)
+        target.type.length = column.scale;
     target.notNull = !column.nullable;
     target.column = column.name;
     target.table = m_session.Database().Name() + ".dbo." + table;

@@ -4,32 +4,13 @@
 #include <sqlite3.h>
 
 #include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/tsql/ExpressionTypes.h"
 #include "libs/sqlstore/local/tsql/Query.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
 
 namespace sqlstore::local::tsql {
 
 namespace {
-
-// A column's T-SQL type from the declaration SQLite keeps for it: "VARCHAR(20)", "DECIMAL(10,2)", "INTEGER".
-DataType TypeFromDeclaration(const std::string& declared)
-{
-    DataType type;
-    const std::string lower = Lower(declared);
-    const auto paren = lower.find('(');
-    type.name = lower.substr(0, paren);
-    while (!type.name.empty() && type.name.back() == ' ')
-        type.name.pop_back();
-    if (type.name == "integer")
-        type.name = "int";
-    if (paren != std::string::npos) {
-        const auto comma = lower.find(',', paren);
-        type.length = std::stoll(lower.substr(paren + 1));
-        if (comma != std::string::npos)
-            type.scale = std::stoi(lower.substr(comma + 1));
-    }
-    return type;
-}
 
 // A computed column's type from the value of the first row (int for none, as for NULL on the server).
 DataType TypeFromValue(sqlite3_stmt* row, int column, bool hasRow)
@@ -113,12 +94,23 @@ void Executor::SelectInto(const SelectStmt& stmt)
         const bool plain = select.cores.size() == 1 && core.from.size() == 1 &&
                            core.from.front()->kind == TableFactor::Kind::Table && core.groupBy.empty() && !core.having;
         std::vector<int> identities;
+        const auto& computed = translator.ResultTypes();
+        const bool listed = computed.size() == static_cast<std::size_t>(sqlite3_column_count(raw));
         for (int c = 0; c < sqlite3_column_count(raw); ++c) {
             ColumnDef column;
             const char* name = sqlite3_column_name(raw, c);
             column.name = name ? name : "";
             const char* declared = sqlite3_column_decltype(raw, c);
-            column.type = declared ? TypeFromDeclaration(declared) : TypeFromValue(raw, c, rc == SQLITE_ROW);
+            // a computed number or date keeps the type its expression has; text and the rest
+            // take theirs from the values
+            const auto& typed = listed ? computed[static_cast<std::size_t>(c)] : std::nullopt;
+            const bool keepsType = typed && (FractionDigits(*typed) || FamilyOf(typed->name) == TypeFamily::Integer);
+            if (keepsType)
+                column.type = *typed;
+            else if (declared)
+                column.type = TypeFromDeclaration(declared);
+            else
+                column.type = TypeFromValue(raw, c, rc == SQLITE_ROW);
             const char* origin = sqlite3_column_origin_name(raw, c);
             const char* table = sqlite3_column_table_name(raw, c);
             if (plain && origin && table)

@@ -90,6 +90,13 @@ std::string Query::ColumnName(int column)
     return name ? name : "";
 }
 
+std::string Query::DeclaredType(int column)
+{
+    Peek();
+    const char* declared = sqlite3_column_decltype(m_stmt, column);
+    return declared ? declared : "";
+}
+
 SqlValue Query::Column(int column) const
 {
     return ReadSqliteColumn(m_stmt, column);

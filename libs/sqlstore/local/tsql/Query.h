@@ -25,6 +25,8 @@ public:
     void Run();             // to the end, rows ignored
     int ColumnCount();      // these run the statement's first step when it has not run yet
     std::string ColumnName(int column);
+    // The type the column is declared with when it is a plain column of a table, else empty.
+    std::string DeclaredType(int column);
     SqlValue Column(int column) const;
 
 private:

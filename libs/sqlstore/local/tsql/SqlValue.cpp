@@ -11,6 +11,8 @@
 
 #include "libs/apputil/CaseInsensitive.h"
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
+#include "libs/sqlstore/local/tsql/TypedText.h"
 #include "libs/sqlstore/local/tsql/BinaryValues.h"
 #include "libs/sqlstore/local/tsql/DateTime.h"
 
@@ -370,10 +372,15 @@ SqlValue ToExact(const SqlValue& value, const DataType& type)
             overflow();
         return number;
     }
-    const double factor = std::pow(10.0, static_cast<double>(scale));
-    const double rounded = std::round(number.real * factor) / factor;
-    if (!std::isfinite(rounded) || std::fabs(rounded) >= limit)
+    if (!std::isfinite(number.real) || std::fabs(number.real) >= limit * 10)
         overflow();
+    // rounded in decimal digits, as the server rounds (1.005 is 1.01 at two places)
+    const std::string digits = ExactText(number, static_cast<int>(scale));
+    const double rounded = ParseReal(digits).value_or(0);
+    if (std::fabs(rounded) >= limit)
+        overflow();
+    if (SignificantDigits(digits) > kExactDigits)
+        throw NotSupported("An exact numeric value of more than " + std::to_string(kExactDigits) + " significant digits");
     if (scale == 0)
         return SqlValue::Int(static_cast<std::int64_t>(rounded));
     return SqlValue::Float(rounded);
@@ -463,7 +470,7 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
     }
     case TypeFamily::DateTime:
         if (!apputil::EqualsNoCase(type.name, "datetimeoffset"))
-            return ConvertToDateTime(value, type.name, dateFormat);
+            return ConvertToDateTime(value, type.name, dateFormat, static_cast<int>(type.length.value_or(7)));
         break;
     case TypeFamily::Binary:
         return ConvertToBinary(value, type, forVariable);

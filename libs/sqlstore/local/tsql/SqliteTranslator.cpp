@@ -13,6 +13,7 @@
 #include "libs/sqlstore/local/tsql/Nesting.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
 #include "libs/sqlstore/local/tsql/SqliteAuthorizer.h"
+#include "libs/sqlstore/local/tsql/TypedText.h"
 
 namespace sqlstore::local::tsql {
 
@@ -152,6 +153,13 @@ std::string OperationName(const std::string& op)
 bool IsDatePartFunction(const std::string& upper)
 {
     return upper == "DATEADD" || upper == "DATEDIFF" || upper == "DATEPART" || upper == "DATENAME";
+}
+
+// The schemas of the catalogue views.
+bool IsSystemSchema(const std::string& schema)
+{
+    const std::string lower = Lower(schema);
+    return lower == "sys" || lower == "information_schema";
 }
 
 bool IsTextType(const DataType& type)
@@ -311,7 +319,7 @@ std::string SqliteTranslator::TableReference(const Name& name)
     const std::string object = Lower(name.object());
     if (IsCompatibilityView(object) && (schema.empty() || schema == "dbo" || schema == "sys"))
         schema = "sys";
-    if (schema == "sys" || schema == "information_schema") {
+    if (IsSystemSchema(schema)) {
         const std::string key = schema + "." + object;
         if (name.parts.size() > 3 || !IsCatalogView(key))
             InvalidObject(name);
@@ -472,8 +480,7 @@ std::string SqliteTranslator::ColumnSql(const Name& name)
     if (name.parts.size() >= 3) {
         Name tableName;
         tableName.parts.assign(name.parts.begin(), name.parts.end() - 1);
-        const std::string schema = Lower(tableName.schema());
-        if (schema == "sys" || schema == "information_schema") {
+        if (IsSystemSchema(tableName.schema())) {
             return TableReference(tableName) + "." + QuoteName(name.object());
         }
     }
@@ -546,52 +553,8 @@ std::string SqliteTranslator::ArithmeticSql(const std::string& op, const std::st
 
 bool SqliteTranslator::IsNationalText(const Expr& expr)
 {
-    const auto national = [](std::string name) {
-        name = Lower(name);
-        return name == "nchar" || name == "nvarchar" || name == "ntext" || name == "sysname";
-    };
-    switch (expr.kind) {
-    case ExprKind::String:
-        return expr.national;
-    case ExprKind::Variable:
-        return national(m_context.VariableTypeName(expr.text));
-    case ExprKind::Cast:
-        return national(expr.type.name);
-    case ExprKind::Collate:
-        return IsNationalText(*expr.args[0]);
-    case ExprKind::Binary_: {
-        // along a chain's left edge, not down it
-        const Expr* node = &expr;
-        for (; node->kind == ExprKind::Binary_ && node->text == "+"; node = node->args[0].get())
-            if (IsNationalText(*node->args[1]))
-                return true;
-        return node != &expr && IsNationalText(*node);
-    }
-    case ExprKind::Case:
-        for (std::size_t i = expr.hasOperand ? 2 : 1; i < expr.args.size(); i += 2)
-            if (IsNationalText(*expr.args[i]))
-                return true;
-        return expr.hasElse && IsNationalText(*expr.args.back());
-    case ExprKind::Function: {
-        const std::string upper = Upper(expr.name.object());
-        if (upper == "NCHAR")
-            return true;
-        if (upper == "CONCAT" || upper == "COALESCE") {
-            for (const auto& arg : expr.args)
-                if (IsNationalText(*arg))
-                    return true;
-            return false;
-        }
-        for (const char* keeps : {"UPPER", "LOWER", "LTRIM", "RTRIM", "TRIM", "LEFT", "RIGHT", "SUBSTRING", "REPLACE",
-                                  "STUFF", "REPLICATE", "ISNULL", "QUOTENAME"})
-            if (upper == keeps)
-                return !expr.args.empty() && IsNationalText(*expr.args[0]);
-        return upper == "OBJECT_NAME" || upper == "DB_NAME" || upper == "SUSER_SNAME" || upper == "USER_NAME" ||
-               upper == "SCHEMA_NAME";
-    }
-    default:
-        return false;
-    }
+    const auto type = TypeOf(expr);
+    return type && IsNationalType(*type);
 }
 
 namespace {
@@ -726,40 +689,13 @@ std::string SqliteTranslator::ConditionChainSql(const Expr& expr)
 
 std::string SqliteTranslator::IntegerType(const Expr& expr)
 {
-    const NestingLevel level;
-    const auto integerFamily = [](const std::string& name) -> std::string {
-        const std::string type = Lower(name);
-        if (type == "int" || type == "smallint" || type == "tinyint")
-            return "int";
-        return type == "bigint" ? "bigint" : "";
-    };
-    switch (expr.kind) {
-    case ExprKind::Integer: {
-        const auto value = ParseInteger(expr.text);
-        return value && *value <= 2147483647 ? "int" : "";
-    }
-    case ExprKind::Variable:
-        return integerFamily(m_context.VariableTypeName(expr.text));
-    case ExprKind::Cast:
-        return integerFamily(expr.type.name);
-    case ExprKind::Unary:
-        return expr.text == "-" || expr.text == "+" || expr.text == "~" ? IntegerType(*expr.args[0]) : "";
-    case ExprKind::Binary_: {
-        if (IsChained(expr)) {
-            // along the chain's left edge, not down it
-            const std::vector<const Expr*> steps = ChainSteps(expr);
-            std::string type = IntegerType(*steps.front()->args[0]);
-            for (const Expr* step : steps)
-                type = CombinedType(type, IntegerType(*step->args[1]));
-            return type;
-        }
-        if (expr.text != "&" && expr.text != "|")
-            return "";
-        return CombinedType(IntegerType(*expr.args[0]), IntegerType(*expr.args[1]));
-    }
-    default:
+    const auto type = TypeOf(expr);
+    if (!type)
         return "";
-    }
+    // smallint and tinyint are computed as int
+    if (type->name == "int" || type->name == "smallint" || type->name == "tinyint")
+        return "int";
+    return type->name == "bigint" ? "bigint" : "";
 }
 
 std::string SqliteTranslator::Grouping(const Expr& expr)
@@ -865,8 +801,15 @@ std::string SqliteTranslator::Expression(const Expr& expr)
     case ExprKind::Null:
         return "NULL";
     case ExprKind::Integer:
-    case ExprKind::Decimal:
+    case ExprKind::Decimal: {
+        // SQLite would read it as a double and drop the digits it cannot hold
+        const bool exact = expr.kind == ExprKind::Integer ? ParseInteger(expr.text).has_value()
+                                                          : expr.text.find_first_of("eE") != std::string::npos ||
+                                                                SignificantDigits(expr.text) <= kExactDigits;
+        if (!exact)
+            throw NotSupported("A numeric literal of more than " + std::to_string(kExactDigits) + " significant digits");
         return expr.text;
+    }
     case ExprKind::String:
         return QuoteString(expr.text);
     case ExprKind::Binary:
@@ -966,10 +909,17 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         // a style means nothing for text converted to text; without one a datetime becomes
         // text in the default style (-1 asks for it)
         const bool fromText = expr.args[0]->kind == ExprKind::String;
+        // an exact number or a datetime2 becomes text with its type's digits after the point
+        std::optional<int> digits;
+        if (IsTextType(expr.type) && !fromText)
+            if (const auto source = TypeOf(*expr.args[0]))
+                digits = FractionDigits(*source);
         if (expr.args.size() > 1 && !(fromText && IsTextType(expr.type)))
             sql += ", " + Expression(*expr.args[1]);
         else if (expr.args.size() == 1 && !fromText && IsTextType(expr.type))
-            sql += ", -1";
+            sql += digits ? ", NULL" : ", -1";
+        if (digits)
+            sql += ", " + std::to_string(*digits) + ", " + QuoteString(Lower(TypeOf(*expr.args[0])->name));
         return sql + ")";
     }
     case ExprKind::Collate: {
@@ -1135,11 +1085,133 @@ void NoteFactor(const TableFactor& factor, std::set<std::string>& seen, bool app
 
 }  // namespace
 
+void SqliteTranslator::AddScopeTables(const TableFactor& factor, std::vector<ScopeTable>& tables)
+{
+    switch (factor.kind) {
+    case TableFactor::Kind::Table: {
+        ScopeTable table{factor.alias.empty() ? factor.name.object() : factor.alias};
+        const bool common = factor.name.parts.size() == 1 && m_commonTables.count(Lower(factor.name.object())) > 0;
+        const CreateModuleStmt* view = common || factor.name.parts.size() > 3 ? nullptr : m_context.View(factor.name);
+        if (view) {
+            table.select = view->query.get();
+            table.names = &view->columns;
+        } else if (!common && factor.name.parts.size() <= 3 && !IsSystemSchema(factor.name.schema()) &&
+                   !IsCompatibilityView(Lower(factor.name.object()))) {
+            table.table = &factor.name;
+        }
+        tables.push_back(std::move(table));
+        break;
+    }
+    case TableFactor::Kind::Derived:
+        tables.push_back({factor.alias, nullptr, factor.select.get()});
+        break;
+    case TableFactor::Kind::Function:
+        tables.push_back({factor.alias});
+        break;
+    case TableFactor::Kind::Joined:
+        AddScopeTables(*factor.left, tables);
+        for (const JoinClause& join : factor.joins)
+            AddScopeTables(*join.factor, tables);
+        break;
+    }
+}
+
+std::optional<DataType> SqliteTranslator::QueryColumnType(const Select& select, std::size_t index)
+{
+    const NestingLevel level;
+    std::optional<DataType> type;
+    for (std::size_t c = 0; c < select.cores.size(); ++c) {
+        const SelectCore& core = select.cores[c];
+        if (index >= core.items.size() || core.items[index].expr->kind == ExprKind::Star)
+            return std::nullopt;
+        // the branch's own tables, with the query's enclosing scopes around them
+        std::vector<ScopeTable> tables;
+        for (const auto& factor : core.from)
+            AddScopeTables(*factor, tables);
+        m_scopes.push_back(std::move(tables));
+        std::optional<DataType> branch;
+        try {
+            branch = ExpressionType(*core.items[index].expr, *this, false);
+        } catch (...) {
+            m_scopes.pop_back();
+            throw;
+        }
+        m_scopes.pop_back();
+        type = c == 0 ? branch : CommonType(type, branch);
+    }
+    return SettledType(type);
+}
+
+SqliteTranslator::Lookup SqliteTranslator::FindColumn(const ScopeTable& table, const std::string& name,
+                                                      std::optional<DataType>& type)
+{
+    if (table.table) {
+        type = m_context.TableColumnType(*table.table, name);
+        return type ? Lookup::Present : Lookup::Absent;
+    }
+    if (!table.select || table.select->cores.empty())
+        return Lookup::Unknown;
+    const auto& items = table.select->cores.front().items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const SelectItem& item = items[i];
+        if (item.expr->kind == ExprKind::Star)
+            return Lookup::Unknown;
+        std::string itemName = item.hasAlias ? item.alias : item.expr->kind == ExprKind::Column ? item.expr->name.object() : "";
+        if (table.names && i < table.names->size())
+            itemName = (*table.names)[i];
+        if (server::NamesEqual(itemName, name)) {
+            type = QueryColumnType(*table.select, i);
+            return Lookup::Present;
+        }
+    }
+    return Lookup::Absent;
+}
+
+std::optional<DataType> SqliteTranslator::ColumnType(const Name& column)
+{
+    const std::string& name = column.object();
+    for (auto scope = m_scopes.rbegin(); scope != m_scopes.rend(); ++scope) {
+        std::optional<DataType> found;
+        if (column.parts.size() >= 2) {
+            const std::string& qualifier = column.parts[column.parts.size() - 2];
+            for (const ScopeTable& table : *scope)
+                if (server::NamesEqual(table.alias, qualifier))
+                    return FindColumn(table, name, found) == Lookup::Present ? found : std::nullopt;
+            continue;
+        }
+        int matches = 0;
+        for (const ScopeTable& table : *scope) {
+            std::optional<DataType> type;
+            const Lookup lookup = FindColumn(table, name, type);
+            if (lookup == Lookup::Unknown)
+                return std::nullopt;    // the name may be one of its columns
+            if (lookup == Lookup::Present) {
+                found = std::move(type);
+                ++matches;
+            }
+        }
+        if (matches == 1)
+            return found;
+        if (matches > 1)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOptions& options, bool withTop)
 {
     std::set<std::string> seen;
     for (const auto& factor : core.from)
         NoteFactor(*factor, seen, false);
+    // column names in this core resolve here first, then in the cores around it
+    std::vector<ScopeTable> tables;
+    for (const auto& factor : core.from)
+        AddScopeTables(*factor, tables);
+    m_scopes.push_back(std::move(tables));
+    struct PopScope {
+        std::vector<std::vector<ScopeTable>>& scopes;
+        ~PopScope() { scopes.pop_back(); }
+    } popScope{m_scopes};
     if (core.into && !options.intoTable)
         throw engine::EngineError("SELECT ... INTO is not supported by the local engine.");
     std::string sql = core.distinct ? "SELECT DISTINCT " : "SELECT ";
@@ -1200,6 +1272,11 @@ std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOption
 std::string SqliteTranslator::SelectSql(const Select& select, const SelectOptions& options)
 {
     const NestingLevel level;
+    ++m_selectDepth;
+    struct LeaveSelect {
+        int& depth;
+        ~LeaveSelect() { --depth; }
+    } leave{m_selectDepth};
     if (!select.with.empty()) {
         const auto saved = m_commonTables;
         std::string sql;
@@ -1216,8 +1293,18 @@ std::string SqliteTranslator::SelectSql(const Select& select, const SelectOption
     return SelectSqlWithout(select, options);
 }
 
+void SqliteTranslator::NoteResultTypes(const Select& select)
+{
+    m_resultTypes.clear();
+    const auto& items = select.cores.front().items;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        m_resultTypes.push_back(QueryColumnType(select, i));
+}
+
 std::string SqliteTranslator::SelectSqlWithout(const Select& select, const SelectOptions& options)
 {
+    if (m_selectDepth == 1)
+        NoteResultTypes(select);
     if (select.cores.size() == 1) {
         const SelectCore& core = select.cores.front();
         std::string sql = CoreSql(core, options, false);

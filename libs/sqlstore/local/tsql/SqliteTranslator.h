@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "libs/sqlstore/local/tsql/Ast.h"
+#include "libs/sqlstore/local/tsql/ExpressionTypes.h"
 #include "libs/sqlstore/local/tsql/SqlValue.h"
 
 namespace sqlstore::local::tsql {
@@ -28,8 +29,15 @@ public:
     virtual SqlValue SystemVariableValue(const std::string& name) = 0;
     virtual SqlValue ParameterValue(int index) = 0;
     virtual std::string CurrentDatabase() const = 0;
-    // The declared type's name of a variable ("int", "varchar", ...), or empty when unknown.
-    virtual std::string VariableTypeName(const std::string& name) { (void)name; return {}; }
+    // A variable's declared type, or nullopt when unknown.
+    virtual std::optional<DataType> VariableType(const std::string& name) { (void)name; return std::nullopt; }
+    // The declared type of a column of the table a statement names (a user table, #table or
+    // table variable), or nullopt when it has no such column or the name is no such table.
+    virtual std::optional<DataType> TableColumnType(const Name& table, const std::string& column)
+    {
+        (void)table, (void)column;
+        return std::nullopt;
+    }
     // Whether the name is a user-defined function of the current database.
     virtual bool IsUserFunction(const Name& name) { (void)name; return false; }
     virtual bool DatabaseExists(const std::string& name) const = 0;
@@ -71,7 +79,7 @@ struct SelectOptions {
 
 // Writes SQLite SQL from the tree: T-SQL names quoted, literals, functions and operators
 // mapped, every variable, '?' and @@value bound as a parameter. Never splices a value.
-class SqliteTranslator {
+class SqliteTranslator : private NameTypes {
 public:
     explicit SqliteTranslator(TranslationContext& context) : m_context(context) {}
 
@@ -97,8 +105,33 @@ public:
     // inside a view), for their SELECT permission.
     const std::vector<Name>& ReadObjects() const { return m_readObjects; }
     void Bind(SqlValue value) { m_binds.push_back(std::move(value)); }
+    // The types of the last SELECT's result columns as its select lists give them; nullopt
+    // for what is unknown. A * in the list leaves fewer than the columns.
+    const std::vector<std::optional<DataType>>& ResultTypes() const { return m_resultTypes; }
+    // The expression's type on the server, its columns resolved in the tables of the FROM being written.
+    std::optional<DataType> TypeOf(const Expr& expr) { return ExpressionType(expr, *this); }
 
 private:
+    // A table of a FROM clause as column names resolve: its alias (or name) and, for a
+    // table whose columns the catalogue types, its name; for a derived table or a view, the
+    // query that types its columns (neither for functions and common tables).
+    struct ScopeTable {
+        std::string alias;
+        const Name* table = nullptr;
+        const Select* select = nullptr;                     // a derived table's or a view's query
+        const std::vector<std::string>* names = nullptr;    // a view's column list
+    };
+    std::optional<DataType> VariableType(const std::string& name) override { return m_context.VariableType(name); }
+    std::optional<DataType> ColumnType(const Name& column) override;
+    void AddScopeTables(const TableFactor& factor, std::vector<ScopeTable>& tables);
+    // Whether the scope table has the column (its type, when known, in type), or may have it.
+    enum class Lookup { Absent, Present, Unknown };
+    Lookup FindColumn(const ScopeTable& table, const std::string& name, std::optional<DataType>& type);
+    // The column's type as the query's select lists give it (every branch of a UNION).
+    std::optional<DataType> QueryColumnType(const Select& select, std::size_t index);
+    // The top query's column types, before its text is written (it may be refused).
+    void NoteResultTypes(const Select& select);
+
     std::string CoreSql(const SelectCore& core, const SelectOptions& options, bool withTop);
     std::string FunctionSql(const Expr& expr);
     std::string Comparison(const std::string& op, const Expr& left, const Expr& right);
@@ -135,6 +168,9 @@ private:
     std::set<std::string> m_views;
     bool m_readsUserTables = false;
     std::vector<Name> m_readObjects;
+    std::vector<std::vector<ScopeTable>> m_scopes;         // innermost last
+    int m_selectDepth = 0;
+    std::vector<std::optional<DataType>> m_resultTypes;
 };
 
 // "x" with every '"' doubled: SQLite's quoted name.

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "libs/sqlstore/local/tsql/Ast.h"
+
+namespace sqlstore::local::tsql {
+
+// The types of the names an expression reads, as the statement around it knows them.
+class NameTypes {
+public:
+    virtual ~NameTypes() = default;
+    virtual std::optional<DataType> VariableType(const std::string& name) = 0;
+    // A column named in the statement, resolved against the tables in its scope.
+    virtual std::optional<DataType> ColumnType(const Name& column) = 0;
+};
+
+// The type the server gives the expression (precedence, decimal precision and scale, the
+// functions' result types), as far as its form and its names tell; nullopt when unknown.
+// Unsettled, a NULL keeps a type of its own that CommonType gives way to another's.
+std::optional<DataType> ExpressionType(const Expr& expr, NameTypes& names, bool settled = true);
+// A NULL's type settled: int, as the server types a NULL alone.
+std::optional<DataType> SettledType(std::optional<DataType> type);
+
+// The type two unsettled types meet in (the branches of CASE, of a UNION): the higher one,
+// a decimal wide enough for both; nullopt when either is unknown.
+std::optional<DataType> CommonType(const std::optional<DataType>& a, const std::optional<DataType>& b);
+
+// A column's T-SQL type from the declaration SQLite keeps for it: "varchar(20)", "DECIMAL(10,2)", "INTEGER".
+DataType TypeFromDeclaration(const std::string& declared);
+
+// nchar, nvarchar, ntext and sysname.
+bool IsNationalType(const DataType& type);
+// datetime and smalldatetime: the types CAST writes in the default style "Dec 18 2026 10:03PM".
+bool IsLegacyDateTimeType(const DataType& type);
+// The digits after the point of an exact numeric or a date and time type (money 4, datetime2
+// as declared, 7 without a precision); nullopt for any other type.
+std::optional<int> FractionDigits(const DataType& type);
+
+}  // namespace sqlstore::local::tsql

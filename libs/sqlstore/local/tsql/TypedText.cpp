@@ -1,0 +1,123 @@
+#include "libs/sqlstore/local/tsql/TypedText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "libs/sqlstore/local/tsql/ExpressionTypes.h"
+#include "libs/sqlstore/local/tsql/TextCase.h"
+
+namespace sqlstore::local::tsql {
+
+namespace {
+
+// The digits of a decimal text ("-12.345") rounded half away from zero to scale places.
+std::string RoundDigits(std::string text, int scale)
+{
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative)
+        text.erase(0, 1);
+    auto point = text.find('.');
+    std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    const auto keep = static_cast<std::size_t>(scale);
+    bool up = fraction.size() > keep && fraction[keep] >= '5';
+    fraction.resize(keep, '0');
+    std::string digits = whole + fraction;
+    for (auto it = digits.rbegin(); up && it != digits.rend(); ++it) {
+        if (*it == '9') {
+            *it = '0';
+        } else {
+            ++*it;
+            up = false;
+        }
+    }
+    if (up)
+        digits.insert(digits.begin(), '1');
+    whole = digits.substr(0, digits.size() - keep);
+    fraction = digits.substr(digits.size() - keep);
+    if (whole.empty())
+        whole = "0";
+    std::string result = whole;
+    if (scale > 0)
+        result += "." + fraction;
+    const bool zero = result.find_first_not_of("0.") == std::string::npos;
+    return (negative && !zero ? "-" : "") + result;
+}
+
+}  // namespace
+
+std::string ExactText(const SqlValue& number, int scale)
+{
+    std::string text;
+    if (number.type == SqlValue::Type::Integer) {
+        text = std::to_string(number.integer);
+    } else if (number.type == SqlValue::Type::Real) {
+        char buffer[400];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number.real, std::chars_format::fixed);
+        text = ec == std::errc() ? std::string(buffer, end) : number.ToText().value_or("");
+    } else {
+        text = number.ToText().value_or("");
+        if (!ParseReal(text))
+            return text;
+    }
+    return RoundDigits(text, scale);
+}
+
+int SignificantDigits(const std::string& text)
+{
+    std::string digits;
+    for (const char ch : text)
+        if (ch >= '0' && ch <= '9')
+            digits += ch;
+    const bool fraction = text.find('.') != std::string::npos;
+    const auto first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return 0;
+    auto last = digits.size();
+    if (fraction)
+        last = digits.find_last_not_of('0') + 1;
+    // trailing zeros of a whole number are digits too; after the point they are only scale
+    if (fraction) {
+        const std::size_t wholeDigits = text.find('.') - (text.front() == '-' ? 1 : 0);
+        last = std::max(last, wholeDigits);
+    }
+    return static_cast<int>(last - first);
+}
+
+std::string FractionText(const std::string& dateTime, int digits)
+{
+    const auto colon = dateTime.rfind(':');
+    if (colon == std::string::npos)
+        return dateTime;    // a date alone
+    const auto point = dateTime.find('.', colon);
+    std::string result = dateTime.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : dateTime.substr(point + 1);
+    if (digits <= 0)
+        return result;
+    fraction.resize(static_cast<std::size_t>(digits), '0');
+    return result + "." + fraction;
+}
+
+std::optional<std::string> DigitsText(const SqlValue& value, const DataType& type, int digits)
+{
+    if (value.isNull())
+        return std::nullopt;
+    const TypeFamily family = FamilyOf(Lower(type.name));
+    if (family == TypeFamily::Exact && (value.type == SqlValue::Type::Integer || value.type == SqlValue::Type::Real))
+        return ExactText(value, digits);
+    if (family == TypeFamily::DateTime && value.type == SqlValue::Type::Text)
+        return FractionText(value.text, digits);
+    return std::nullopt;
+}
+
+engine::Value ResultText(const SqlValue& value, const std::optional<DataType>& type)
+{
+    if (type && !value.isNull())
+        if (const auto digits = FractionDigits(*type))
+            if (auto text = DigitsText(value, *type, *digits))
+                return text;
+    return value.ToText();
+}
+
+}  // namespace sqlstore::local::tsql

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/Ast.h"
+#include "libs/sqlstore/local/tsql/SqlValue.h"
+
+namespace sqlstore::local::tsql {
+
+// A number as an exact numeric's text, with as many digits after the point as the scale
+// says, rounded half away from zero from the number's shortest form: "1.50", "-0.05", "2".
+std::string ExactText(const SqlValue& number, int scale);
+
+// Exact numbers are held as doubles: beyond this many significant digits they would not
+// come back as they were given.
+inline constexpr int kExactDigits = 15;
+// The significant digits of a decimal text: "-0.0120" has 2.
+int SignificantDigits(const std::string& text);
+
+// A date and time text ('... hh:mm:ss.fff') with that many digits after the seconds' point.
+std::string FractionText(const std::string& dateTime, int digits);
+
+// The value as text with its type's digits after the point (decimal's scale, money's four,
+// datetime2's precision); nullopt when the type asks for nothing of the kind.
+std::optional<std::string> DigitsText(const SqlValue& value, const DataType& type, int digits);
+
+// The text a client receives for a field of a result column of that type.
+engine::Value ResultText(const SqlValue& value, const std::optional<DataType>& type);
+
+}  // namespace sqlstore::local::tsql
