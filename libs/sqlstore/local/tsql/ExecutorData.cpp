@@ -9,6 +9,7 @@
 #include "libs/sqlstore/local/tsql/ColumnValue.h"
 #include "libs/sqlstore/local/tsql/Executor.h"
 #include "libs/sqlstore/local/tsql/ExpressionTypes.h"
+#include "libs/sqlstore/local/tsql/KeyUpdate.h"
 #include "libs/sqlstore/local/tsql/Query.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
 #include "libs/sqlstore/local/tsql/TypedText.h"
@@ -351,6 +352,9 @@ void Executor::RunUpdate(const UpdateStmt& stmt)
     }
     SqliteTranslator translator(*this);
     std::string sql = "UPDATE " + QuoteName(target.table) + " AS " + QuoteName(target.alias) + " SET ";
+    // the same values as a SELECT, should the rows have to change set-wise
+    std::string values = "SELECT " + QuoteName(target.alias) + ".rowid AS \"$rid\"";
+    std::vector<std::string> assignedColumns;
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
         const Assignment& set = stmt.sets[i];
         if (!set.variable.empty())
@@ -367,10 +371,22 @@ void Executor::RunUpdate(const UpdateStmt& stmt)
             if (server::NamesEqual(info.name, set.column.object()))
                 assigned = StoreSql(StoreTarget(info, target.table, true), assigned);
         sql += (i ? ", " : "") + column + " = " + assigned;
+        values += ", " + assigned + " AS " + QuoteName("$v" + std::to_string(i));
+        assignedColumns.push_back(set.column.object());
     }
-    sql += RowFilter(translator, target, stmt.currentOf, stmt.from, stmt.where.get(), stmt.top.get());
+    const std::string filter = RowFilter(translator, target, stmt.currentOf, stmt.from, stmt.where.get(), stmt.top.get());
     Prepare(translator);
-    Query(m_session.Sqlite(), sql, translator.Binds()).Run();
+    try {
+        Query(m_session.Sqlite(), sql + filter, translator.Binds()).Run();
+    } catch (const engine::EngineError& error) {
+        if (!IsDuplicateKey(error))
+            throw;
+        const KeyUpdate update{target.table, assignedColumns,
+                               values + " FROM " + QuoteName(target.table) + " AS " + QuoteName(target.alias) + filter,
+                               translator.Binds(), StatementsStepping()};
+        Count(UpdateKeysSetWise(m_session, update, error));
+        return;
+    }
     Count(sqlite3_changes(m_session.Db()));
 }
 
