@@ -711,9 +711,17 @@ void Executor::Raiserror(const RaiserrorStmt& stmt)
     std::string message;
     long native = 50000;
     if (first.type == SqlValue::Type::Integer) {
-        native = static_cast<long>(first.integer);
+        // a message number: this engine keeps no messages of its own (sys.messages is empty)
+        if (first.integer < 13000 || first.integer == 50000 || first.integer > 2147483647)
+            throw engine::EngineError("Error number " + std::to_string(first.integer) +
+                                          " is invalid. The number must be from 13000 through 2147483647 and it "
+                                          "cannot be 50000.",
+                                      "42000", 2732);
+        native = 18054;
         message = "Error " + std::to_string(first.integer) + ", severity " + values[1].ToText().value_or("") +
-                  ", state " + values[2].ToText().value_or("") + " was raised.";
+                  ", state " + values[2].ToText().value_or("") +
+                  " was raised, but no message with that error number was found in sys.messages. If error is "
+                  "larger than 50000, make sure the user-defined message is added using sp_addmessage.";
     } else {
         message = FormatRaiserror(first.ToText().value_or(""), std::vector<SqlValue>(values.begin() + 3, values.end()));
     }

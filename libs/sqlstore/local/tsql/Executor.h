@@ -132,6 +132,8 @@ private:
     std::string RowFilter(SqliteTranslator& translator, const DataTarget& target, const std::string& currentOf,
                           const std::vector<TableFactorPtr>& from, const Expr* where, const Expr* top);
     ColumnTarget StoreTarget(const ColumnInfo& column, const std::string& table, bool update);
+    // A DEFAULT's value as SQLite's SQL; T-SQL's errors for what a default may not hold.
+    std::string DefaultSql(const Expr& value);
     // The value's SQL wrapped so that it is converted and checked for its column.
     static std::string StoreSql(const ColumnTarget& target, const std::string& value);
     void RunSelect(const SelectStmt& stmt);
