@@ -622,10 +622,10 @@ void Executor::SetVariable(const SetVariableStmt& stmt)
     if (stmt.op != "=") {
         const SqlValue current = VariableValue(stmt.name);
         const std::string op = stmt.op.substr(0, 1);
-        const std::string sql = "SELECT " + SqliteTranslator::ArithmeticSql(op, "?", "?");
+        source = ArithmeticType(op[0], VariableType(stmt.name), source);
+        const std::string sql = "SELECT " + SqliteTranslator::ArithmeticSql(op, "?", "?", ArithmeticLetter(source, op[0]));
         Query query(m_session.Sqlite(), sql, {current, value});
         value = query.Step() ? query.Column(0) : SqlValue::Null();
-        source.reset();
     }
     Assign(stmt.name, value, source);
 }

@@ -361,15 +361,22 @@ void Executor::RunUpdate(const UpdateStmt& stmt)
             throw engine::EngineError("SET @variable inside UPDATE is not supported by the local engine.");
         const std::string column = QuoteName(set.column.object());
         const std::string value = translator.Expression(*set.value);
-        std::string assigned;
-        if (set.op == "=")
-            assigned = value;
-        else
-            assigned = SqliteTranslator::ArithmeticSql(set.op.substr(0, 1), column, value);
         // an unknown column is left to SQLite, which names it
-        for (const auto& info : columns)
-            if (server::NamesEqual(info.name, set.column.object()))
-                assigned = StoreSql(StoreTarget(info, target.table, true), assigned);
+        const ColumnInfo* info = nullptr;
+        for (const auto& candidate : columns)
+            if (server::NamesEqual(candidate.name, set.column.object()))
+                info = &candidate;
+        std::string assigned;
+        if (set.op == "=") {
+            assigned = value;
+        } else {
+            const auto type = info ? std::optional(StoreTarget(*info, target.table, true).type) : std::nullopt;
+            assigned = SqliteTranslator::ArithmeticSql(
+                set.op.substr(0, 1), column, value,
+                ArithmeticLetter(ArithmeticType(set.op[0], type, translator.TypeOf(*set.value)), set.op[0]));
+        }
+        if (info)
+            assigned = StoreSql(StoreTarget(*info, target.table, true), assigned);
         sql += (i ? ", " : "") + column + " = " + assigned;
         values += ", " + assigned + " AS " + QuoteName("$v" + std::to_string(i));
         assignedColumns.push_back(set.column.object());

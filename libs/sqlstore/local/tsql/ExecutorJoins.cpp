@@ -69,7 +69,11 @@ void Executor::RunUpdateFrom(const UpdateStmt& stmt, const DataTarget& target, c
         if (set.op == "=")
             computed = value;
         else
-            computed = SqliteTranslator::ArithmeticSql(set.op.substr(0, 1), current, value);
+            computed = SqliteTranslator::ArithmeticSql(
+                set.op.substr(0, 1), current, value,
+                ArithmeticLetter(ArithmeticType(set.op[0], StoreTarget(*info, target.table, true).type,
+                                                translator.TypeOf(*set.value)),
+                                 set.op[0]));
         select += ", " + StoreSql(StoreTarget(*info, target.table, true), computed) + " AS " +
                   QuoteName("$v" + std::to_string(i));
         assigned.push_back(info->name);

@@ -545,10 +545,13 @@ std::string SqliteTranslator::Collated(const std::string& sql)
     return "(" + sql + ") COLLATE " + std::string(server::kCollation);
 }
 
-std::string SqliteTranslator::ArithmeticSql(const std::string& op, const std::string& a, const std::string& b)
+std::string SqliteTranslator::ArithmeticSql(const std::string& op, const std::string& a, const std::string& b,
+                                            char result)
 {
     if (op == "&" || op == "|")
         return "(" + a + " " + op + " " + b + ")";
+    if (result != 'n')
+        return "tsql_chain('" + op + result + "', " + a + ", " + b + ")";
     const char* function = op == "+"   ? "tsql_add("
                            : op == "-" ? "tsql_sub("
                            : op == "*" ? "tsql_mul("
@@ -607,14 +610,6 @@ bool IsQuiet(const Expr& expr)
     }
 }
 
-// The type of a op b from the operands' types ("int", "bigint" or empty for another).
-std::string CombinedType(const std::string& a, const std::string& b)
-{
-    if (a.empty() || b.empty())
-        return "";
-    return a == "bigint" || b == "bigint" ? "bigint" : "int";
-}
-
 // SQLite takes 127 arguments: a part of a chain holds fewer values.
 constexpr int kChainPart = 100;
 // SQLite recurses once per part when it prepares the chain, on our thread's stack: parts
@@ -632,7 +627,7 @@ std::string SqliteTranslator::ChainSql(const Expr& expr)
     std::string sql;
     std::string program;
     std::string values = Expression(first);
-    std::string type = IntegerType(first);
+    std::optional<DataType> type = TypeOf(first);
     int count = 1;
     bool firstPart = true;
     int parts = 0;
@@ -654,9 +649,9 @@ std::string SqliteTranslator::ChainSql(const Expr& expr)
         // each operand into a local first: the order of the '?' is the order of the binds
         const std::string operandSql = Expression(operand);
         // int with int stays int on the server: a result beyond it is an overflow there
-        type = CombinedType(type, IntegerType(operand));
+        type = ArithmeticType(step->text[0], type, TypeOf(operand));
         program += step->text;
-        program += type == "int" ? 'i' : 'n';
+        program += ArithmeticLetter(type, step->text[0]);
         values += (values.empty() ? "" : ", ") + operandSql;
         ++count;
     }

@@ -84,8 +84,10 @@ public:
     explicit SqliteTranslator(TranslationContext& context) : m_context(context) {}
 
     std::string Expression(const Expr& expr);
-    // a op b for + - * / % ^ & | with T-SQL's errors (operands already translated, in order).
-    static std::string ArithmeticSql(const std::string& op, const std::string& a, const std::string& b);
+    // a op b for + - * / % ^ & | with T-SQL's errors (operands already translated, in order);
+    // result: the letter ArithmeticLetter gives the result's type.
+    static std::string ArithmeticSql(const std::string& op, const std::string& a, const std::string& b,
+                                     char result = 'n');
     std::string SelectSql(const Select& select, const SelectOptions& options = {});
     // A user table's SQLite name, quoted; throws "Invalid object name 'X'." for names this
     // engine cannot hold (other databases and schemas, reserved names, catalog views).

@@ -64,6 +64,17 @@ std::string ExactText(const SqlValue& number, int scale)
     return RoundDigits(text, scale);
 }
 
+SqlValue TruncatedToScale(double quotient, int scale)
+{
+    if (quotient == 0 || !std::isfinite(quotient))
+        return SqlValue::Float(quotient);
+    const int whole = static_cast<int>(std::floor(std::log10(std::fabs(quotient)))) + 1;
+    std::string text = ExactText(SqlValue::Float(quotient), std::max(kExactDigits - whole, 0));
+    if (const auto point = text.find('.'); point != std::string::npos && text.size() > point + 1 + scale)
+        text.resize(scale > 0 ? point + 1 + static_cast<std::size_t>(scale) : point);
+    return SqlValue::Float(ParseReal(text).value_or(quotient));
+}
+
 int SignificantDigits(const std::string& text)
 {
     std::string digits;

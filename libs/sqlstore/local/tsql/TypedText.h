@@ -19,6 +19,10 @@ inline constexpr int kExactDigits = 15;
 // The significant digits of a decimal text: "-0.0120" has 2.
 int SignificantDigits(const std::string& text);
 
+// A quotient as the server's decimal division gives it, cut (not rounded) at the scale; the
+// double's digits past the fifteenth are noise and rounded away first.
+SqlValue TruncatedToScale(double quotient, int scale);
+
 // A date and time text ('... hh:mm:ss.fff') with that many digits after the seconds' point.
 std::string FractionText(const std::string& dateTime, int digits);
 
