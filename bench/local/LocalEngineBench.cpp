@@ -215,8 +215,35 @@ void TableFunctionApply(benchmark::State& state)
     state.counters["multi_statement_over_scalar_time"] = tableSeconds / scalarSeconds;
 }
 
+// An UPDATE that moves every key to the next row's (refused row by row, then run in two passes)
+// beside an UPDATE of a plain column of the same rows; an indexed column of a second table
+// references the key.
+void KeyShift(benchmark::State& state)
+{
+    const long long rows = state.range(0);
+    ServerFolder server(true);
+    auto local = server->Connect();
+    local->execute("CREATE TABLE T (id int PRIMARY KEY, n int)");
+    local->execute("CREATE TABLE R (t int REFERENCES T (id))");
+    local->execute("DECLARE @i int = 0 BEGIN TRANSACTION WHILE @i < " + std::to_string(rows) +
+                   " BEGIN SET @i = @i + 1 INSERT INTO T VALUES (@i, 0) END COMMIT");
+    local->execute("CREATE INDEX IX_R ON R (t)");
+    local->execute("INSERT INTO R SELECT id FROM T WHERE id % 10 = 0");
+    double plainSeconds = 0, shiftSeconds = 0;
+    for (auto _ : state) {
+        plainSeconds += Seconds([&] { benchmark::DoNotOptimize(local->execute("UPDATE T SET n = n + 1")); });
+        // up and back: the referenced keys are all there again at each statement's end
+        shiftSeconds += Seconds([&] {
+            benchmark::DoNotOptimize(local->execute("UPDATE T SET id = " + std::to_string(rows + 1) + " - id"));
+        });
+    }
+    state.counters["moved_rows_per_s"] = state.iterations() * static_cast<double>(rows) / shiftSeconds;
+    state.counters["shift_over_plain_time"] = shiftSeconds / plainSeconds;
+}
+
 }  // namespace
 
+BENCHMARK(KeyShift)->ArgName("rows")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ProcedureCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScalarFunctionCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(TableFunctionApply)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,8 @@
 #include "libs/sqlstore/local/tsql/Arithmetic.h"
 
+#include "libs/sqlstore/local/tsql/ExpressionTypes.h"
+#include "libs/sqlstore/local/tsql/TypedText.h"
+
 #include <sqlite3.h>
 
 #include <cmath>
@@ -131,9 +134,23 @@ const SqlValue& CheckedInt(const SqlValue& value)
     return value;
 }
 
-// One step of a chain: its operator ('+', '-', '*', '/', '%', '^') and whether the result is an int ('i').
+// A whole number of an exact or floating-point type as the double it stands for.
+SqlValue AsReal(const SqlValue& value)
+{
+    return value.type == SqlValue::Type::Integer ? SqlValue::Float(static_cast<double>(value.integer)) : value;
+}
+
+// One step of a chain: its operator ('+', '-', '*', '/', '%', '^') and its result's type:
+// 'i' an int, 'x' a decimal, money or float (whole numbers divide as such), a decimal
+// quotient's scale from kQuotientScale, 'n' another.
 SqlValue Step(char op, char type, const SqlValue& a, const SqlValue& b)
 {
+    if (type == 'x' && op == '/')
+        return Apply(Op::Div, AsReal(NumericOperand(a)), AsReal(NumericOperand(b)));
+    if (op == '/' && type >= kQuotientScale && type <= kQuotientScale + 38) {
+        const SqlValue quotient = Apply(Op::Div, AsReal(NumericOperand(a)), AsReal(NumericOperand(b)));
+        return quotient.isNull() ? quotient : TruncatedToScale(quotient.real, type - kQuotientScale);
+    }
     SqlValue result;
     switch (op) {
     case '+':

@@ -12,7 +12,8 @@ namespace sqlstore::local::tsql {
 //   translator wraps an expression whose operands make it an int).
 //   A chain a + b - c ... evaluates left to right as the nested calls would, in flat SQL that
 //   SQLite's parser holds however long it is: tsql_chain('+i-n', a, b, c) applies each step
-//   of the program (operator, then 'i' for a result checked as an int or 'n') to the next
+//   of the program (operator, then 'i' for a result checked as an int, 'x' for a decimal,
+//   money or float one whose whole numbers divide as fractions, or 'n') to the next
 //   value; "x -> tsql_then(program, d, e)" goes on from the value x with the values taken
 //   after x was computed (the translator starts such a part before a value that may fail, so
 //   errors come in the order of the steps).

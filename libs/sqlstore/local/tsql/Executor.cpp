@@ -15,6 +15,7 @@
 #include "libs/sqlstore/local/tsql/Parser.h"
 #include "libs/sqlstore/local/tsql/Query.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
+#include "libs/sqlstore/local/tsql/TypedText.h"
 
 namespace sqlstore::local::tsql {
 
@@ -552,10 +553,12 @@ void Executor::RefreshViews(SqliteTranslator& translator)
         RefreshCatalogView(m_session, view);
 }
 
-SqlValue Executor::Evaluate(const Expr& expr)
+SqlValue Executor::Evaluate(const Expr& expr, std::optional<DataType>* type)
 {
     SqliteTranslator translator(*this);
     const std::string sql = "SELECT " + translator.Expression(expr);
+    if (type)
+        *type = translator.TypeOf(expr);
     Prepare(translator);
     Query query(m_session.Sqlite(), sql, translator.Binds());
     if (!query.Step())
@@ -586,32 +589,46 @@ void Executor::Declare(const DeclareStmt& stmt)
                                       "batch or stored procedure.");
         Variable variable;
         variable.type = decl.type;
-        if (decl.init)
-            variable.value = ConvertValue(Evaluate(*decl.init), decl.type, true, m_session.options.dateFormat);
+        if (decl.init) {
+            std::optional<DataType> source;
+            const SqlValue value = Evaluate(*decl.init, &source);
+            variable.value = ToVariable(value, source, decl.type);
+        }
         Top().variables.emplace(decl.name, std::move(variable));
     }
 }
 
-void Executor::Assign(const std::string& name, const SqlValue& value)
+SqlValue Executor::ToVariable(const SqlValue& value, const std::optional<DataType>& source, const DataType& target)
+{
+    const TypeFamily family = FamilyOf(Lower(target.name));
+    if (source && (family == TypeFamily::FixedText || family == TypeFamily::VarText))
+        if (auto text = CastText(value, *source))
+            return ConvertValue(SqlValue::Text(std::move(*text)), target, true, m_session.options.dateFormat);
+    return ConvertValue(value, target, true, m_session.options.dateFormat);
+}
+
+void Executor::Assign(const std::string& name, const SqlValue& value, const std::optional<DataType>& source)
 {
     auto& variables = Top().variables;
     const auto it = variables.find(name);
     if (it == variables.end())
         Undeclared(name);
-    it->second.value = ConvertValue(value, it->second.type, true, m_session.options.dateFormat);
+    it->second.value = ToVariable(value, source, it->second.type);
 }
 
 void Executor::SetVariable(const SetVariableStmt& stmt)
 {
-    SqlValue value = Evaluate(*stmt.value);
+    std::optional<DataType> source;
+    SqlValue value = Evaluate(*stmt.value, &source);
     if (stmt.op != "=") {
         const SqlValue current = VariableValue(stmt.name);
         const std::string op = stmt.op.substr(0, 1);
-        const std::string sql = "SELECT " + SqliteTranslator::ArithmeticSql(op, "?", "?");
+        source = ArithmeticType(op[0], VariableType(stmt.name), source);
+        const std::string sql = "SELECT " + SqliteTranslator::ArithmeticSql(op, "?", "?", ArithmeticLetter(source, op[0]));
         Query query(m_session.Sqlite(), sql, {current, value});
         value = query.Step() ? query.Column(0) : SqlValue::Null();
     }
-    Assign(stmt.name, value);
+    Assign(stmt.name, value, source);
 }
 
 void Executor::SetOption(const SetOptionStmt& stmt)
@@ -673,12 +690,16 @@ void Executor::Count(long long rows)
 
 void Executor::Print(const PrintStmt& stmt)
 {
-    SqlValue value = Evaluate(*stmt.value);
-    // PRINT converts to text as CAST does: a datetime in the default style, "Dec 18 2026 10:03PM"
-    const auto type = SqliteTranslator(*this).TypeOf(*stmt.value);
+    std::optional<DataType> type;
+    SqlValue value = Evaluate(*stmt.value, &type);
+    // PRINT converts to text as CAST does: a datetime in the default style, "Dec 18 2026 10:03PM",
+    // a decimal with its scale
     if (type && IsLegacyDateTimeType(*type))
         if (auto styled = FormatDateStyle(value, DataType{"varchar", 30, {}}, kDefaultStyle))
             value = *styled;
+    if (type)
+        if (auto text = CastText(value, *type))
+            value = SqlValue::Text(std::move(*text));
     Message(value.ToText().value_or(""));
 }
 
@@ -691,9 +712,17 @@ void Executor::Raiserror(const RaiserrorStmt& stmt)
     std::string message;
     long native = 50000;
     if (first.type == SqlValue::Type::Integer) {
-        native = static_cast<long>(first.integer);
+        // a message number: this engine keeps no messages of its own (sys.messages is empty)
+        if (first.integer < 13000 || first.integer == 50000 || first.integer > 2147483647)
+            throw engine::EngineError("Error number " + std::to_string(first.integer) +
+                                          " is invalid. The number must be from 13000 through 2147483647 and it "
+                                          "cannot be 50000.",
+                                      "42000", 2732);
+        native = 18054;
         message = "Error " + std::to_string(first.integer) + ", severity " + values[1].ToText().value_or("") +
-                  ", state " + values[2].ToText().value_or("") + " was raised.";
+                  ", state " + values[2].ToText().value_or("") +
+                  " was raised, but no message with that error number was found in sys.messages. If error is "
+                  "larger than 50000, make sure the user-defined message is added using sp_addmessage.";
     } else {
         message = FormatRaiserror(first.ToText().value_or(""), std::vector<SqlValue>(values.begin() + 3, values.end()));
     }

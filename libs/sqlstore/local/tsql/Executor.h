@@ -95,7 +95,11 @@ private:
     static bool KeepsSchemaAndRights(StmtKind kind);
 
     // Executor.cpp
-    SqlValue Evaluate(const Expr& expr);
+    // type: the expression's type on the server, when its form tells it.
+    SqlValue Evaluate(const Expr& expr, std::optional<DataType>* type = nullptr);
+    // The value as a variable of the target type holds it (T-SQL's conversion); an exact
+    // number or a datetime2 of the source type made text keeps its digits.
+    SqlValue ToVariable(const SqlValue& value, const std::optional<DataType>& source, const DataType& target);
     bool Condition(const Expr& expr);
     // Before a translated statement runs: its reads checked, its catalog views filled.
     void Prepare(SqliteTranslator& translator);
@@ -104,7 +108,7 @@ private:
     std::string PrepareSelect(SqliteTranslator& translator, const Select& select);
     void Declare(const DeclareStmt& stmt);
     void SetVariable(const SetVariableStmt& stmt);
-    void Assign(const std::string& name, const SqlValue& value);
+    void Assign(const std::string& name, const SqlValue& value, const std::optional<DataType>& source = std::nullopt);
     void SetOption(const SetOptionStmt& stmt);
     void Print(const PrintStmt& stmt);
     void Raiserror(const RaiserrorStmt& stmt);
@@ -129,6 +133,8 @@ private:
     std::string RowFilter(SqliteTranslator& translator, const DataTarget& target, const std::string& currentOf,
                           const std::vector<TableFactorPtr>& from, const Expr* where, const Expr* top);
     ColumnTarget StoreTarget(const ColumnInfo& column, const std::string& table, bool update);
+    // A DEFAULT's value as SQLite's SQL; T-SQL's errors for what a default may not hold.
+    std::string DefaultSql(const Expr& value);
     // The value's SQL wrapped so that it is converted and checked for its column.
     static std::string StoreSql(const ColumnTarget& target, const std::string& value);
     void RunSelect(const SelectStmt& stmt);

@@ -9,6 +9,7 @@
 #include "libs/sqlstore/local/tsql/ColumnValue.h"
 #include "libs/sqlstore/local/tsql/Executor.h"
 #include "libs/sqlstore/local/tsql/ExpressionTypes.h"
+#include "libs/sqlstore/local/tsql/KeyUpdate.h"
 #include "libs/sqlstore/local/tsql/Query.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
 #include "libs/sqlstore/local/tsql/TypedText.h"
@@ -149,26 +150,30 @@ void Executor::RunSelect(const SelectStmt& stmt)
             for (int i = 0; i < query.ColumnCount(); ++i)
                 last.push_back(query.Column(i));
         }
+        const auto types = rows > 0 ? translator.ResultTypes(select) : std::vector<std::optional<DataType>>{};
         if (rows > 0)
             for (std::size_t i = 0; i < assignments.size(); ++i)
-                Assign(assignments[i], last[i]);
+                Assign(assignments[i], last[i], i < types.size() ? types[i] : std::nullopt);
         Count(rows);
         return;
     }
     engine::ResultSet set;
-    // each column's type: as declared for a plain column, else as its expression gives it
+    // each column's type: as the select lists give it; SQLite's declaration of a plain column
+    // of a single query is the same and costs nothing
     std::vector<std::optional<DataType>> types;
-    const auto& computed = translator.ResultTypes();
-    const bool listed = computed.size() == static_cast<std::size_t>(query.ColumnCount());
+    bool computes = select.cores.size() > 1;
     for (int i = 0; i < query.ColumnCount(); ++i) {
         set.columns.push_back(query.ColumnName(i));
         const std::string declared = query.DeclaredType(i);
-        if (listed && computed[static_cast<std::size_t>(i)])
-            types.push_back(computed[static_cast<std::size_t>(i)]);
-        else if (!declared.empty())
-            types.push_back(TypeFromDeclaration(declared));
-        else
-            types.push_back(std::nullopt);
+        computes = computes || declared.empty();
+        types.push_back(declared.empty() ? std::nullopt : std::optional(TypeFromDeclaration(declared)));
+    }
+    if (computes) {
+        const auto computed = translator.ResultTypes(select);
+        if (computed.size() == types.size())
+            for (std::size_t i = 0; i < types.size(); ++i)
+                if (computed[i])
+                    types[i] = computed[i];
     }
     while (query.Step()) {
         std::vector<engine::Value> row;
@@ -347,26 +352,48 @@ void Executor::RunUpdate(const UpdateStmt& stmt)
     }
     SqliteTranslator translator(*this);
     std::string sql = "UPDATE " + QuoteName(target.table) + " AS " + QuoteName(target.alias) + " SET ";
+    // the same values as a SELECT, should the rows have to change set-wise
+    std::string values = "SELECT " + QuoteName(target.alias) + ".rowid AS \"$rid\"";
+    std::vector<std::string> assignedColumns;
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
         const Assignment& set = stmt.sets[i];
         if (!set.variable.empty())
             throw engine::EngineError("SET @variable inside UPDATE is not supported by the local engine.");
         const std::string column = QuoteName(set.column.object());
         const std::string value = translator.Expression(*set.value);
-        std::string assigned;
-        if (set.op == "=")
-            assigned = value;
-        else
-            assigned = SqliteTranslator::ArithmeticSql(set.op.substr(0, 1), column, value);
         // an unknown column is left to SQLite, which names it
-        for (const auto& info : columns)
-            if (server::NamesEqual(info.name, set.column.object()))
-                assigned = StoreSql(StoreTarget(info, target.table, true), assigned);
+        const ColumnInfo* info = nullptr;
+        for (const auto& candidate : columns)
+            if (server::NamesEqual(candidate.name, set.column.object()))
+                info = &candidate;
+        std::string assigned;
+        if (set.op == "=") {
+            assigned = value;
+        } else {
+            const auto type = info ? std::optional(StoreTarget(*info, target.table, true).type) : std::nullopt;
+            assigned = SqliteTranslator::ArithmeticSql(
+                set.op.substr(0, 1), column, value,
+                ArithmeticLetter(ArithmeticType(set.op[0], type, translator.TypeOf(*set.value)), set.op[0]));
+        }
+        if (info)
+            assigned = StoreSql(StoreTarget(*info, target.table, true), assigned);
         sql += (i ? ", " : "") + column + " = " + assigned;
+        values += ", " + assigned + " AS " + QuoteName("$v" + std::to_string(i));
+        assignedColumns.push_back(set.column.object());
     }
-    sql += RowFilter(translator, target, stmt.currentOf, stmt.from, stmt.where.get(), stmt.top.get());
+    const std::string filter = RowFilter(translator, target, stmt.currentOf, stmt.from, stmt.where.get(), stmt.top.get());
     Prepare(translator);
-    Query(m_session.Sqlite(), sql, translator.Binds()).Run();
+    try {
+        Query(m_session.Sqlite(), sql + filter, translator.Binds()).Run();
+    } catch (const engine::EngineError& error) {
+        if (!IsDuplicateKey(error))
+            throw;
+        const KeyUpdate update{target.table, assignedColumns,
+                               values + " FROM " + QuoteName(target.table) + " AS " + QuoteName(target.alias) + filter,
+                               translator.Binds(), StatementsStepping()};
+        Count(UpdateKeysSetWise(m_session, update, error));
+        return;
+    }
     Count(sqlite3_changes(m_session.Db()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/tsql/Executor.h"
+#include "libs/sqlstore/local/tsql/KeyUpdate.h"
 #include "libs/sqlstore/local/tsql/Query.h"
 
 // UPDATE ... FROM: each target row takes its values from one row of the FROM's join, as on
@@ -68,7 +69,11 @@ void Executor::RunUpdateFrom(const UpdateStmt& stmt, const DataTarget& target, c
         if (set.op == "=")
             computed = value;
         else
-            computed = SqliteTranslator::ArithmeticSql(set.op.substr(0, 1), current, value);
+            computed = SqliteTranslator::ArithmeticSql(
+                set.op.substr(0, 1), current, value,
+                ArithmeticLetter(ArithmeticType(set.op[0], StoreTarget(*info, target.table, true).type,
+                                                translator.TypeOf(*set.value)),
+                                 set.op[0]));
         select += ", " + StoreSql(StoreTarget(*info, target.table, true), computed) + " AS " +
                   QuoteName("$v" + std::to_string(i));
         assigned.push_back(info->name);
@@ -89,7 +94,14 @@ void Executor::RunUpdateFrom(const UpdateStmt& stmt, const DataTarget& target, c
                " FROM \"$dbu_changes\" WHERE \"$rid\" = " + table + ".rowid LIMIT 1)";
     sql += " WHERE rowid IN (SELECT \"$rid\" FROM \"$dbu_changes\")";
     Prepare(translator);
-    Query(m_session.Sqlite(), sql, translator.Binds()).Run();
+    try {
+        Query(m_session.Sqlite(), sql, translator.Binds()).Run();
+    } catch (const engine::EngineError& error) {
+        if (!IsDuplicateKey(error))
+            throw;
+        Count(UpdateKeysSetWise(m_session, {target.table, assigned, select, translator.Binds(), StatementsStepping()}, error));
+        return;
+    }
     Count(sqlite3_changes(m_session.Db()));
 }
 

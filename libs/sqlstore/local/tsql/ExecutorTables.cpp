@@ -10,6 +10,7 @@
 #include "libs/sqlstore/local/tsql/ColumnValue.h"
 #include "libs/sqlstore/local/tsql/Executor.h"
 #include "libs/sqlstore/local/tsql/Query.h"
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
 #include "libs/sqlstore/local/tsql/TableCatalog.h"
 #include "libs/sqlstore/local/tsql/TextCase.h"
 
@@ -136,10 +137,7 @@ void Executor::ColumnConstraints(const ColumnDef& column, const TableModel& mode
         c.kind = ConstraintKind::Default;
         c.name = named(column.defaultName, c.kind);
         c.columns = {column.name};
-        SqliteTranslator translator(*this);
-        c.sql = translator.Expression(*column.defaultValue);
-        if (!translator.Binds().empty() || translator.ReadsUserTables())
-            throw engine::EngineError("Defaults must be constants or functions without variables.");
+        c.sql = DefaultSql(*column.defaultValue);
         c.definition = "(" + column.defaultText + ")";
         out.push_back(std::move(c));
     }
@@ -197,10 +195,7 @@ ConstraintInfo Executor::ModelConstraint(const TableConstraint& constraint, cons
         c.sql = CheckCondition(*constraint.check, c.columns);
         c.definition = constraint.checkText;
     } else if (c.kind == ConstraintKind::Default) {
-        SqliteTranslator translator(*this);
-        c.sql = translator.Expression(*constraint.check);
-        if (!translator.Binds().empty() || translator.ReadsUserTables())
-            throw engine::EngineError("Defaults must be constants or functions without variables.");
+        c.sql = DefaultSql(*constraint.check);
         c.definition = "(" + constraint.checkText + ")";
     }
     c.name = constraint.name.empty()
@@ -676,6 +671,29 @@ void Executor::AlterColumn(const std::string& table, const ColumnDef& definition
     for (const auto& c : model.constraints)
         unchecked = unchecked || (c.kind == ConstraintKind::Check && c.notTrusted);
     catalog.Rebuild(model, copy, unchecked, false, [&] { catalog.RegisterAll(model); });
+}
+
+std::string Executor::DefaultSql(const Expr& value)
+{
+    // a default is a constant expression: a name in it is a column, which the server refuses
+    std::vector<const Expr*> pending{&value};
+    while (!pending.empty()) {
+        const Expr* expr = pending.back();
+        pending.pop_back();
+        if (expr->kind == ExprKind::Column)
+            throw engine::EngineError("The name \"" + MessageText(expr->name.text()) +
+                                          "\" is not permitted in this context. Valid expressions are constants, "
+                                          "constant expressions, and (in some contexts) variables. Column names are "
+                                          "not permitted.",
+                                      "42000", 128);
+        for (const auto& arg : expr->args)
+            pending.push_back(arg.get());
+    }
+    SqliteTranslator translator(*this);
+    std::string sql = translator.Expression(value);
+    if (!translator.Binds().empty() || translator.ReadsUserTables())
+        throw engine::EngineError("Defaults must be constants or functions without variables.");
+    return sql;
 }
 
 }  // namespace sqlstore::local::tsql

@@ -94,17 +94,21 @@ void Executor::SelectInto(const SelectStmt& stmt)
         const bool plain = select.cores.size() == 1 && core.from.size() == 1 &&
                            core.from.front()->kind == TableFactor::Kind::Table && core.groupBy.empty() && !core.having;
         std::vector<int> identities;
-        const auto& computed = translator.ResultTypes();
+        const auto computed = translator.ResultTypes(select);
         const bool listed = computed.size() == static_cast<std::size_t>(sqlite3_column_count(raw));
         for (int c = 0; c < sqlite3_column_count(raw); ++c) {
             ColumnDef column;
             const char* name = sqlite3_column_name(raw, c);
             column.name = name ? name : "";
             const char* declared = sqlite3_column_decltype(raw, c);
-            // a computed number or date keeps the type its expression has; text and the rest
-            // take theirs from the values
+            // a computed number or date keeps the type its expression has, and so does text
+            // whose length its form fixes (a literal, a CAST); other text takes its type from the values
             const auto& typed = listed ? computed[static_cast<std::size_t>(c)] : std::nullopt;
-            const bool keepsType = typed && (FractionDigits(*typed) || FamilyOf(typed->name) == TypeFamily::Integer);
+            const TypeFamily family = typed ? FamilyOf(typed->name) : TypeFamily::Unknown;
+            const ExprKind kind = listed ? core.items[static_cast<std::size_t>(c)].expr->kind : ExprKind::Null;
+            const bool fixedText = (family == TypeFamily::FixedText || family == TypeFamily::VarText) &&
+                                   (kind == ExprKind::String || kind == ExprKind::Cast);
+            const bool keepsType = typed && (FractionDigits(*typed) || family == TypeFamily::Integer || fixedText);
             if (keepsType)
                 column.type = *typed;
             else if (declared)

@@ -388,6 +388,25 @@ std::optional<DataType> CommonType(const std::optional<DataType>& a, const std::
     return Higher(a, b);
 }
 
+std::optional<DataType> ArithmeticType(char op, const std::optional<DataType>& a, const std::optional<DataType>& b)
+{
+    return SettledType(Higher(a, b, op));
+}
+
+char ArithmeticLetter(const std::optional<DataType>& type, char op)
+{
+    if (!type)
+        return 'n';
+    // a decimal quotient is cut at its scale, not rounded
+    if (op == '/' && (Lower(type->name) == "decimal" || Lower(type->name) == "numeric"))
+        return static_cast<char>(kQuotientScale + std::clamp(type->scale.value_or(0), 0, 38));
+    const std::string name = Lower(type->name);
+    if (name == "int" || name == "smallint" || name == "tinyint")
+        return 'i';
+    const TypeFamily family = FamilyOf(name);
+    return family == TypeFamily::Exact || family == TypeFamily::Approximate ? 'x' : 'n';
+}
+
 DataType TypeFromDeclaration(const std::string& declared)
 {
     DataType type;

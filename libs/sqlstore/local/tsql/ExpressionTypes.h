@@ -27,6 +27,14 @@ std::optional<DataType> SettledType(std::optional<DataType> type);
 // a decimal wide enough for both; nullopt when either is unknown.
 std::optional<DataType> CommonType(const std::optional<DataType>& a, const std::optional<DataType>& b);
 
+// The type of a op b (+ - * / % & | ^) on the server, from its operands' types.
+std::optional<DataType> ArithmeticType(char op, const std::optional<DataType>& a, const std::optional<DataType>& b);
+// What our arithmetic checks for a result of that type: 'i' for int (smallint and tinyint are
+// computed as int), 'x' for decimal, money and float (whole numbers divide as fractions), 'n';
+// for a decimal quotient (op '/'), kQuotientScale plus its scale.
+inline constexpr char kQuotientScale = 'A';
+char ArithmeticLetter(const std::optional<DataType>& type, char op = 0);
+
 // A column's T-SQL type from the declaration SQLite keeps for it: "varchar(20)", "DECIMAL(10,2)", "INTEGER".
 DataType TypeFromDeclaration(const std::string& declared);
 

@@ -125,17 +125,13 @@ DataType TypeArgument(const SqlValue& name, const SqlValue& length, const SqlVal
 
 DBU_FUNCTION(Convert)
 {
-    // tsql_convert(type, length, scale, value [, style [, digits, source type]]): digits after
-    // the point of an exact number or a datetime2 made text
+    // tsql_convert(type, length, scale, value [, style [, source type, length, scale]]): an
+    // exact number or a datetime2 made text keeps its source type's digits
     Call(ctx, argc, argv, [ctx](const Args& a) {
         const DataType type = TypeArgument(a[0], a[1], a[2]);
-        if (a.size() > 6 && !a[3].isNull()) {
-            const DataType source{Text(a[6]), {}, {}};
-            const bool money = source.name == "money" || source.name == "smallmoney";
-            const std::int64_t style = a[4].isNull() ? 0 : Integer(a[4]);
-            // money as text: two places, four with style 2
-            const int digits = money ? (style == 2 ? 4 : 2) : static_cast<int>(Integer(a[5]));
-            if (auto text = DigitsText(a[3], source, digits))
+        if (a.size() > 7 && !a[3].isNull()) {
+            const DataType source = TypeArgument(a[5], a[6], a[7]);
+            if (auto text = CastText(a[3], source, a[4].isNull() ? 0 : Integer(a[4])))
                 return ConvertValue(SqlValue::Text(*text), type, false, DateFormat(ctx));
         }
         if (a.size() > 4 && !a[4].isNull()) {
@@ -556,7 +552,7 @@ void RegisterFunctions(sqlite3* db, FunctionContext* context)
     static constexpr Entry kEntries[] = {
         {"tsql_convert", 4, Convert, true, false},
         {"tsql_convert", 5, Convert, true, false},
-        {"tsql_convert", 7, Convert, true, false},
+        {"tsql_convert", 8, Convert, true, false},
         {"tsql_store", 8, Store, true, false},
         {"tsql_len", 1, Len, true, false},
         {"tsql_datalength", 1, DataLength, true, false},

@@ -64,6 +64,7 @@ constexpr std::array kNumbers = {
     Numbered_{"Cannot find either column \"", "", 4121},
     Numbered_{"Granted or revoked privilege ", " is not compatible with object.", 4606},
     Numbered_{"Must specify table to select from.", "", 263},
+    Numbered_{"A SELECT statement that assigns a value to a variable must not be combined with data-retrieval", "", 141},
     Numbered_{"Login failed for user '", "", 18456},
     Numbered_{"", " permission denied in database '", 262},
     Numbered_{"The ", " permission was denied on the object '", 229},

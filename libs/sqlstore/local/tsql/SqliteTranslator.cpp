@@ -155,6 +155,13 @@ bool IsDatePartFunction(const std::string& upper)
     return upper == "DATEADD" || upper == "DATEDIFF" || upper == "DATEPART" || upper == "DATENAME";
 }
 
+// A type's length or scale as an argument of our functions.
+template <typename Number>
+std::string TypeNumber(const std::optional<Number>& number)
+{
+    return number ? std::to_string(*number) : std::string("NULL");
+}
+
 // The schemas of the catalogue views.
 bool IsSystemSchema(const std::string& schema)
 {
@@ -538,10 +545,13 @@ std::string SqliteTranslator::Collated(const std::string& sql)
     return "(" + sql + ") COLLATE " + std::string(server::kCollation);
 }
 
-std::string SqliteTranslator::ArithmeticSql(const std::string& op, const std::string& a, const std::string& b)
+std::string SqliteTranslator::ArithmeticSql(const std::string& op, const std::string& a, const std::string& b,
+                                            char result)
 {
     if (op == "&" || op == "|")
         return "(" + a + " " + op + " " + b + ")";
+    if (result != 'n')
+        return "tsql_chain('" + op + result + "', " + a + ", " + b + ")";
     const char* function = op == "+"   ? "tsql_add("
                            : op == "-" ? "tsql_sub("
                            : op == "*" ? "tsql_mul("
@@ -600,14 +610,6 @@ bool IsQuiet(const Expr& expr)
     }
 }
 
-// The type of a op b from the operands' types ("int", "bigint" or empty for another).
-std::string CombinedType(const std::string& a, const std::string& b)
-{
-    if (a.empty() || b.empty())
-        return "";
-    return a == "bigint" || b == "bigint" ? "bigint" : "int";
-}
-
 // SQLite takes 127 arguments: a part of a chain holds fewer values.
 constexpr int kChainPart = 100;
 // SQLite recurses once per part when it prepares the chain, on our thread's stack: parts
@@ -625,7 +627,7 @@ std::string SqliteTranslator::ChainSql(const Expr& expr)
     std::string sql;
     std::string program;
     std::string values = Expression(first);
-    std::string type = IntegerType(first);
+    std::optional<DataType> type = TypeOf(first);
     int count = 1;
     bool firstPart = true;
     int parts = 0;
@@ -647,9 +649,9 @@ std::string SqliteTranslator::ChainSql(const Expr& expr)
         // each operand into a local first: the order of the '?' is the order of the binds
         const std::string operandSql = Expression(operand);
         // int with int stays int on the server: a result beyond it is an overflow there
-        type = CombinedType(type, IntegerType(operand));
+        type = ArithmeticType(step->text[0], type, TypeOf(operand));
         program += step->text;
-        program += type == "int" ? 'i' : 'n';
+        program += ArithmeticLetter(type, step->text[0]);
         values += (values.empty() ? "" : ", ") + operandSql;
         ++count;
     }
@@ -789,7 +791,16 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
             const bool isMax = unit.kind == ExprKind::Cast && unit.type.isMax();
             sql += isMax ? ", 1" : ", 0";
         }
-        return sql + ")";
+        sql += ")";
+        // over integers the server averages in integers and sums in int, overflow included
+        if ((upper == "AVG" || upper == "SUM") && !expr.star) {
+            const std::string integer = IntegerType(*expr.args[0]);
+            if (upper == "AVG" && !integer.empty())
+                return "CAST(" + sql + " AS INTEGER)";
+            if (upper == "SUM" && integer == "int")
+                return "tsql_int(" + sql + ")";
+        }
+        return sql;
     }
     throw engine::EngineError("'" + expr.name.object() + "' is not a recognized built-in function name.");
 }
@@ -902,24 +913,22 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         return FunctionSql(expr);
     case ExprKind::Cast: {
         CheckDataType(expr.type);
-        std::string sql = "tsql_convert(" + QuoteString(expr.type.name) + ", " +
-                          (expr.type.length ? std::to_string(*expr.type.length) : std::string("NULL")) + ", " +
-                          (expr.type.scale ? std::to_string(*expr.type.scale) : std::string("NULL")) + ", " +
-                          Expression(*expr.args[0]);
+        std::string sql = "tsql_convert(" + QuoteString(expr.type.name) + ", " + TypeNumber(expr.type.length) + ", " +
+                          TypeNumber(expr.type.scale) + ", " + Expression(*expr.args[0]);
         // a style means nothing for text converted to text; without one a datetime becomes
         // text in the default style (-1 asks for it)
         const bool fromText = expr.args[0]->kind == ExprKind::String;
         // an exact number or a datetime2 becomes text with its type's digits after the point
-        std::optional<int> digits;
+        std::optional<DataType> source;
         if (IsTextType(expr.type) && !fromText)
-            if (const auto source = TypeOf(*expr.args[0]))
-                digits = FractionDigits(*source);
+            if (auto type = TypeOf(*expr.args[0]); type && FractionDigits(*type))
+                source = std::move(type);
         if (expr.args.size() > 1 && !(fromText && IsTextType(expr.type)))
             sql += ", " + Expression(*expr.args[1]);
         else if (expr.args.size() == 1 && !fromText && IsTextType(expr.type))
-            sql += digits ? ", NULL" : ", -1";
-        if (digits)
-            sql += ", " + std::to_string(*digits) + ", " + QuoteString(Lower(TypeOf(*expr.args[0])->name));
+            sql += source ? ", NULL" : ", -1";
+        if (source)
+            sql += ", " + QuoteString(source->name) + ", " + TypeNumber(source->length) + ", " + TypeNumber(source->scale);
         return sql + ")";
     }
     case ExprKind::Collate: {
@@ -1085,37 +1094,6 @@ void NoteFactor(const TableFactor& factor, std::set<std::string>& seen, bool app
 
 }  // namespace
 
-void SqliteTranslator::AddScopeTables(const TableFactor& factor, std::vector<ScopeTable>& tables)
-{
-    switch (factor.kind) {
-    case TableFactor::Kind::Table: {
-        ScopeTable table{factor.alias.empty() ? factor.name.object() : factor.alias};
-        const bool common = factor.name.parts.size() == 1 && m_commonTables.count(Lower(factor.name.object())) > 0;
-        const CreateModuleStmt* view = common || factor.name.parts.size() > 3 ? nullptr : m_context.View(factor.name);
-        if (view) {
-            table.select = view->query.get();
-            table.names = &view->columns;
-        } else if (!common && factor.name.parts.size() <= 3 && !IsSystemSchema(factor.name.schema()) &&
-                   !IsCompatibilityView(Lower(factor.name.object()))) {
-            table.table = &factor.name;
-        }
-        tables.push_back(std::move(table));
-        break;
-    }
-    case TableFactor::Kind::Derived:
-        tables.push_back({factor.alias, nullptr, factor.select.get()});
-        break;
-    case TableFactor::Kind::Function:
-        tables.push_back({factor.alias});
-        break;
-    case TableFactor::Kind::Joined:
-        AddScopeTables(*factor.left, tables);
-        for (const JoinClause& join : factor.joins)
-            AddScopeTables(*join.factor, tables);
-        break;
-    }
-}
-
 std::optional<DataType> SqliteTranslator::QueryColumnType(const Select& select, std::size_t index)
 {
     const NestingLevel level;
@@ -1125,10 +1103,7 @@ std::optional<DataType> SqliteTranslator::QueryColumnType(const Select& select, 
         if (index >= core.items.size() || core.items[index].expr->kind == ExprKind::Star)
             return std::nullopt;
         // the branch's own tables, with the query's enclosing scopes around them
-        std::vector<ScopeTable> tables;
-        for (const auto& factor : core.from)
-            AddScopeTables(*factor, tables);
-        m_scopes.push_back(std::move(tables));
+        m_scopes.push_back(&core.from);
         std::optional<DataType> branch;
         try {
             branch = ExpressionType(*core.items[index].expr, *this, false);
@@ -1142,25 +1117,67 @@ std::optional<DataType> SqliteTranslator::QueryColumnType(const Select& select, 
     return SettledType(type);
 }
 
-SqliteTranslator::Lookup SqliteTranslator::FindColumn(const ScopeTable& table, const std::string& name,
+namespace {
+
+// The tables of a FROM clause, joined ones one by one.
+template <typename Visit>
+void ForEachTable(const std::vector<TableFactorPtr>& from, Visit&& visit)
+{
+    std::vector<const TableFactor*> pending;
+    for (auto it = from.rbegin(); it != from.rend(); ++it)
+        pending.push_back(it->get());
+    while (!pending.empty()) {
+        const TableFactor* factor = pending.back();
+        pending.pop_back();
+        if (factor->kind != TableFactor::Kind::Joined) {
+            visit(*factor);
+            continue;
+        }
+        for (auto join = factor->joins.rbegin(); join != factor->joins.rend(); ++join)
+            pending.push_back(join->factor.get());
+        pending.push_back(factor->left.get());
+    }
+}
+
+const std::string& AliasOf(const TableFactor& table)
+{
+    return table.alias.empty() && table.kind == TableFactor::Kind::Table ? table.name.object() : table.alias;
+}
+
+}  // namespace
+
+SqliteTranslator::Lookup SqliteTranslator::FindColumn(const TableFactor& table, const std::string& name,
                                                       std::optional<DataType>& type)
 {
-    if (table.table) {
-        type = m_context.TableColumnType(*table.table, name);
-        return type ? Lookup::Present : Lookup::Absent;
+    const Select* query = nullptr;
+    const std::vector<std::string>* names = nullptr;
+    if (table.kind == TableFactor::Kind::Derived) {
+        query = table.select.get();
+    } else if (table.kind == TableFactor::Kind::Table) {
+        const Name& object = table.name;
+        if (object.parts.size() > 3 || IsSystemSchema(object.schema()) || IsCompatibilityView(Lower(object.object())) ||
+            (object.parts.size() == 1 && m_commonTables.count(Lower(object.object())) > 0))
+            return Lookup::Unknown;
+        if (const CreateModuleStmt* view = m_context.View(object)) {
+            query = view->query.get();
+            names = &view->columns;
+        } else {
+            type = m_context.TableColumnType(object, name);
+            return type ? Lookup::Present : Lookup::Absent;
+        }
     }
-    if (!table.select || table.select->cores.empty())
+    if (!query || query->cores.empty())
         return Lookup::Unknown;
-    const auto& items = table.select->cores.front().items;
+    const auto& items = query->cores.front().items;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const SelectItem& item = items[i];
         if (item.expr->kind == ExprKind::Star)
             return Lookup::Unknown;
         std::string itemName = item.hasAlias ? item.alias : item.expr->kind == ExprKind::Column ? item.expr->name.object() : "";
-        if (table.names && i < table.names->size())
-            itemName = (*table.names)[i];
+        if (names && i < names->size())
+            itemName = (*names)[i];
         if (server::NamesEqual(itemName, name)) {
-            type = QueryColumnType(*table.select, i);
+            type = QueryColumnType(*query, i);
             return Lookup::Present;
         }
     }
@@ -1174,26 +1191,32 @@ std::optional<DataType> SqliteTranslator::ColumnType(const Name& column)
         std::optional<DataType> found;
         if (column.parts.size() >= 2) {
             const std::string& qualifier = column.parts[column.parts.size() - 2];
-            for (const ScopeTable& table : *scope)
-                if (server::NamesEqual(table.alias, qualifier))
-                    return FindColumn(table, name, found) == Lookup::Present ? found : std::nullopt;
+            const TableFactor* named = nullptr;
+            ForEachTable(**scope, [&](const TableFactor& table) {
+                if (!named && server::NamesEqual(AliasOf(table), qualifier))
+                    named = &table;
+            });
+            if (named)
+                return FindColumn(*named, name, found) == Lookup::Present ? found : std::nullopt;
             continue;
         }
         int matches = 0;
-        for (const ScopeTable& table : *scope) {
+        bool unknown = false;
+        ForEachTable(**scope, [&](const TableFactor& table) {
+            if (unknown)
+                return;
             std::optional<DataType> type;
             const Lookup lookup = FindColumn(table, name, type);
-            if (lookup == Lookup::Unknown)
-                return std::nullopt;    // the name may be one of its columns
+            unknown = lookup == Lookup::Unknown;    // the name may be one of its columns
             if (lookup == Lookup::Present) {
                 found = std::move(type);
                 ++matches;
             }
-        }
+        });
+        if (unknown || matches > 1)
+            return std::nullopt;
         if (matches == 1)
             return found;
-        if (matches > 1)
-            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -1204,12 +1227,9 @@ std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOption
     for (const auto& factor : core.from)
         NoteFactor(*factor, seen, false);
     // column names in this core resolve here first, then in the cores around it
-    std::vector<ScopeTable> tables;
-    for (const auto& factor : core.from)
-        AddScopeTables(*factor, tables);
-    m_scopes.push_back(std::move(tables));
+    m_scopes.push_back(&core.from);
     struct PopScope {
-        std::vector<std::vector<ScopeTable>>& scopes;
+        std::vector<const std::vector<TableFactorPtr>*>& scopes;
         ~PopScope() { scopes.pop_back(); }
     } popScope{m_scopes};
     if (core.into && !options.intoTable)
@@ -1272,11 +1292,6 @@ std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOption
 std::string SqliteTranslator::SelectSql(const Select& select, const SelectOptions& options)
 {
     const NestingLevel level;
-    ++m_selectDepth;
-    struct LeaveSelect {
-        int& depth;
-        ~LeaveSelect() { --depth; }
-    } leave{m_selectDepth};
     if (!select.with.empty()) {
         const auto saved = m_commonTables;
         std::string sql;
@@ -1293,18 +1308,26 @@ std::string SqliteTranslator::SelectSql(const Select& select, const SelectOption
     return SelectSqlWithout(select, options);
 }
 
-void SqliteTranslator::NoteResultTypes(const Select& select)
+std::vector<std::optional<DataType>> SqliteTranslator::ResultTypes(const Select& select)
 {
-    m_resultTypes.clear();
-    const auto& items = select.cores.front().items;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        m_resultTypes.push_back(QueryColumnType(select, i));
+    // the statement's common tables are names of its own, not the database's tables
+    const auto saved = m_commonTables;
+    for (const CommonTable& table : select.with)
+        m_commonTables[Lower(table.name)] = table.name;
+    std::vector<std::optional<DataType>> types;
+    try {
+        for (std::size_t i = 0; i < select.cores.front().items.size(); ++i)
+            types.push_back(QueryColumnType(select, i));
+    } catch (...) {
+        m_commonTables = saved;
+        throw;
+    }
+    m_commonTables = saved;
+    return types;
 }
 
 std::string SqliteTranslator::SelectSqlWithout(const Select& select, const SelectOptions& options)
 {
-    if (m_selectDepth == 1)
-        NoteResultTypes(select);
     if (select.cores.size() == 1) {
         const SelectCore& core = select.cores.front();
         std::string sql = CoreSql(core, options, false);

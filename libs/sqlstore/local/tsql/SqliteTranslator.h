@@ -84,8 +84,10 @@ public:
     explicit SqliteTranslator(TranslationContext& context) : m_context(context) {}
 
     std::string Expression(const Expr& expr);
-    // a op b for + - * / % ^ & | with T-SQL's errors (operands already translated, in order).
-    static std::string ArithmeticSql(const std::string& op, const std::string& a, const std::string& b);
+    // a op b for + - * / % ^ & | with T-SQL's errors (operands already translated, in order);
+    // result: the letter ArithmeticLetter gives the result's type.
+    static std::string ArithmeticSql(const std::string& op, const std::string& a, const std::string& b,
+                                     char result = 'n');
     std::string SelectSql(const Select& select, const SelectOptions& options = {});
     // A user table's SQLite name, quoted; throws "Invalid object name 'X'." for names this
     // engine cannot hold (other databases and schemas, reserved names, catalog views).
@@ -105,32 +107,22 @@ public:
     // inside a view), for their SELECT permission.
     const std::vector<Name>& ReadObjects() const { return m_readObjects; }
     void Bind(SqlValue value) { m_binds.push_back(std::move(value)); }
-    // The types of the last SELECT's result columns as its select lists give them; nullopt
-    // for what is unknown. A * in the list leaves fewer than the columns.
-    const std::vector<std::optional<DataType>>& ResultTypes() const { return m_resultTypes; }
+    // The types of the query's result columns as its select lists give them; nullopt for
+    // what is unknown. A * in the list leaves fewer than the columns.
+    std::vector<std::optional<DataType>> ResultTypes(const Select& select);
     // The expression's type on the server, its columns resolved in the tables of the FROM being written.
     std::optional<DataType> TypeOf(const Expr& expr) { return ExpressionType(expr, *this); }
 
 private:
-    // A table of a FROM clause as column names resolve: its alias (or name) and, for a
-    // table whose columns the catalogue types, its name; for a derived table or a view, the
-    // query that types its columns (neither for functions and common tables).
-    struct ScopeTable {
-        std::string alias;
-        const Name* table = nullptr;
-        const Select* select = nullptr;                     // a derived table's or a view's query
-        const std::vector<std::string>* names = nullptr;    // a view's column list
-    };
     std::optional<DataType> VariableType(const std::string& name) override { return m_context.VariableType(name); }
     std::optional<DataType> ColumnType(const Name& column) override;
-    void AddScopeTables(const TableFactor& factor, std::vector<ScopeTable>& tables);
-    // Whether the scope table has the column (its type, when known, in type), or may have it.
+    // Whether a table of a FROM clause has the column (its type, when known, in type), or may
+    // have it: a derived table's or a view's query types its columns, the catalogue a table's;
+    // a function's, a common table's and a catalogue view's are not known.
     enum class Lookup { Absent, Present, Unknown };
-    Lookup FindColumn(const ScopeTable& table, const std::string& name, std::optional<DataType>& type);
+    Lookup FindColumn(const TableFactor& table, const std::string& name, std::optional<DataType>& type);
     // The column's type as the query's select lists give it (every branch of a UNION).
     std::optional<DataType> QueryColumnType(const Select& select, std::size_t index);
-    // The top query's column types, before its text is written (it may be refused).
-    void NoteResultTypes(const Select& select);
 
     std::string CoreSql(const SelectCore& core, const SelectOptions& options, bool withTop);
     std::string FunctionSql(const Expr& expr);
@@ -168,9 +160,8 @@ private:
     std::set<std::string> m_views;
     bool m_readsUserTables = false;
     std::vector<Name> m_readObjects;
-    std::vector<std::vector<ScopeTable>> m_scopes;         // innermost last
-    int m_selectDepth = 0;
-    std::vector<std::optional<DataType>> m_resultTypes;
+    // the FROM clauses column names resolve in, innermost last
+    std::vector<const std::vector<TableFactorPtr>*> m_scopes;
 };
 
 // "x" with every '"' doubled: SQLite's quoted name.

@@ -64,6 +64,17 @@ std::string ExactText(const SqlValue& number, int scale)
     return RoundDigits(text, scale);
 }
 
+SqlValue TruncatedToScale(double quotient, int scale)
+{
+    if (quotient == 0 || !std::isfinite(quotient))
+        return SqlValue::Float(quotient);
+    const int whole = static_cast<int>(std::floor(std::log10(std::fabs(quotient)))) + 1;
+    std::string text = ExactText(SqlValue::Float(quotient), std::max(kExactDigits - whole, 0));
+    if (const auto point = text.find('.'); point != std::string::npos && text.size() > point + 1 + scale)
+        text.resize(scale > 0 ? point + 1 + static_cast<std::size_t>(scale) : point);
+    return SqlValue::Float(ParseReal(text).value_or(quotient));
+}
+
 int SignificantDigits(const std::string& text)
 {
     std::string digits;
@@ -109,6 +120,15 @@ std::optional<std::string> DigitsText(const SqlValue& value, const DataType& typ
     if (family == TypeFamily::DateTime && value.type == SqlValue::Type::Text)
         return FractionText(value.text, digits);
     return std::nullopt;
+}
+
+std::optional<std::string> CastText(const SqlValue& value, const DataType& source, std::int64_t style)
+{
+    const std::string name = Lower(source.name);
+    if (name == "money" || name == "smallmoney")
+        return DigitsText(value, source, style == 2 ? 4 : 2);
+    const auto digits = FractionDigits(source);
+    return digits ? DigitsText(value, source, *digits) : std::nullopt;
 }
 
 engine::Value ResultText(const SqlValue& value, const std::optional<DataType>& type)
