@@ -99,10 +99,13 @@ std::optional<DataType> Executor::TableColumnType(const Name& table, const std::
     }
     if (stored.empty())
         return std::nullopt;
-    for (const ColumnInfo& info : Columns(stored))
-        if (server::NamesEqual(info.name, column)) {
+    // a #table's or table variable's columns are read afresh: Columns() would renew the list
+    // a caller may be holding
+    const bool session = stored.front() == '#';
+    const std::vector<ColumnInfo> fresh = session ? TableColumns(m_session, stored) : std::vector<ColumnInfo>{};
+    for (const ColumnInfo& info : session ? fresh : Columns(stored))
+        if (server::NamesEqual(info.name, column))
             return StoreTarget(info, stored, false).type;
-        }
     return std::nullopt;
 }
 
@@ -351,6 +354,7 @@ void Executor::RunUpdate(const UpdateStmt& stmt)
         return;
     }
     SqliteTranslator translator(*this);
+    translator.ResolveColumnsIn(stmt.table, stmt.from);
     std::string sql = "UPDATE " + QuoteName(target.table) + " AS " + QuoteName(target.alias) + " SET ";
     // the same values as a SELECT, should the rows have to change set-wise
     std::string values = "SELECT " + QuoteName(target.alias) + ".rowid AS \"$rid\"";
@@ -401,6 +405,7 @@ void Executor::RunDelete(const DeleteStmt& stmt)
 {
     const DataTarget target = ResolveTarget(stmt.table, stmt.from, "DELETE");
     SqliteTranslator translator(*this);
+    translator.ResolveColumnsIn(stmt.table, stmt.from);
     std::string sql = "DELETE FROM " + QuoteName(target.table) + " AS " + QuoteName(target.alias);
     sql += RowFilter(translator, target, stmt.currentOf, stmt.from, stmt.where.get(), stmt.top.get());
     Prepare(translator);

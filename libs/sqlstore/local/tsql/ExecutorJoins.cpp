@@ -49,6 +49,7 @@ void Executor::RunUpdateFrom(const UpdateStmt& stmt, const DataTarget& target, c
     for (const auto& factor : stmt.from)
         named = named || Search(*factor, target.alias, true) != nullptr;
     SqliteTranslator translator(*this);
+    translator.ResolveColumnsIn(stmt.table, stmt.from);
     const std::string alias = QuoteName(target.alias);
     // in the order of the SQL text: the values, the sources, the filter, the count
     std::string select = "SELECT " + alias + ".rowid AS \"$rid\"";
