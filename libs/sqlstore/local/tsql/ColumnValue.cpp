@@ -1,8 +1,29 @@
 #include "libs/sqlstore/local/tsql/ColumnValue.h"
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/ExpressionTypes.h"
 
 namespace sqlstore::local::tsql {
+
+engine::EngineError TextIntoBinary(const ColumnTarget& target)
+{
+    return engine::EngineError(std::string("Implicit conversion from data type ") +
+                                   (target.nationalValue ? "nvarchar" : "varchar") + " to " + target.type.name +
+                                   (target.type.isMax() ? "(max)" : "") +
+                                   " is not allowed. Use the CONVERT function to run this query.",
+                               "42000", 257);
+}
+
+void CheckValueType(ColumnTarget& target, const std::optional<DataType>& valueType)
+{
+    if (!valueType)
+        return;
+    const TypeFamily value = FamilyOf(valueType->name);
+    const bool text = value == TypeFamily::FixedText || value == TypeFamily::VarText;
+    target.nationalValue = text && IsNationalType(*valueType);
+    if (text && FamilyOf(target.type.name) == TypeFamily::Binary)
+        throw TextIntoBinary(target);
+}
 
 SqlValue StoreValue(const SqlValue& value, const ColumnTarget& target, std::string_view dateFormat)
 {
@@ -30,10 +51,7 @@ SqlValue StoreValue(const SqlValue& value, const ColumnTarget& target, std::stri
         return SqlValue::Text(std::move(text));
     }
     if (family == TypeFamily::Binary && value.type == SqlValue::Type::Text)
-        throw engine::EngineError("Implicit conversion from data type varchar to " + target.type.name +
-                                      (target.type.isMax() ? "(max)" : "") +
-                                      " is not allowed. Use the CONVERT function to run this query.",
-                                  "42000", 257);
+        throw TextIntoBinary(target);
     if (family == TypeFamily::Binary && target.type.length && !target.type.isMax()) {
         const SqlValue bytes = ConvertValue(value, DataType{"varbinary", -1, {}}, false, dateFormat);
         if (bytes.text.size() > static_cast<std::size_t>(*target.type.length))

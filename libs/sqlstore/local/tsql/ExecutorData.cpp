@@ -99,10 +99,13 @@ std::optional<DataType> Executor::TableColumnType(const Name& table, const std::
     }
     if (stored.empty())
         return std::nullopt;
-    for (const ColumnInfo& info : Columns(stored))
-        if (server::NamesEqual(info.name, column)) {
+    // a #table's or table variable's columns are read afresh: Columns() would renew the list
+    // a caller may be holding
+    const bool session = stored.front() == '#';
+    const std::vector<ColumnInfo> fresh = session ? TableColumns(m_session, stored) : std::vector<ColumnInfo>{};
+    for (const ColumnInfo& info : session ? fresh : Columns(stored))
+        if (server::NamesEqual(info.name, column))
             return StoreTarget(info, stored, false).type;
-        }
     return std::nullopt;
 }
 
@@ -235,11 +238,14 @@ void Executor::RunInsert(const InsertStmt& stmt)
     std::vector<std::string> names;
     for (const ColumnInfo* target : targets)
         names.push_back(target->name);
-    const auto stored = [&](std::size_t i, const std::string& value) {
-        return StoreSql(StoreTarget(*targets[i], table, false), i < supplied ? value : "NULL");
+    SqliteTranslator translator(*this);
+    const auto stored = [&](std::size_t i, const std::string& value, const std::optional<DataType>& type) {
+        ColumnTarget target = StoreTarget(*targets[i], table, false);
+        if (i < supplied)
+            CheckValueType(target, type);
+        return StoreSql(target, i < supplied ? value : "NULL");
     };
 
-    SqliteTranslator translator(*this);
     std::string sql;
     const std::string into = "INSERT INTO " + QuoteName(table);
     if (stmt.defaultValues) {
@@ -250,8 +256,9 @@ void Executor::RunInsert(const InsertStmt& stmt)
         std::string values;
         for (std::size_t i = 0; i < supplied; ++i)
             source += (i ? ", " : "") + QuoteName("c" + std::to_string(i));
+        const auto types = translator.ResultTypes(*stmt.select);
         for (std::size_t i = 0; i < targets.size(); ++i)
-            values += (i ? ", " : "") + stored(i, QuoteName("c" + std::to_string(i)));
+            values += (i ? ", " : "") + stored(i, QuoteName("c" + std::to_string(i)), i < types.size() ? types[i] : std::nullopt);
         sql = source + ") AS (" + translator.SelectSql(*stmt.select) + ") " + into + " (" + QuotedList(names) +
               ") SELECT " + values + " FROM \"$dbu_source\"";
     } else {
@@ -261,7 +268,8 @@ void Executor::RunInsert(const InsertStmt& stmt)
                 throw engine::EngineError("Column name or number of supplied values does not match table definition.");
             sql += r ? ", (" : "(";
             for (std::size_t i = 0; i < targets.size(); ++i)
-                sql += (i ? ", " : "") + stored(i, i < supplied ? translator.Expression(*stmt.rows[r][i]) : "");
+                sql += (i ? ", " : "") + stored(i, i < supplied ? translator.Expression(*stmt.rows[r][i]) : "",
+                                                i < supplied ? translator.TypeOf(*stmt.rows[r][i]) : std::nullopt);
             sql += ")";
         }
     }
@@ -298,7 +306,7 @@ std::string Executor::StoreSql(const ColumnTarget& target, const std::string& va
            (target.type.length ? std::to_string(*target.type.length) : std::string("NULL")) + ", " +
            (target.notNull ? "1" : "0") + ", " + QuoteString(target.column) + ", " + QuoteString(target.table) + ", " +
            (target.update ? "1" : "0") + ", " + (target.type.scale ? std::to_string(*target.type.scale) : std::string("NULL")) +
-           ")";
+           (target.nationalValue ? ", 1)" : ")");
 }
 
 Executor::DataTarget Executor::ResolveTarget(const Name& name, const std::vector<TableFactorPtr>& from,
@@ -351,6 +359,7 @@ void Executor::RunUpdate(const UpdateStmt& stmt)
         return;
     }
     SqliteTranslator translator(*this);
+    translator.ResolveColumnsIn(stmt.table, stmt.from);
     std::string sql = "UPDATE " + QuoteName(target.table) + " AS " + QuoteName(target.alias) + " SET ";
     // the same values as a SELECT, should the rows have to change set-wise
     std::string values = "SELECT " + QuoteName(target.alias) + ".rowid AS \"$rid\"";
@@ -375,8 +384,12 @@ void Executor::RunUpdate(const UpdateStmt& stmt)
                 set.op.substr(0, 1), column, value,
                 ArithmeticLetter(ArithmeticType(set.op[0], type, translator.TypeOf(*set.value)), set.op[0]));
         }
-        if (info)
-            assigned = StoreSql(StoreTarget(*info, target.table, true), assigned);
+        if (info) {
+            ColumnTarget store = StoreTarget(*info, target.table, true);
+            if (set.op == "=")
+                CheckValueType(store, translator.TypeOf(*set.value));
+            assigned = StoreSql(store, assigned);
+        }
         sql += (i ? ", " : "") + column + " = " + assigned;
         values += ", " + assigned + " AS " + QuoteName("$v" + std::to_string(i));
         assignedColumns.push_back(set.column.object());
@@ -401,6 +414,7 @@ void Executor::RunDelete(const DeleteStmt& stmt)
 {
     const DataTarget target = ResolveTarget(stmt.table, stmt.from, "DELETE");
     SqliteTranslator translator(*this);
+    translator.ResolveColumnsIn(stmt.table, stmt.from);
     std::string sql = "DELETE FROM " + QuoteName(target.table) + " AS " + QuoteName(target.alias);
     sql += RowFilter(translator, target, stmt.currentOf, stmt.from, stmt.where.get(), stmt.top.get());
     Prepare(translator);

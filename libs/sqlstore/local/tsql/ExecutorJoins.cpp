@@ -49,6 +49,7 @@ void Executor::RunUpdateFrom(const UpdateStmt& stmt, const DataTarget& target, c
     for (const auto& factor : stmt.from)
         named = named || Search(*factor, target.alias, true) != nullptr;
     SqliteTranslator translator(*this);
+    translator.ResolveColumnsIn(stmt.table, stmt.from);
     const std::string alias = QuoteName(target.alias);
     // in the order of the SQL text: the values, the sources, the filter, the count
     std::string select = "SELECT " + alias + ".rowid AS \"$rid\"";
@@ -65,17 +66,18 @@ void Executor::RunUpdateFrom(const UpdateStmt& stmt, const DataTarget& target, c
             throw engine::EngineError("Invalid column name '" + set.column.object() + "'.", "42S22", 207);
         const std::string current = alias + "." + QuoteName(info->name);
         const std::string value = translator.Expression(*set.value);
+        const auto valueType = translator.TypeOf(*set.value);
+        ColumnTarget store = StoreTarget(*info, target.table, true);
         std::string computed;
         if (set.op == "=")
             computed = value;
         else
             computed = SqliteTranslator::ArithmeticSql(
                 set.op.substr(0, 1), current, value,
-                ArithmeticLetter(ArithmeticType(set.op[0], StoreTarget(*info, target.table, true).type,
-                                                translator.TypeOf(*set.value)),
-                                 set.op[0]));
-        select += ", " + StoreSql(StoreTarget(*info, target.table, true), computed) + " AS " +
-                  QuoteName("$v" + std::to_string(i));
+                ArithmeticLetter(ArithmeticType(set.op[0], store.type, valueType), set.op[0]));
+        if (set.op == "=")
+            CheckValueType(store, valueType);
+        select += ", " + StoreSql(store, computed) + " AS " + QuoteName("$v" + std::to_string(i));
         assigned.push_back(info->name);
     }
     select += " FROM ";

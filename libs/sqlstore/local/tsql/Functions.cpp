@@ -148,7 +148,8 @@ DBU_FUNCTION(Convert)
 
 DBU_FUNCTION(Store)
 {
-    // tsql_store(value, type, length, not null, column, table, update, scale): a value written to a column
+    // tsql_store(value, type, length, not null, column, table, update, scale [, national]): a
+    // value written to a column
     Call(ctx, argc, argv, [ctx](const Args& a) {
         ColumnTarget target;
         target.type = TypeArgument(a[1], a[2], a[7]);
@@ -156,6 +157,7 @@ DBU_FUNCTION(Store)
         target.column = Text(a[4]);
         target.table = Text(a[5]);
         target.update = a[6].IsTrue();
+        target.nationalValue = a.size() > 8 && a[8].IsTrue();
         return StoreValue(a[0], target, DateFormat(ctx));
     });
 }
@@ -554,6 +556,7 @@ void RegisterFunctions(sqlite3* db, FunctionContext* context)
         {"tsql_convert", 5, Convert, true, false},
         {"tsql_convert", 8, Convert, true, false},
         {"tsql_store", 8, Store, true, false},
+        {"tsql_store", 9, Store, true, false},
         {"tsql_len", 1, Len, true, false},
         {"tsql_datalength", 1, DataLength, true, false},
         {"tsql_datalength", 2, DataLength, true, false},

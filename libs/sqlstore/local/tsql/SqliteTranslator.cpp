@@ -1094,6 +1094,17 @@ void NoteFactor(const TableFactor& factor, std::set<std::string>& seen, bool app
 
 }  // namespace
 
+void SqliteTranslator::ResolveColumnsIn(const Name& table, const std::vector<TableFactorPtr>& from)
+{
+    if (from.empty()) {
+        auto target = std::make_unique<TableFactor>();
+        target->name = table;
+        m_statementTable.clear();
+        m_statementTable.push_back(std::move(target));
+    }
+    m_scopes.insert(m_scopes.begin(), from.empty() ? &m_statementTable : &from);
+}
+
 std::optional<DataType> SqliteTranslator::QueryColumnType(const Select& select, std::size_t index)
 {
     const NestingLevel level;

@@ -110,6 +110,9 @@ public:
     // The types of the query's result columns as its select lists give them; nullopt for
     // what is unknown. A * in the list leaves fewer than the columns.
     std::vector<std::optional<DataType>> ResultTypes(const Select& select);
+    // Column names of an UPDATE's or DELETE's SET and WHERE resolve in its FROM, or without
+    // one in its target table, for the whole statement.
+    void ResolveColumnsIn(const Name& table, const std::vector<TableFactorPtr>& from);
     // The expression's type on the server, its columns resolved in the tables of the FROM being written.
     std::optional<DataType> TypeOf(const Expr& expr) { return ExpressionType(expr, *this); }
 
@@ -162,6 +165,7 @@ private:
     std::vector<Name> m_readObjects;
     // the FROM clauses column names resolve in, innermost last
     std::vector<const std::vector<TableFactorPtr>*> m_scopes;
+    std::vector<TableFactorPtr> m_statementTable;          // an UPDATE's or DELETE's target
 };
 
 // "x" with every '"' doubled: SQLite's quoted name.
