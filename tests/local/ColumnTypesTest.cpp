@@ -60,7 +60,7 @@ const StoreCase kStoreCases[] = {
     {"d", "'2024-02-29'", "2024-02-29 00:00:00.000", nullptr},
     {"d", "'1700-01-01'", nullptr,
      "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value."},
-    {"sd", "'2024-03-05 10:11:45'", "2024-03-05 10:12:00.000", nullptr},
+    {"sd", "'2024-03-05 10:11:45'", "2024-03-05 10:12:00", nullptr},
     {"dt", "'2024-03-05 10:11:45'", "2024-03-05", nullptr},
 };
 

@@ -449,6 +449,10 @@ std::optional<int> FractionDigits(const DataType& type)
         return 4;
     if (name == "datetime2" || name == "time" || name == "datetimeoffset")
         return static_cast<int>(type.length.value_or(7));
+    if (name == "datetime")
+        return 3;
+    if (name == "smalldatetime")
+        return 0;
     return std::nullopt;
 }
 

@@ -43,7 +43,7 @@ bool IsNationalType(const DataType& type);
 // datetime and smalldatetime: the types CAST writes in the default style "Dec 18 2026 10:03PM".
 bool IsLegacyDateTimeType(const DataType& type);
 // The digits after the point of an exact numeric or a date and time type (money 4, datetime2
-// as declared, 7 without a precision); nullopt for any other type.
+// as declared, 7 without a precision, datetime 3, smalldatetime none); nullopt for any other type.
 std::optional<int> FractionDigits(const DataType& type);
 
 }  // namespace sqlstore::local::tsql

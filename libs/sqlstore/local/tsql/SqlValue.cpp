@@ -466,7 +466,8 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
         }
         if (!ok)
             throw engine::EngineError("Conversion failed when converting from a character string to uniqueidentifier.");
-        return SqlValue::Text(std::move(text));
+        // the server keeps the 16 bytes and shows their hex digits in upper case
+        return SqlValue::Text(dbu::AsciiUpper(text));
     }
     case TypeFamily::DateTime:
         if (!apputil::EqualsNoCase(type.name, "datetimeoffset"))

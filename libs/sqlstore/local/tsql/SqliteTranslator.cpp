@@ -921,7 +921,7 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         // an exact number or a datetime2 becomes text with its type's digits after the point
         std::optional<DataType> source;
         if (IsTextType(expr.type) && !fromText)
-            if (auto type = TypeOf(*expr.args[0]); type && FractionDigits(*type))
+            if (auto type = TypeOf(*expr.args[0]); type && FractionDigits(*type) && !IsLegacyDateTimeType(*type))
                 source = std::move(type);
         if (expr.args.size() > 1 && !(fromText && IsTextType(expr.type)))
             sql += ", " + Expression(*expr.args[1]);

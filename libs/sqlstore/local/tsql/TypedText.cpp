@@ -125,6 +125,8 @@ std::optional<std::string> DigitsText(const SqlValue& value, const DataType& typ
 std::optional<std::string> CastText(const SqlValue& value, const DataType& source, std::int64_t style)
 {
     const std::string name = Lower(source.name);
+    if (IsLegacyDateTimeType(source))
+        return std::nullopt;    // text in a style of its own
     if (name == "money" || name == "smallmoney")
         return DigitsText(value, source, style == 2 ? 4 : 2);
     const auto digits = FractionDigits(source);

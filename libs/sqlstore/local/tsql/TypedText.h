@@ -32,7 +32,7 @@ std::optional<std::string> DigitsText(const SqlValue& value, const DataType& typ
 
 // The value of the source type as CAST makes it text: decimal's scale, money's two places
 // (four with style 2), datetime2's and time's precision; nullopt when the source type asks
-// for nothing of the kind.
+// for nothing of the kind (datetime and smalldatetime have styles of their own).
 std::optional<std::string> CastText(const SqlValue& value, const DataType& source, std::int64_t style = 0);
 
 // The text a client receives for a field of a result column of that type.
