@@ -178,11 +178,18 @@ void Executor::RunSelect(const SelectStmt& stmt)
                 if (computed[i])
                     types[i] = computed[i];
     }
+    // a field shows its type's digits after the point, as the server's drivers give it
+    std::vector<std::optional<int>> digits;
+    for (const auto& type : types)
+        digits.push_back(type ? FractionDigits(*type) : std::nullopt);
     while (query.Step()) {
         std::vector<engine::Value> row;
         row.reserve(set.columns.size());
-        for (int i = 0; i < query.ColumnCount(); ++i)
-            row.push_back(ResultText(query.Column(i), types[static_cast<std::size_t>(i)]));
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            SqlValue value = query.Column(static_cast<int>(i));
+            std::optional<std::string> text = digits[i] ? DigitsText(value, *types[i], *digits[i]) : std::nullopt;
+            row.push_back(text ? std::move(text) : value.ToText());
+        }
         set.rows.push_back(std::move(row));
         ++rows;
     }

@@ -133,13 +133,4 @@ std::optional<std::string> CastText(const SqlValue& value, const DataType& sourc
     return digits ? DigitsText(value, source, *digits) : std::nullopt;
 }
 
-engine::Value ResultText(const SqlValue& value, const std::optional<DataType>& type)
-{
-    if (type && !value.isNull())
-        if (const auto digits = FractionDigits(*type))
-            if (auto text = DigitsText(value, *type, *digits))
-                return text;
-    return value.ToText();
-}
-
 }  // namespace sqlstore::local::tsql

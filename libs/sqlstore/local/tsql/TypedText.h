@@ -35,7 +35,4 @@ std::optional<std::string> DigitsText(const SqlValue& value, const DataType& typ
 // for nothing of the kind (datetime and smalldatetime have styles of their own).
 std::optional<std::string> CastText(const SqlValue& value, const DataType& source, std::int64_t style = 0);
 
-// The text a client receives for a field of a result column of that type.
-engine::Value ResultText(const SqlValue& value, const std::optional<DataType>& type);
-
 }  // namespace sqlstore::local::tsql
