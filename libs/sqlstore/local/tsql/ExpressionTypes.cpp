@@ -37,6 +37,14 @@ int Precedence(const std::string& name)
     return name == "numeric" ? rank - 1 : name == "sysname" ? rank - 1 : rank;    // same rank as decimal, nvarchar
 }
 
+// Type names compare in lower case, whatever case a declaration wrote.
+Type Lowered(Type type)
+{
+    if (type)
+        type->name = Lower(type->name);
+    return type;
+}
+
 bool IsText(const DataType& type)
 {
     const TypeFamily family = FamilyOf(type.name);
@@ -320,9 +328,9 @@ Type TypeOf(const Expr& expr, NameTypes& names)
     case ExprKind::Binary:
         return Make("varbinary", static_cast<long long>(std::max<std::size_t>((expr.text.size() - 1) / 2, 1)));
     case ExprKind::Column:
-        return names.ColumnType(expr.name);
+        return Lowered(names.ColumnType(expr.name));
     case ExprKind::Variable:
-        return names.VariableType(expr.text);
+        return Lowered(names.VariableType(expr.text));
     case ExprKind::SystemVariable:
         return SystemVariableType(Upper(expr.text));
     case ExprKind::Unary:
