@@ -305,7 +305,6 @@ private:
     Session& m_session;
     engine::BatchResult* m_result = nullptr;
     std::vector<Frame> m_frames;
-    std::vector<std::string> m_batchTexts;
     ParsedBatches m_parsedBatches;      // the client's batches sent last
     std::optional<engine::EngineError> m_statementError;   // the batch's first statement-level error
     std::string m_laterErrors;                              // the texts of the ones after it
