@@ -382,6 +382,8 @@ void Executor::RunUpdate(const UpdateStmt& stmt)
         for (const auto& candidate : columns)
             if (server::NamesEqual(candidate.name, set.column.object()))
                 info = &candidate;
+        if (info && info->identity)
+            throw engine::EngineError("Cannot update identity column '" + info->name + "'.", "42000", 8102);
         std::string assigned;
         if (set.op == "=") {
             assigned = value;

@@ -64,6 +64,8 @@ void Executor::RunUpdateFrom(const UpdateStmt& stmt, const DataTarget& target, c
                 info = &column;
         if (!info)
             throw engine::EngineError("Invalid column name '" + set.column.object() + "'.", "42S22", 207);
+        if (info->identity)
+            throw engine::EngineError("Cannot update identity column '" + info->name + "'.", "42000", 8102);
         const std::string current = alias + "." + QuoteName(info->name);
         const std::string value = translator.Expression(*set.value);
         const auto valueType = translator.TypeOf(*set.value);
