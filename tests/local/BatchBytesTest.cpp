@@ -31,6 +31,9 @@ TEST_F(LocalTsql, ANulInsideANameIsRefused)
         {"SELECT [a\0b] FROM sys.objects"s, "Invalid column name 'ab'.", 207},
         {"CREATE TABLE [t\0] (a int)"s, "Invalid object name 't'.", 208},
         {"SELECT 1 AS \"x\0y\""s, "Incorrect syntax near 'x'.", 102},
+        {"GRANT SELECT ON [L\0x] TO public"s,
+         "Cannot find the object 'Lx', because it does not exist or you do not have permission.", 15151},
+        {"CREATE USER u FOR LOGIN [l\0x]"s, "'lx' is not a valid login or you do not have permission.", 15007},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.batch);

@@ -32,7 +32,9 @@ struct BatchResult {
 class EngineError : public std::runtime_error {
 public:
     explicit EngineError(const std::string& message, std::string sqlState = {}, long nativeError = 0)
-        : std::runtime_error(message), m_sqlState(std::move(sqlState)), m_nativeError(nativeError) {}
+        : std::runtime_error(message), m_text(message), m_sqlState(std::move(sqlState)), m_nativeError(nativeError) {}
+    // The message whole, as it was built: what() ends at a NUL a quoted name may hold.
+    const std::string& text() const { return m_text; }
     const std::string& sqlState() const { return m_sqlState; }
     long nativeError() const { return m_nativeError; }
     // What the batch produced before it failed (results, messages), where the engine kept it.
@@ -40,6 +42,7 @@ public:
     void setPartial(BatchResult partial) { m_partial = std::make_shared<const BatchResult>(std::move(partial)); }
 
 private:
+    std::string m_text;
     std::string m_sqlState;
     long m_nativeError;
     std::shared_ptr<const BatchResult> m_partial;

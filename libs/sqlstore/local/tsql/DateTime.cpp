@@ -21,7 +21,7 @@ using Kind = DateKind;
 
 [[noreturn]] void NotADate()
 {
-    throw engine::EngineError("Conversion failed when converting date and/or time from character string.");
+    throw engine::EngineError("Conversion failed when converting date and/or time from character string.", "22007", 241);
 }
 
 [[noreturn]] void OutOfRange(Kind kind, std::string_view typeName)

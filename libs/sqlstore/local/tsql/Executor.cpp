@@ -651,7 +651,8 @@ void Executor::SetOption(const SetOptionStmt& stmt)
             for (const char* candidate : kFormats)
                 known = known || format == candidate;
             if (!known)
-                throw engine::EngineError("'" + stmt.value + "' is not a valid date format.");
+                throw engine::EngineError("SET DATEFORMAT date order '" + MessageText(stmt.value) + "' is invalid.", "42000",
+                                          2741);
             options.dateFormat = format;
         } else if (option == "LANGUAGE") {
             options.language = stmt.value;

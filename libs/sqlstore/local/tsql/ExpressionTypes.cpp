@@ -113,9 +113,11 @@ Type Higher(const Type& a, const Type& b, char op = 0)
 {
     if (!a || !b)
         return std::nullopt;
-    // NULL takes the other side's type; in arithmetic it is an int
+    // NULL takes the other side's type; in arithmetic it is an int, joined to text it is text
     if (a->name == kNullType || b->name == kNullType) {
         const Type& other = a->name == kNullType ? b : a;
+        if (op == '+' && IsText(*other))
+            return other;
         if (op == 0 || other->name != kNullType)
             return op == 0 ? other : Higher(other, Make("int"), op);
         return Make("int");
@@ -394,6 +396,27 @@ std::optional<DataType> SettledType(std::optional<DataType> type)
 std::optional<DataType> CommonType(const std::optional<DataType>& a, const std::optional<DataType>& b)
 {
     return Higher(a, b);
+}
+
+bool ConvertsTo(const DataType& from, const DataType& to)
+{
+    if (from.name == kNullType || to.name == kNullType)
+        return false;
+    const auto isNumber = [](TypeFamily family) {
+        return family == TypeFamily::Integer || family == TypeFamily::Bit || family == TypeFamily::Exact ||
+               family == TypeFamily::Approximate;
+    };
+    const TypeFamily source = FamilyOf(Lower(from.name));
+    const TypeFamily target = FamilyOf(Lower(to.name));
+    if (isNumber(source) && isNumber(target))
+        return false;
+    if (source == TypeFamily::DateTime && target == TypeFamily::DateTime)
+        return Lower(from.name) != Lower(to.name) || from.length != to.length || from.scale != to.scale;
+    const bool sourceText = source == TypeFamily::FixedText || source == TypeFamily::VarText;
+    const bool targetText = target == TypeFamily::FixedText || target == TypeFamily::VarText;
+    if (sourceText && targetText)
+        return !to.isMax() && to.length && (from.isMax() || from.length.value_or(0) > *to.length);
+    return source != target;
 }
 
 std::optional<DataType> ArithmeticType(char op, const std::optional<DataType>& a, const std::optional<DataType>& b)

@@ -27,6 +27,11 @@ std::optional<DataType> SettledType(std::optional<DataType> type);
 // a decimal wide enough for both; nullopt when either is unknown.
 std::optional<DataType> CommonType(const std::optional<DataType>& a, const std::optional<DataType>& b);
 
+// Whether a value of type from takes the form of type to only through a conversion, as when a
+// branch of CASE, COALESCE, ISNULL or a UNION meets the type of the whole: another family (numbers
+// apart, whose digits the result's type gives), another date type, or text cut to a shorter length.
+bool ConvertsTo(const DataType& from, const DataType& to);
+
 // The type of a op b (+ - * / % & | ^) on the server, from its operands' types.
 std::optional<DataType> ArithmeticType(char op, const std::optional<DataType>& a, const std::optional<DataType>& b);
 // What our arithmetic checks for a result of that type: 'i' for int (smallint and tinyint are

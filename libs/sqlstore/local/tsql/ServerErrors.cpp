@@ -38,6 +38,8 @@ constexpr std::array kNumbers = {
     Numbered_{"' must be the first statement in a query batch.", "", 111},
     Numbered_{"", "' must be the first statement in a query batch.", 111},
     Numbered_{"", "' is not a recognized built-in function name.", 195},
+    Numbered_{"Conversion failed when converting date and/or time from character string.", "", 241},
+    Numbered_{"Conversion failed when converting from a character string to uniqueidentifier.", "", 8169},
     Numbered_{"Conversion failed when converting ", "", 245},
     Numbered_{"Error converting data type ", "", 8114},
     Numbered_{"Arithmetic overflow error ", "", 8115},
@@ -374,9 +376,9 @@ bool EndsOnlyTheStatement(const engine::EngineError& error, bool raised)
 engine::EngineError Numbered(const engine::EngineError& error)
 {
     // a message quotes whole characters only, as the server's messages hold at most 2,047
-    const std::string text = MessageText(error.what(), 2047 * 4);
+    const std::string text = MessageText(error.text(), 2047 * 4);
     const long number = error.nativeError() != 0 ? error.nativeError() : ErrorNumber(text);
-    if (number == error.nativeError() && text == error.what())
+    if (number == error.nativeError() && text == error.text())
         return error;
     engine::EngineError numbered(text, error.sqlState().empty() && number ? "42000" : error.sqlState(), number);
     if (error.partial())

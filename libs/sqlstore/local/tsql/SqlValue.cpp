@@ -357,6 +357,8 @@ SqlValue ToExact(const SqlValue& value, const DataType& type)
             number = SqlValue::Int(*integer);
         else if (auto real = ParseReal(value.text))
             number = SqlValue::Float(*real);
+        else if (money && Trim(value.text).empty())
+            number = SqlValue::Int(0);    // blanks are 0 as money, an error as a decimal
         else
             throw engine::EngineError("Error converting data type varchar to " + std::string(money ? name : "numeric") + ".",
                                       "22018", 8114);
@@ -438,6 +440,8 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
             return SqlValue::Int(*integer);
         if (auto real = ParseReal(value.text))
             return SqlValue::Float(*real);
+        if (Trim(value.text).empty())
+            return SqlValue::Float(0);    // '' converts to 0, as in T-SQL
         throw engine::EngineError("Error converting data type varchar to " +
                                   std::string(type.name == "decimal" ? "numeric" : type.name) + ".");
     }
@@ -465,7 +469,8 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
             ok = dash ? text[i] == '-' : std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
         }
         if (!ok)
-            throw engine::EngineError("Conversion failed when converting from a character string to uniqueidentifier.");
+            throw engine::EngineError("Conversion failed when converting from a character string to uniqueidentifier.",
+                                      "22018", 8169);
         // the server keeps the 16 bytes and shows their hex digits in upper case
         return SqlValue::Text(dbu::AsciiUpper(text));
     }

@@ -765,6 +765,12 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
             sql += QuoteString(*canonical);
             first = 1;
         }
+        // COALESCE gives its arguments' common type, ISNULL its first argument's
+        std::optional<DataType> resultType;
+        if (upper == "COALESCE")
+            resultType = ExpressionType(expr, *this, false);
+        else if (upper == "ISNULL")
+            resultType = ExpressionType(*expr.args[0], *this, false);
         for (std::size_t i = first; i < expr.args.size(); ++i) {
             if (i)
                 sql += ", ";
@@ -772,6 +778,8 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
             // a string literal given for a date is a datetime, as the server reads it
             if (IsDatePartFunction(upper) && upper != "DATEDIFF" && arg.kind == ExprKind::String)
                 sql += "tsql_convert('datetime', NULL, NULL, " + Expression(arg) + ")";
+            else if (resultType && (upper == "COALESCE" || i > 0))
+                sql += ExpressionAs(arg, resultType);
             else
                 sql += Expression(arg);
         }
@@ -913,23 +921,12 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         return FunctionSql(expr);
     case ExprKind::Cast: {
         CheckDataType(expr.type);
-        std::string sql = "tsql_convert(" + QuoteString(expr.type.name) + ", " + TypeNumber(expr.type.length) + ", " +
-                          TypeNumber(expr.type.scale) + ", " + Expression(*expr.args[0]);
-        // a style means nothing for text converted to text; without one a datetime becomes
-        // text in the default style (-1 asks for it)
-        const bool fromText = expr.args[0]->kind == ExprKind::String;
-        // an exact number or a datetime2 becomes text with its type's digits after the point
-        std::optional<DataType> source;
-        if (IsTextType(expr.type) && !fromText)
-            if (auto type = TypeOf(*expr.args[0]); type && FractionDigits(*type) && !IsLegacyDateTimeType(*type))
-                source = std::move(type);
-        if (expr.args.size() > 1 && !(fromText && IsTextType(expr.type)))
-            sql += ", " + Expression(*expr.args[1]);
-        else if (expr.args.size() == 1 && !fromText && IsTextType(expr.type))
-            sql += source ? ", NULL" : ", -1";
-        if (source)
-            sql += ", " + QuoteString(source->name) + ", " + TypeNumber(source->length) + ", " + TypeNumber(source->scale);
-        return sql + ")";
+        const std::string value = Expression(*expr.args[0]);
+        if (expr.args.size() > 1) {
+            const std::string style = Expression(*expr.args[1]);
+            return ConvertSql(expr.type, *expr.args[0], value, &style);
+        }
+        return ConvertSql(expr.type, *expr.args[0], value, nullptr);
     }
     case ExprKind::Collate: {
         const Collation collation = CollationOf(expr.text);
@@ -946,18 +943,57 @@ std::string SqliteTranslator::Expression(const Expr& expr)
             ++i;
         }
         const std::size_t end = expr.args.size() - (expr.hasElse ? 1 : 0);
+        // every branch gives a value of the whole expression's type
+        const auto type = ExpressionType(expr, *this, false);
         for (; i + 1 < end + 1 && i < end; i += 2) {
             sql += " WHEN " + Expression(*expr.args[i]);
-            sql += " THEN " + Expression(*expr.args[i + 1]);
+            sql += " THEN " + ExpressionAs(*expr.args[i + 1], type);
         }
         if (expr.hasElse)
-            sql += " ELSE " + Expression(*expr.args.back());
+            sql += " ELSE " + ExpressionAs(*expr.args.back(), type);
         return sql + " END";
     }
     case ExprKind::Star:
         break;
     }
     throw engine::EngineError("Incorrect syntax near '*'.");
+}
+
+std::string SqliteTranslator::ConvertSql(const DataType& type, const Expr& value, const std::string& valueSql,
+                                         const std::string* styleSql)
+{
+    std::string sql = "tsql_convert(" + QuoteString(type.name) + ", " + TypeNumber(type.length) + ", " +
+                      TypeNumber(type.scale) + ", " + valueSql;
+    // a style means nothing for text converted to text; without one a datetime becomes
+    // text in the default style (-1 asks for it)
+    const bool fromText = value.kind == ExprKind::String;
+    // an exact number or a datetime2 becomes text with its type's digits after the point
+    std::optional<DataType> source;
+    if (IsTextType(type) && !fromText)
+        if (auto valueType = TypeOf(value); valueType && FractionDigits(*valueType) && !IsLegacyDateTimeType(*valueType))
+            source = std::move(valueType);
+    if (styleSql && !(fromText && IsTextType(type)))
+        sql += ", " + *styleSql;
+    else if (!styleSql && !fromText && IsTextType(type))
+        sql += source ? ", NULL" : ", -1";
+    if (source)
+        sql += ", " + QuoteString(source->name) + ", " + TypeNumber(source->length) + ", " + TypeNumber(source->scale);
+    return sql + ")";
+}
+
+std::string SqliteTranslator::ExpressionAs(const Expr& expr, const std::optional<DataType>& type, bool* converted)
+{
+    std::string sql = Expression(expr);
+    if (converted)
+        *converted = false;
+    if (!type)
+        return sql;
+    const auto own = ExpressionType(expr, *this, false);
+    if (!own || !ConvertsTo(*own, *type))
+        return sql;
+    if (converted)
+        *converted = true;
+    return ConvertSql(*type, expr, sql, nullptr);
 }
 
 std::string SqliteTranslator::TableSourceSql(const TableFactor& factor)
@@ -1232,7 +1268,8 @@ std::optional<DataType> SqliteTranslator::ColumnType(const Name& column)
     return std::nullopt;
 }
 
-std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOptions& options, bool withTop)
+std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOptions& options, bool withTop,
+                                      const std::vector<std::optional<DataType>>* columnTypes)
 {
     std::set<std::string> seen;
     for (const auto& factor : core.from)
@@ -1252,7 +1289,8 @@ std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOption
         sql += QuoteName(table.alias.empty() ? table.name.object() : table.alias) + ".rowid";
         first = false;
     }
-    for (const SelectItem& item : core.items) {
+    for (std::size_t index = 0; index < core.items.size(); ++index) {
+        const SelectItem& item = core.items[index];
         if (!first)
             sql += ", ";
         first = false;
@@ -1262,8 +1300,13 @@ std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOption
             sql += item.expr->name.parts.empty() ? "*" : QuoteName(item.expr->name.object()) + ".*";
             continue;
         }
+        // a branch of a UNION gives values of the query column's type
+        bool converted = false;
+        const std::string value = columnTypes && index < columnTypes->size()
+                                      ? ExpressionAs(*item.expr, (*columnTypes)[index], &converted)
+                                      : Expression(*item.expr);
         // a computed value keeps the character collation for DISTINCT, ORDER BY and outer queries
-        sql += item.expr->kind == ExprKind::Column ? Expression(*item.expr) : Collated(Expression(*item.expr));
+        sql += item.expr->kind == ExprKind::Column && !converted ? value : Collated(value);
         if (item.hasAlias)
             sql += " AS " + QuoteName(item.alias);
         else if (item.expr->kind == ExprKind::Column)
@@ -1357,15 +1400,18 @@ std::string SqliteTranslator::SelectSqlWithout(const Select& select, const Selec
         }
         return sql;
     }
+    std::vector<std::optional<DataType>> columnTypes;
+    for (std::size_t i = 0; i < select.cores.front().items.size(); ++i)
+        columnTypes.push_back(QueryColumnType(select, i));
     std::string sql;
     for (std::size_t i = 0; i < select.cores.size(); ++i) {
         if (i)
             sql += " " + select.operators[i - 1] + " ";
         const SelectCore& core = select.cores[i];
         if (core.top)
-            sql += "SELECT * FROM (" + CoreSql(core, options, true) + ")";
+            sql += "SELECT * FROM (" + CoreSql(core, options, true, &columnTypes) + ")";
         else
-            sql += CoreSql(core, options, false);
+            sql += CoreSql(core, options, false, &columnTypes);
     }
     if (!select.orderBy.empty()) {
         sql += " ORDER BY ";

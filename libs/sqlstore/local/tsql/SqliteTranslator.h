@@ -127,8 +127,15 @@ private:
     // The column's type as the query's select lists give it (every branch of a UNION).
     std::optional<DataType> QueryColumnType(const Select& select, std::size_t index);
 
-    std::string CoreSql(const SelectCore& core, const SelectOptions& options, bool withTop);
+    std::string CoreSql(const SelectCore& core, const SelectOptions& options, bool withTop,
+                        const std::vector<std::optional<DataType>>* columnTypes = nullptr);
     std::string FunctionSql(const Expr& expr);
+    // CAST / CONVERT of the translated value to type, with its style when one is given.
+    std::string ConvertSql(const DataType& type, const Expr& value, const std::string& valueSql,
+                           const std::string* styleSql);
+    // The expression as a value of type, converted where the server would convert it.
+    // converted: set when it was.
+    std::string ExpressionAs(const Expr& expr, const std::optional<DataType>& type, bool* converted = nullptr);
     std::string Comparison(const std::string& op, const Expr& left, const Expr& right);
     // A comparison's operand: under the character collation unless a column of either side gives it.
     std::string Operand(const Expr& operand, const Expr& other);
