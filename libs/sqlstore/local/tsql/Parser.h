@@ -105,6 +105,7 @@ private:
     ExprPtr ParseUnary();
     ExprPtr ParsePrimary();
     ExprPtr ParseFunction(Name name, std::size_t offset);
+    ExprPtr WithoutWindow(ExprPtr call);
     ExprPtr ParseCase();
     ExprPtr ParseCastOrConvert(bool isConvert);
     DataType ParseDataType();

@@ -8,6 +8,7 @@
 #include "libs/sqlstore/local/tsql/TextCase.h"
 #include "libs/sqlstore/local/tsql/Nesting.h"
 #include "libs/sqlstore/local/tsql/Parser.h"
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
 #include "libs/sqlstore/local/tsql/Tokenizer.h"
 
 namespace sqlstore::local::tsql {
@@ -644,11 +645,11 @@ ExprPtr Parser::ParseFunction(Name name, std::size_t offset)
     expr->name = std::move(name);
     ExpectSymbol("(");
     if (AcceptSymbol(")"))
-        return expr;
+        return WithoutWindow(std::move(expr));
     if (Peek().isSymbol("*") && Peek(1).isSymbol(")")) {
         Advance(), Advance();
         expr->star = true;
-        return expr;
+        return WithoutWindow(std::move(expr));
     }
     if (AcceptWord("DISTINCT"))
         expr->distinct = true;
@@ -656,9 +657,17 @@ ExprPtr Parser::ParseFunction(Name name, std::size_t offset)
         expr->args.push_back(ParseExpression());
     } while (AcceptSymbol(","));
     ExpectSymbol(")");
-    if (Peek().isWord("OVER") || Peek().isWord("WITHIN"))
-        SyntaxError();
-    return expr;
+    return WithoutWindow(std::move(expr));
+}
+
+ExprPtr Parser::WithoutWindow(ExprPtr call)
+{
+    // window functions and ordered aggregates are the server's; this engine has neither
+    if (Peek().isWord("OVER"))
+        throw NotSupported("The OVER clause of " + Upper(call->name.object()));
+    if (Peek().isWord("WITHIN"))
+        throw NotSupported("WITHIN GROUP");
+    return call;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "libs/sqlstore/local/tsql/SqliteTranslator.h"
 
 #include <algorithm>
+#include <string_view>
 #include <array>
 #include <cctype>
 
@@ -102,6 +103,30 @@ constexpr std::array kFunctions = {
     FunctionEntry{"SERVERPROPERTY", "tsql_serverproperty", 1, 1},
     FunctionEntry{"SCHEMA_NAME", "tsql_schema_name", 0, 1},
     FunctionEntry{"SCOPE_IDENTITY", "", 0, 0},
+};
+
+// Built-in functions of the server that this engine does not run: refused as not supported,
+// where a name the server does not know either is 195. In order, for a binary search.
+constexpr std::array<std::string_view, 140> kServerOnlyFunctions = {
+    "ACOS", "APPROX_COUNT_DISTINCT", "APP_NAME", "ASIN", "ATAN", "ATN2", "BINARY_CHECKSUM", "CEILING", "CERT_ID",
+    "CHECKSUM", "CHECKSUM_AGG", "CHOOSE", "COLLATIONPROPERTY", "COL_NAME", "COMPRESS", "CONCAT_WS",
+    "CONNECTIONPROPERTY", "CONTEXT_INFO", "COS", "COT", "CUME_DIST", "CURRENT_REQUEST_ID", "CURRENT_TRANSACTION_ID",
+    "CURSOR_STATUS", "DATABASEPROPERTYEX", "DATEDIFF_BIG", "DATEFROMPARTS", "DATETIME2FROMPARTS",
+    "DATETIMEFROMPARTS", "DATETIMEOFFSETFROMPARTS", "DATETRUNC", "DATE_BUCKET", "DECOMPRESS", "DECRYPTBYASYMKEY",
+    "DECRYPTBYCERT", "DECRYPTBYKEY", "DECRYPTBYPASSPHRASE", "DEGREES", "DENSE_RANK", "DIFFERENCE",
+    "ENCRYPTBYASYMKEY", "ENCRYPTBYCERT", "ENCRYPTBYKEY", "ENCRYPTBYPASSPHRASE", "EOMONTH", "EXP",
+    "FILEGROUPPROPERTY", "FILEGROUP_ID", "FILEGROUP_NAME", "FILEPROPERTY", "FILE_ID", "FILE_NAME", "FIRST_VALUE",
+    "FLOOR", "FORMAT", "FORMATMESSAGE", "GETANSINULL", "GREATEST", "GROUPING", "GROUPING_ID", "HASHBYTES",
+    "HAS_DBACCESS", "HAS_PERMS_BY_NAME", "HOST_ID", "HOST_NAME", "IDENT_CURRENT", "IDENT_INCR", "IDENT_SEED", "IIF",
+    "INDEXKEY_PROPERTY", "INDEXPROPERTY", "INDEX_COL", "ISDATE", "ISJSON", "JSON_MODIFY", "JSON_QUERY",
+    "JSON_VALUE", "KEY_GUID", "KEY_ID", "LAG", "LAST_VALUE", "LEAD", "LEAST", "LOG", "LOG10", "LOGINPROPERTY",
+    "NEWSEQUENTIALID", "NTILE", "OBJECTPROPERTYEX", "OBJECT_SCHEMA_NAME", "ORIGINAL_DB_NAME", "ORIGINAL_LOGIN",
+    "PARSE", "PATINDEX", "PERCENT_RANK", "PERMISSIONS", "PI", "POWER", "PWDCOMPARE", "PWDENCRYPT", "RADIANS",
+    "RAND", "RANK", "REVERSE", "ROWCOUNT_BIG", "ROW_NUMBER", "SCHEMA_ID", "SESSIONPROPERTY", "SESSION_CONTEXT",
+    "SIGN", "SIN", "SMALLDATETIMEFROMPARTS", "SOUNDEX", "SQL_VARIANT_PROPERTY", "SQRT", "SQUARE", "STATS_DATE",
+    "STDEV", "STDEVP", "STR", "STRING_AGG", "STRING_ESCAPE", "SWITCHOFFSET", "SYSDATETIMEOFFSET", "SYSUTCDATETIME",
+    "TAN", "TEXTPTR", "TEXTVALID", "TIMEFROMPARTS", "TODATETIMEOFFSET", "TRANSLATE", "TRY_CAST", "TRY_CONVERT",
+    "TRY_PARSE", "TYPEPROPERTY", "TYPE_ID", "TYPE_NAME", "VAR", "VARP", "XACT_STATE"
 };
 
 // The collation a COLLATE clause gives the expression itself, if any.
@@ -810,6 +835,8 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
         }
         return sql;
     }
+    if (std::binary_search(kServerOnlyFunctions.begin(), kServerOnlyFunctions.end(), std::string_view(upper)))
+        throw NotSupported("The built-in function " + upper);
     throw engine::EngineError("'" + expr.name.object() + "' is not a recognized built-in function name.");
 }
 
