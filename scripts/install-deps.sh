@@ -5,7 +5,7 @@ packages=(
   g++ cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
-  libpugixml-dev libexpat1-dev libsqlite3-dev libsodium-dev
+  libpugixml-dev libexpat1-dev libsqlite3-dev libsodium-dev libicu-dev
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libxcb1-dev xvfb xauth xclip xdotool x11-utils imagemagick
   fonts-dejavu-core python3 tmux

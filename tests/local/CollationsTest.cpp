@@ -62,6 +62,8 @@ TEST(Collations, CompareAsTheServerOrders)
         {"B", "a", -1, 1},      {"a", "B", 1, -1},       {"ab", "abc", -1, -1},
         {"Ab", "ab", -1, 1},    {"a b", "ab", -1, -1},   {"", " ", 0, 0},
         {"\xC3\xA4", "z", 1, 1},                         // code points above ASCII after it
+        {"\xC3\x84", "\xC3\xA4", -1, 1},                 // Ä and ä: one letter, the lower case first
+        {"\xC3\x84" "b", "\xC3\xA4" "a", -1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " | " + c.b);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "libs/sqlstore/local/server/Collation.h"
+#include "platform/afx/NoCase.h"
 
 #include "tests/local/LocalTsqlSession.h"
 
@@ -162,6 +163,104 @@ TEST_F(LocalTsql, AFileOfThePreviousFormatIsConvertedToTheCollationOnOpen)
     db.reset();
     db = server.Connect();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Accounts WHERE code IN ('abc ', 'def')"), "2");
+}
+
+namespace {
+
+std::filesystem::path DatabaseFileIn(const std::filesystem::path& folder)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".db" && entry.path().stem().string().rfind("quillex", 0) == 0)
+            return entry.path();
+    return {};
+}
+
+// The collation as the previous format had it: ASCII letters only without regard to case.
+int AsciiOnlyCompare(void*, int lengthA, const void* a, int lengthB, const void* b)
+{
+    auto trimmed = [](const void* text, int length) {
+        std::string_view view(static_cast<const char*>(text), static_cast<std::size_t>(length));
+        while (!view.empty() && view.back() == ' ')
+            view.remove_suffix(1);
+        return view;
+    };
+    return dbu::CompareNoCase(trimmed(a, lengthA), trimmed(b, lengthB));
+}
+
+// Runs sql on the database's file as the previous format's collation orders it, and stamps
+// the file with that format.
+void WriteAsAsciiOnlyFormat(const std::filesystem::path& folder, const std::string& sql)
+{
+    const std::filesystem::path file = DatabaseFileIn(folder);
+    ASSERT_FALSE(file.empty());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_create_collation_v2(db, "TSQL_CI", SQLITE_UTF8, nullptr, AsciiOnlyCompare, nullptr);
+    const std::string all = sql + ";UPDATE \"$dbu_info\" SET value = 'dbu-local-database-2' WHERE key = 'format';";
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, all.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// The first value a query of the database's file gives, under this version's collation.
+std::string FirstValueOf(const std::filesystem::path& folder, const char* sql)
+{
+    sqlite3* db = nullptr;
+    std::string value;
+    if (sqlite3_open_v2(DatabaseFileIn(folder).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlstore::local::server::RegisterCollation(db);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        if (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+            value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+std::string FormatOf(const std::filesystem::path& folder)
+{
+    return FirstValueOf(folder, "SELECT value FROM \"$dbu_info\" WHERE key = 'format'");
+}
+
+std::string IntegrityOf(const std::filesystem::path& folder)
+{
+    return FirstValueOf(folder, "PRAGMA integrity_check");
+}
+
+}  // namespace
+
+TEST_F(LocalTsql, AFileIndexedUnderAsciiOnlyCaseIsReindexedOnOpen)
+{
+    Run("CREATE TABLE Clients (name nvarchar(40) NOT NULL PRIMARY KEY)");
+    db.reset();
+    // in ASCII-only order Z sorts before both; after the change ähnlich sorts before Äpfel
+    WriteAsAsciiOnlyFormat(server.Folder(), "INSERT INTO Clients VALUES ('Zebra'), ('\xC3\x84pfel'), ('\xC3\xA4hnlich')");
+    db = server.Connect();
+    EXPECT_EQ(Scalar("SELECT name FROM Clients WHERE name = N'\xC3\xA4pfel'"), "\xC3\x84pfel");
+    EXPECT_EQ(Scalar("SELECT name FROM Clients WHERE name = N'\xC3\x84HNLICH'"), "\xC3\xA4hnlich");
+    EXPECT_THAT(Error("INSERT INTO Clients VALUES (N'\xC3\xA4PFEL')"),
+                ::testing::StartsWith("Violation of PRIMARY KEY constraint 'PK__Clients__"));
+    db.reset();
+    EXPECT_EQ(IntegrityOf(server.Folder()), "ok");
+    EXPECT_EQ(FormatOf(server.Folder()), "dbu-local-database-3");
+}
+
+TEST_F(LocalTsql, AFileWhoseKeyHoldsBothCasesOfALetterIsRefusedAndLeftAsItWas)
+{
+    Run("CREATE TABLE Clients (name nvarchar(40) NOT NULL PRIMARY KEY)");
+    db.reset();
+    WriteAsAsciiOnlyFormat(server.Folder(), "INSERT INTO Clients VALUES ('\xC3\x84rzte'), ('\xC3\xA4rzte')");
+    try {
+        db = server.Connect();
+        ADD_FAILURE() << "opened";
+    } catch (const sqlstore::engine::EngineError& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("could not be brought to this version's collation (two values "
+                                                       "of a unique key or index differ only in the case of letters"));
+    }
+    EXPECT_EQ(FormatOf(server.Folder()), "dbu-local-database-2");
 }
 
 TEST_F(LocalTsql, ErrorTextsQuoteWholeCharactersOnly)

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "libs/sqlstore/engine/Engine.h"
-#include "platform/afx/NoCase.h"
+#include "libs/sqlstore/local/server/CaseFolding.h"
 
 namespace sqlstore::local::server {
 namespace {
@@ -24,7 +24,7 @@ int Compare(void*, int lengthA, const void* a, int lengthB, const void* b) {
 }  // namespace
 
 int CompareCollated(std::string_view a, std::string_view b) {
-    return dbu::CompareNoCase(WithoutTrailingBlanks(a), WithoutTrailingBlanks(b));
+    return CompareFolded(WithoutTrailingBlanks(a), WithoutTrailingBlanks(b));
 }
 
 void RegisterCollation(sqlite3* db) {

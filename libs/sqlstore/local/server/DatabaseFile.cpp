@@ -14,8 +14,10 @@ namespace sqlstore::local::server {
 namespace fs = std::filesystem;
 namespace {
 
-// 2: character columns of user tables under kCollation; 1 had them under NOCASE.
-constexpr const char* kDatabaseFormat = "dbu-local-database-2";
+// 3: kCollation folds case beyond ASCII; 2 had its indexes in ASCII-only order; 1 had the
+// character columns of user tables under NOCASE.
+constexpr const char* kDatabaseFormat = "dbu-local-database-3";
+constexpr const char* kFormatBeforeUnicodeCase = "dbu-local-database-2";
 constexpr const char* kFormatBeforeCollation = "dbu-local-database-1";
 
 constexpr const char* kDatabaseSchema = R"sql(
@@ -160,13 +162,13 @@ DatabaseFile::DatabaseFile(const fs::path& file, std::string name, const ServerA
         throw engine::EngineError("The file of database '" + m_name + "' is corrupt or not a database of this server (" +
                                   error.what() + ").");
     }
-    if (format == kFormatBeforeCollation)
-        ConvertToCollation();
+    if (format == kFormatBeforeCollation || format == kFormatBeforeUnicodeCase)
+        ConvertToCollation(format == kFormatBeforeCollation);
     else if (format != kDatabaseFormat)
         throw engine::EngineError("The file of database '" + m_name + "' is not a database of this server.");
 }
 
-void DatabaseFile::ConvertToCollation() {
+void DatabaseFile::ConvertToCollation(bool fromNocase) {
     // The user tables' definitions name the new collation, then their indexes are rebuilt
     // under it; one transaction, so a file is either converted whole or left as it was.
     sqlite3* db = m_sqlite.handle();
@@ -180,14 +182,21 @@ void DatabaseFile::ConvertToCollation() {
             SqliteStatement query(m_sqlite, "PRAGMA schema_version");
             if (query.step()) version = static_cast<int>(query.number(0));
         }
-        m_sqlite.exec("PRAGMA writable_schema = ON");
-        SqliteStatement(m_sqlite, "UPDATE sqlite_schema SET sql = replace(sql, 'COLLATE NOCASE', ?) "
-                                  "WHERE type = 'table' AND substr(name, 1, 5) <> '$dbu_' AND substr(name, 1, 7) <> 'sqlite_'")
-            .bind(1, "COLLATE " + std::string(kCollation))
-            .run();
-        m_sqlite.exec("PRAGMA schema_version = " + std::to_string(version + 1));
-        m_sqlite.exec("PRAGMA writable_schema = OFF");
-        m_sqlite.exec("REINDEX " + std::string(kCollation));
+        if (fromNocase) {
+            m_sqlite.exec("PRAGMA writable_schema = ON");
+            SqliteStatement(m_sqlite, "UPDATE sqlite_schema SET sql = replace(sql, 'COLLATE NOCASE', ?) "
+                                      "WHERE type = 'table' AND substr(name, 1, 5) <> '$dbu_' AND substr(name, 1, 7) <> 'sqlite_'")
+                .bind(1, "COLLATE " + std::string(kCollation))
+                .run();
+            m_sqlite.exec("PRAGMA schema_version = " + std::to_string(version + 1));
+            m_sqlite.exec("PRAGMA writable_schema = OFF");
+        }
+        if (sqlite3_exec(db, ("REINDEX " + std::string(kCollation)).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            if ((sqlite3_extended_errcode(db) & 0xFF) == SQLITE_CONSTRAINT)
+                throw engine::EngineError("two values of a unique key or index differ only in the case of letters "
+                                          "beyond ASCII, which this version counts as one value");
+            throw engine::EngineError(sqlite3_errmsg(db));
+        }
         SqliteStatement(m_sqlite, R"(UPDATE "$dbu_info" SET value = ? WHERE key = 'format')").bind(1, kDatabaseFormat).run();
         transaction.commit();
     } catch (const engine::EngineError& error) {

@@ -54,7 +54,7 @@ public:
     static std::filesystem::path LockFileFor(const std::filesystem::path& file);
 
 private:
-    void ConvertToCollation();
+    void ConvertToCollation(bool fromNocase);
 
     ExclusiveLock m_lock;       // first: the lock is taken before the file is opened
     std::string m_name;

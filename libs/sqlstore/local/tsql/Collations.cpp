@@ -7,6 +7,7 @@
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
+#include "libs/sqlstore/local/server/CaseFolding.h"
 #include "libs/sqlstore/local/server/Collation.h"
 #include "libs/sqlstore/local/tsql/TextCase.h"
 
@@ -22,11 +23,6 @@ std::string_view TrimRight(std::string_view text)
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
     return text;
-}
-
-char Fold(char ch)
-{
-    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
 }
 
 std::vector<std::string> Words(const std::string& name)
@@ -111,18 +107,21 @@ int CompareCaseSensitive(std::string_view a, std::string_view b)
 {
     a = TrimRight(a);
     b = TrimRight(b);
-    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    std::size_t j = 0;
     int tie = 0;
-    for (std::size_t i = 0; i < common; ++i) {
-        const auto x = static_cast<unsigned char>(Fold(a[i]));
-        const auto y = static_cast<unsigned char>(Fold(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-        if (tie == 0 && a[i] != b[i])
-            tie = a[i] == static_cast<char>(x) ? -1 : 1;    // the lower-case one first
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = server::NextCharacter(a, i);
+        const char32_t y = server::NextCharacter(b, j);
+        const char32_t foldedX = server::FoldedCase(x);
+        const char32_t foldedY = server::FoldedCase(y);
+        if (foldedX != foldedY)
+            return foldedX < foldedY ? -1 : 1;
+        if (tie == 0 && x != y)
+            tie = x == foldedX ? -1 : 1;    // the lower-case one first
     }
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
     return tie;
 }
 

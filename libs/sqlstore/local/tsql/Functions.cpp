@@ -12,9 +12,11 @@
 #include <ctime>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/CaseFolding.h"
 #include "libs/sqlstore/local/tsql/BinaryValues.h"
 #include "libs/sqlstore/local/tsql/CatalogFunctions.h"
 #include "libs/sqlstore/local/tsql/Collations.h"
@@ -35,11 +37,6 @@ using Args = std::vector<SqlValue>;
 FunctionContext* Context(sqlite3_context* ctx)
 {
     return static_cast<FunctionContext*>(sqlite3_user_data(ctx));
-}
-
-char FoldAscii(char ch)
-{
-    return dbu::AsciiLower(ch);
 }
 
 std::string Text(const SqlValue& value)
@@ -471,75 +468,109 @@ DBU_FUNCTION(SchemaName)
     });
 }
 
-bool LikeAt(const std::string& p, std::size_t pi, const std::string& t, std::size_t ti, std::optional<char> escape,
-            bool cs)
-{
-    const auto Fold = [cs](char ch) { return cs ? ch : FoldAscii(ch); };
-    while (pi < p.size()) {
-        const char pc = p[pi];
-        if (escape && pc == *escape && pi + 1 < p.size()) {
-            if (ti >= t.size() || Fold(t[ti]) != Fold(p[pi + 1]))
-                return false;
-            pi += 2;
-            ++ti;
-            continue;
-        }
-        if (pc == '%') {
-            while (pi < p.size() && p[pi] == '%')
-                ++pi;
-            if (pi == p.size())
-                return true;
-            for (std::size_t k = ti; k <= t.size(); ++k)
-                if (LikeAt(p, pi, t, k, escape, cs))
-                    return true;
-            return false;
-        }
-        if (ti >= t.size())
-            return false;
-        if (pc == '_') {
-            ++pi;
-            ++ti;
-            continue;
-        }
-        if (pc == '[') {
-            const std::size_t close = p.find(']', pi + 2);
-            if (close != std::string::npos) {
-                std::size_t k = pi + 1;
-                const bool negate = p[k] == '^';
-                if (negate)
-                    ++k;
-                bool found = false;
-                const char c = Fold(t[ti]);
-                for (; k < close; ++k) {
-                    if (k + 2 < close && p[k + 1] == '-') {
-                        if (c >= Fold(p[k]) && c <= Fold(p[k + 2]))
-                            found = true;
-                        k += 2;
-                    } else if (Fold(p[k]) == c) {
-                        found = true;
-                    }
-                }
-                if (found == negate)
-                    return false;
-                pi = close + 1;
-                ++ti;
-                continue;
-            }
-        }
-        if (Fold(pc) != Fold(t[ti]))
-            return false;
-        ++pi;
-        ++ti;
+// One step of a LIKE pattern: each but % stands for exactly one character.
+struct LikeStep {
+    enum class Kind { AnyRun, AnyOne, Character, Set } kind = Kind::Character;
+    char32_t character = 0;
+    bool negated = false;
+    std::vector<std::pair<char32_t, char32_t>> ranges;
+
+    bool Matches(char32_t c) const
+    {
+        if (kind == Kind::AnyOne)
+            return true;
+        if (kind == Kind::Character)
+            return c == character;
+        bool found = false;
+        for (const auto& [low, high] : ranges)
+            found = found || (c >= low && c <= high);
+        return found != negated;
     }
-    return ti == t.size();
+};
+
+// The characters of a text, case folded unless case counts.
+std::u32string Characters(const std::string& text, bool caseSensitive)
+{
+    std::u32string characters;
+    for (std::size_t at = 0; at < text.size();) {
+        const char32_t c = server::NextCharacter(text, at);
+        characters += caseSensitive ? c : server::FoldedCase(c);
+    }
+    return characters;
 }
 
+std::vector<LikeStep> LikeSteps(const std::u32string& p, std::optional<char32_t> escape)
+{
+    std::vector<LikeStep> steps;
+    for (std::size_t i = 0; i < p.size();) {
+        LikeStep step;
+        if (escape && p[i] == *escape && i + 1 < p.size()) {
+            step.character = p[i + 1];
+            i += 2;
+        } else if (p[i] == U'%') {
+            step.kind = LikeStep::Kind::AnyRun;
+            while (i < p.size() && p[i] == U'%')
+                ++i;
+        } else if (p[i] == U'_') {
+            step.kind = LikeStep::Kind::AnyOne;
+            ++i;
+        } else if (const std::size_t close = p.find(U']', i + 2); p[i] == U'[' && close != std::u32string::npos) {
+            step.kind = LikeStep::Kind::Set;
+            std::size_t k = i + 1;
+            step.negated = p[k] == U'^';
+            if (step.negated)
+                ++k;
+            while (k < close) {
+                if (k + 2 < close && p[k + 1] == U'-') {
+                    step.ranges.emplace_back(p[k], p[k + 2]);
+                    k += 3;
+                } else {
+                    step.ranges.emplace_back(p[k], p[k]);
+                    ++k;
+                }
+            }
+            i = close + 1;
+        } else {
+            step.character = p[i++];
+        }
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
 
 }  // namespace
 
 bool LikeMatch(const std::string& pattern, const std::string& text, std::optional<char> escape, bool caseSensitive)
 {
-    return LikeAt(pattern, 0, text, 0, escape, caseSensitive);
+    std::optional<char32_t> escapeCharacter;
+    if (escape) {
+        const char32_t c = static_cast<unsigned char>(*escape);
+        escapeCharacter = caseSensitive ? c : server::FoldedCase(c);
+    }
+    const std::vector<LikeStep> steps = LikeSteps(Characters(pattern, caseSensitive), escapeCharacter);
+    const std::u32string t = Characters(text, caseSensitive);
+    // every step but % takes one character: going back to the last % is enough
+    std::size_t si = 0;
+    std::size_t ti = 0;
+    std::optional<std::size_t> lastRun;
+    std::size_t runEnd = 0;
+    while (ti < t.size()) {
+        if (si < steps.size() && steps[si].kind == LikeStep::Kind::AnyRun) {
+            lastRun = si++;
+            runEnd = ti;
+        } else if (si < steps.size() && steps[si].Matches(t[ti])) {
+            ++si;
+            ++ti;
+        } else if (lastRun) {
+            si = *lastRun + 1;
+            ti = ++runEnd;
+        } else {
+            return false;
+        }
+    }
+    while (si < steps.size() && steps[si].kind == LikeStep::Kind::AnyRun)
+        ++si;
+    return si == steps.size();
 }
 
 void RegisterFunctions(sqlite3* db, FunctionContext* context)

@@ -47,7 +47,7 @@ public:
 // reports T-SQL's message as its SQLite error.
 void RegisterFunctions(sqlite3* db, FunctionContext* context);
 
-// T-SQL LIKE: % _ [set] [^set], ASCII case ignored unless caseSensitive.
+// T-SQL LIKE on characters: % _ [set] [^set], letter case ignored (Ä as ä) unless caseSensitive.
 bool LikeMatch(const std::string& pattern, const std::string& text, std::optional<char> escape,
                bool caseSensitive = false);
 

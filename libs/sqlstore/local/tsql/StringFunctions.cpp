@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/CaseFolding.h"
 #include "libs/sqlstore/local/tsql/FunctionCall.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
 
@@ -102,25 +104,34 @@ std::optional<unsigned char> ToCp1252(std::uint32_t code)
     return std::nullopt;
 }
 
-char Fold(char ch)
-{
-    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
+struct Match {
+    std::size_t at;        // bytes into the text
+    std::size_t length;    // bytes of the text it covers
+};
 
-std::size_t Find(const std::string& haystack, const std::string& needle, std::size_t from, bool caseSensitive)
+// The first match of needle at or after byte from; without case counting, letters match in
+// either case, Ä as ä.
+std::optional<Match> Find(const std::string& haystack, const std::string& needle, std::size_t from, bool caseSensitive)
 {
     if (needle.empty())
-        return std::string::npos;
-    if (caseSensitive)
-        return haystack.find(needle, from);
-    for (std::size_t i = from; i + needle.size() <= haystack.size(); ++i) {
-        std::size_t k = 0;
-        while (k < needle.size() && Fold(haystack[i + k]) == Fold(needle[k]))
-            ++k;
-        if (k == needle.size())
-            return i;
+        return std::nullopt;
+    if (caseSensitive) {
+        const std::size_t at = haystack.find(needle, from);
+        return at == std::string::npos ? std::nullopt : std::optional<Match>(Match{at, needle.size()});
     }
-    return std::string::npos;
+    for (std::size_t start = from; start < haystack.size();) {
+        std::size_t h = start;
+        std::size_t n = 0;
+        bool same = true;
+        while (same && n < needle.size()) {
+            same = h < haystack.size() && server::FoldedCase(server::NextCharacter(haystack, h)) ==
+                                              server::FoldedCase(server::NextCharacter(needle, n));
+        }
+        if (same)
+            return Match{start, h - start};
+        server::NextCharacter(haystack, start);
+    }
+    return std::nullopt;
 }
 
 bool SensitiveFlag(const FunctionArgs& a, std::size_t index)
@@ -286,11 +297,25 @@ DBU_FUNCTION(CharIndex)
         const std::string haystack = Text(a[1]);
         if (from > static_cast<std::int64_t>(CharacterCount(haystack)))
             return SqlValue::Int(0);
-        const std::size_t at = Find(haystack, Text(a[0]), ByteOffset(haystack, static_cast<std::size_t>(from - 1)),
-                                    SensitiveFlag(a, 3));
-        if (at == std::string::npos)
+        const auto match = Find(haystack, Text(a[0]), ByteOffset(haystack, static_cast<std::size_t>(from - 1)),
+                                SensitiveFlag(a, 3));
+        if (!match)
             return SqlValue::Int(0);
-        return SqlValue::Int(static_cast<std::int64_t>(CharacterCount(std::string_view(haystack).substr(0, at))) + 1);
+        return SqlValue::Int(static_cast<std::int64_t>(CharacterCount(std::string_view(haystack).substr(0, match->at))) + 1);
+    });
+}
+
+DBU_FUNCTION(Upper)
+{
+    CallFunction(ctx, argc, argv, [](const FunctionArgs& a) {
+        return a[0].isNull() ? SqlValue::Null() : SqlValue::Text(server::UpperCase(Text(a[0])));
+    });
+}
+
+DBU_FUNCTION(Lower)
+{
+    CallFunction(ctx, argc, argv, [](const FunctionArgs& a) {
+        return a[0].isNull() ? SqlValue::Null() : SqlValue::Text(server::LowerCase(Text(a[0])));
     });
 }
 
@@ -307,12 +332,12 @@ DBU_FUNCTION(Replace)
         std::string result;
         std::size_t pos = 0;
         while (true) {
-            const std::size_t at = Find(text, search, pos, caseSensitive);
-            if (at == std::string::npos)
+            const auto match = Find(text, search, pos, caseSensitive);
+            if (!match)
                 break;
-            result.append(text, pos, at - pos);
+            result.append(text, pos, match->at - pos);
             result += with;
-            pos = at + search.size();
+            pos = match->at + match->length;
         }
         result.append(text, pos);
         return SqlValue::Text(std::move(result));
@@ -333,7 +358,7 @@ void RegisterStringFunctions(sqlite3* db)
         {"tsql_nchar", 1, NChar},         {"tsql_ascii", 1, Ascii},         {"tsql_unicode", 1, Unicode},
         {"tsql_stuff", 4, Stuff},         {"tsql_replicate", 3, Replicate}, {"tsql_charindex", 2, CharIndex},
         {"tsql_charindex", 3, CharIndex}, {"tsql_charindex", 4, CharIndex}, {"tsql_replace", 3, Replace},
-        {"tsql_replace", 4, Replace},
+        {"tsql_replace", 4, Replace},     {"tsql_upper", 1, Upper},         {"tsql_lower", 1, Lower},
     };
     for (const Entry& entry : kEntries)
         RegisterFunction(db, entry.name, entry.args, entry.function, nullptr, true);
