@@ -258,7 +258,8 @@ TEST_F(LocalTsql, AFileWhoseKeyHoldsBothCasesOfALetterIsRefusedAndLeftAsItWas)
         ADD_FAILURE() << "opened";
     } catch (const sqlstore::engine::EngineError& error) {
         EXPECT_THAT(error.what(), ::testing::HasSubstr("could not be brought to this version's collation (two values "
-                                                       "of a unique key or index differ only in the case of letters"));
+                                                       "of a unique key or index (Clients.name) differ only in the "
+                                                       "case of letters beyond ASCII"));
     }
     EXPECT_EQ(FormatOf(server.Folder()), "dbu-local-database-2");
 }

@@ -192,9 +192,15 @@ void DatabaseFile::ConvertToCollation(bool fromNocase) {
             m_sqlite.exec("PRAGMA writable_schema = OFF");
         }
         if (sqlite3_exec(db, ("REINDEX " + std::string(kCollation)).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-            if ((sqlite3_extended_errcode(db) & 0xFF) == SQLITE_CONSTRAINT)
-                throw engine::EngineError("two values of a unique key or index differ only in the case of letters "
-                                          "beyond ASCII, which this version counts as one value");
+            if ((sqlite3_extended_errcode(db) & 0xFF) == SQLITE_CONSTRAINT) {
+                // SQLite names the columns as "UNIQUE constraint failed: T.a, T.b"
+                const std::string message = sqlite3_errmsg(db);
+                const auto colon = message.find(": ");
+                const std::string columns = colon == std::string::npos ? std::string() : " (" + message.substr(colon + 2) + ")";
+                throw engine::EngineError("two values of a unique key or index" + columns +
+                                          " differ only in the case of letters beyond ASCII, which this version counts "
+                                          "as one value; change one of them with the previous version");
+            }
             throw engine::EngineError(sqlite3_errmsg(db));
         }
         SqliteStatement(m_sqlite, R"(UPDATE "$dbu_info" SET value = ? WHERE key = 'format')").bind(1, kDatabaseFormat).run();

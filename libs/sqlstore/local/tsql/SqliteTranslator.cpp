@@ -997,7 +997,9 @@ std::string SqliteTranslator::ConvertSql(const DataType& type, const Expr& value
     // an exact number or a datetime2 becomes text with its type's digits after the point
     std::optional<DataType> source;
     if (IsTextType(type) && !fromText)
-        if (auto valueType = TypeOf(value); valueType && FractionDigits(*valueType) && !IsLegacyDateTimeType(*valueType))
+        if (auto valueType = TypeOf(value);
+            valueType && !IsLegacyDateTimeType(*valueType) &&
+            (FractionDigits(*valueType) || FamilyOf(valueType->name) == TypeFamily::Approximate))
             source = std::move(valueType);
     if (styleSql && !(fromText && IsTextType(type)))
         sql += ", " + *styleSql;

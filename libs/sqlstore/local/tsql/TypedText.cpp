@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "libs/sqlstore/local/tsql/ExpressionTypes.h"
 #include "libs/sqlstore/local/tsql/TextCase.h"
@@ -122,9 +123,42 @@ std::optional<std::string> DigitsText(const SqlValue& value, const DataType& typ
     return std::nullopt;
 }
 
+namespace {
+
+// A float as CONVERT writes it: style 0 at most 6 significant digits, scientific where %g
+// would be; 1 always scientific with 8 digits, 2 with 16; the exponent has three digits.
+std::optional<std::string> FloatText(const SqlValue& value, std::int64_t style)
+{
+    double number = 0;
+    if (value.type == SqlValue::Type::Real)
+        number = value.real;
+    else if (value.type == SqlValue::Type::Integer)
+        number = static_cast<double>(value.integer);
+    else
+        return std::nullopt;
+    const char* format = style == 1 ? "%.7e" : style == 2 ? "%.15e" : style == 0 ? "%g" : nullptr;
+    if (!format)
+        return std::nullopt;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, number);
+    std::string text = buffer;
+    const auto e = text.find('e');
+    if (e != std::string::npos && e + 2 < text.size()) {
+        std::string exponent = text.substr(e + 2);
+        while (exponent.size() < 3)
+            exponent.insert(0, "0");
+        text = text.substr(0, e + 2) + exponent;
+    }
+    return text;
+}
+
+}  // namespace
+
 std::optional<std::string> CastText(const SqlValue& value, const DataType& source, std::int64_t style)
 {
     const std::string name = Lower(source.name);
+    if (name == "float" || name == "real")
+        return FloatText(value, style);
     if (IsLegacyDateTimeType(source))
         return std::nullopt;    // text in a style of its own
     if (name == "money" || name == "smallmoney")

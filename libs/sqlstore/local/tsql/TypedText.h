@@ -31,7 +31,8 @@ std::string FractionText(const std::string& dateTime, int digits);
 std::optional<std::string> DigitsText(const SqlValue& value, const DataType& type, int digits);
 
 // The value of the source type as CAST makes it text: decimal's scale, money's two places
-// (four with style 2), datetime2's and time's precision; nullopt when the source type asks
+// (four with style 2), datetime2's and time's precision, a float's six significant digits
+// (styles 1 and 2: 8 and 16, scientific); nullopt when the source type asks
 // for nothing of the kind (datetime and smalldatetime have styles of their own).
 std::optional<std::string> CastText(const SqlValue& value, const DataType& source, std::int64_t style = 0);
 
