@@ -825,6 +825,8 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
             sql += isMax ? ", 1" : ", 0";
         }
         sql += ")";
+        if (upper == "ABS" && IntegerType(*expr.args[0]) == "int")
+            return "tsql_int(" + sql + ")";
         // over integers the server averages in integers and sums in int, overflow included
         if ((upper == "AVG" || upper == "SUM") && !expr.star) {
             const std::string integer = IntegerType(*expr.args[0]);
@@ -876,6 +878,15 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         const std::string operand = Expression(*expr.args[0]);
         if (expr.text == "NOT")
             return "(NOT " + operand + ")";
+        // the smallest int or bigint has no negative of its type: an overflow on the server;
+        // a negative of a negative is in range once the inner one is
+        if (expr.text == "-" && expr.args[0]->kind != ExprKind::Integer && expr.args[0]->kind != ExprKind::Unary) {
+            const std::string integer = IntegerType(*expr.args[0]);
+            if (integer == "int")
+                return "tsql_int(" + ArithmeticSql("-", "0", operand) + ")";
+            if (integer == "bigint")
+                return ArithmeticSql("-", "0", operand);
+        }
         return "(" + expr.text + operand + ")";
     }
     case ExprKind::Binary_: {
