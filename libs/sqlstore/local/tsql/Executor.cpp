@@ -64,7 +64,8 @@ std::string FormatRaiserror(const std::string& format, const std::vector<SqlValu
 // The server layer reports its own SQLite failures with SQLite's words: not for the user.
 engine::EngineError UserFacing(const engine::EngineError& error)
 {
-    if (std::string_view(error.what()).rfind("SQLite ", 0) != 0)
+    // a RAISERROR may say "SQLite" too: it has a number, the server layer's failures none
+    if (error.nativeError() != 0 || std::string_view(error.what()).rfind("SQLite error in '", 0) != 0)
         return error;
     return engine::EngineError("The local engine could not run the statement (its catalog refused the change).", "HY000", 0);
 }

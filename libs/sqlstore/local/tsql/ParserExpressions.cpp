@@ -167,9 +167,14 @@ std::unique_ptr<Select> Parser::ParseSelect()
         Advance();
         Advance();
         const Token& limit = Advance();
-        if (!limit.is(TokenKind::Number))
+        const auto value = WholeNumber(limit);
+        if (!value)
             SyntaxErrorAt(limit);
-        select->maxRecursion = std::stoll(limit.value);
+        if (*value > 32767)
+            throw engine::EngineError("The value " + MessageText(limit.value, 64) +
+                                          " specified for the MAXRECURSION option exceeds the allowed maximum of 32767.",
+                                      "42000", 310);
+        select->maxRecursion = *value;
         ExpectSymbol(")");
     }
     if (Peek().isWord("OPTION") || (Peek().isWord("FOR") && (Peek(1).isWord("XML") || Peek(1).isWord("JSON") ||
