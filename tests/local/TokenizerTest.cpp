@@ -106,7 +106,7 @@ TEST(Parser, ProcedureBodyIsCheckedAtCreate)
         {"CREATE PROC P AS SELEC 1", "Incorrect syntax near 'SELEC'."},
         {"CREATE PROC P AS BEGIN IF 1 = 1 BEGIN USE master END END",
          "a USE database statement is not allowed in a procedure, function or trigger."},
-        {"CREATE PROC P @a int AS GOTO x", "Incorrect syntax near 'GOTO'."},
+        {"CREATE PROC P @a int AS GOTO x", "GOTO is not supported by the local engine."},
     };
     for (const auto& c : cases) {
         Parser parser(c.text);

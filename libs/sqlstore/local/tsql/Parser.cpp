@@ -5,10 +5,12 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <string_view>
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/tsql/Nesting.h"
 #include "libs/sqlstore/local/tsql/ParserHelpers.h"
+#include "libs/sqlstore/local/tsql/ServerErrors.h"
 #include "libs/sqlstore/local/tsql/Tokenizer.h"
 
 namespace sqlstore::local::tsql {
@@ -302,10 +304,31 @@ StmtPtr Parser::ParseStatementBody(bool firstInBatch)
         return ParseFetch();
     if (word == "GRANT" || word == "DENY" || word == "REVOKE")
         return ParsePermission();
+    RefuseServerStatement(word);
     // The first statement of a batch may name a procedure without EXEC.
     if (firstInBatch && !IsReserved(token))
         return ParseExec(false);
     SyntaxError();
+}
+
+void Parser::RefuseServerStatement(const std::string& word) const
+{
+    // statements of the server this engine does not run; the first ones named with their next word
+    static constexpr std::array<std::string_view, 8> kTwoWords = {"BACKUP", "BULK",    "DBCC", "DISABLE",
+                                                                  "ENABLE", "RESTORE", "SAVE", "WAITFOR"};
+    static constexpr std::array<std::string_view, 10> kOneWord = {"CHECKPOINT", "GOTO",     "KILL",        "MERGE",
+                                                                  "READTEXT",   "RECONFIGURE", "SETUSER",  "SHUTDOWN",
+                                                                  "UPDATETEXT", "WRITETEXT"};
+    const bool two = std::find(kTwoWords.begin(), kTwoWords.end(), word) != kTwoWords.end();
+    if (!two && std::find(kOneWord.begin(), kOneWord.end(), word) == kOneWord.end())
+        return;
+    // words the server does not reserve: only its statements, not a procedure of that name
+    if ((word == "DISABLE" || word == "ENABLE") && !Peek(1).isWord("TRIGGER"))
+        return;
+    std::string statement = word;
+    if (two && Peek(1).kind == TokenKind::Word)
+        statement += " " + Upper(Peek(1).value);
+    throw NotSupported(MessageText(statement, 128));
 }
 
 StmtPtr Parser::ParseBlockOrTransaction()

@@ -86,6 +86,8 @@ private:
     // expressions and SELECT (ParserExpressions.cpp)
     std::unique_ptr<Select> ParseSelect();
     // A SELECT inside an expression or a FROM: SQL Server nests them 32 deep.
+    // A query inside a view, function, common table or another query: 1033 for ORDER BY without TOP.
+    std::unique_ptr<Select> ParseNestedSelect();
     std::unique_ptr<Select> ParseSubquery();
     SelectCore ParseSelectCore();
     SelectItem ParseSelectItem();
@@ -125,6 +127,8 @@ private:
     std::string ExpectName();
     Name ParseName();
     std::string TextOf(const Token& token) const;
+    // Throws the not-supported error for a statement of the server this engine does not run.
+    void RefuseServerStatement(const std::string& word) const;
     [[noreturn]] void SyntaxError() const;
     [[noreturn]] void SyntaxErrorAt(const Token& token) const;
 

@@ -122,7 +122,20 @@ std::unique_ptr<Select> Parser::ParseSubquery()
     if (m_subqueryDepth >= kMaxSubqueryNesting)
         NestedTooDeeply();
     const Counted counted(m_subqueryDepth);
-    return ParseSelect();
+    return ParseNestedSelect();
+}
+
+std::unique_ptr<Select> Parser::ParseNestedSelect()
+{
+    auto select = ParseSelect();
+    // rows inside another query have no order of their own; TOP is what ORDER BY is for there
+    if (!select->orderBy.empty() &&
+        std::none_of(select->cores.begin(), select->cores.end(), [](const SelectCore& core) { return core.top != nullptr; }))
+        throw engine::EngineError("The ORDER BY clause is invalid in views, inline functions, derived tables, "
+                                  "subqueries, and common table expressions, unless TOP, OFFSET or FOR XML is also "
+                                  "specified.",
+                                  "42000", 1033);
+    return select;
 }
 
 std::unique_ptr<Select> Parser::ParseSelect()
@@ -204,7 +217,7 @@ SelectCore Parser::ParseSelectCore()
         if (AcceptWord("PERCENT"))
             core.topPercent = true;
         if (Peek().isWord("WITH") && Peek(1).isWord("TIES"))
-            SyntaxError();
+            throw NotSupported("TOP ... WITH TIES");
     }
     do {
         core.items.push_back(ParseSelectItem());

@@ -80,10 +80,10 @@ StmtPtr Parser::ParseModule(std::size_t start, bool firstInBatch, bool isAlter, 
             ExpectWord("RETURN");
             if (Peek().isSymbol("(") && !Peek(1).isSymbol("(")) {
                 Advance();
-                stmt->query = ParseSelect();
+                stmt->query = ParseNestedSelect();
                 ExpectSymbol(")");
             } else {
-                stmt->query = ParseSelect();
+                stmt->query = ParseNestedSelect();
             }
             while (AcceptSymbol(";")) {
             }
@@ -116,7 +116,7 @@ StmtPtr Parser::ParseModule(std::size_t start, bool firstInBatch, bool isAlter, 
         }
         ParseModuleOptions(*stmt);
         ExpectWord("AS");
-        stmt->query = ParseSelect();
+        stmt->query = ParseNestedSelect();
         if (AcceptWord("WITH")) {
             ExpectWord("CHECK");
             ExpectWord("OPTION");
@@ -326,7 +326,7 @@ StmtPtr Parser::ParseCommonTables()
         }
         ExpectWord("AS");
         ExpectSymbol("(");
-        table.select = ParseSelect();
+        table.select = ParseNestedSelect();
         ExpectSymbol(")");
         tables.push_back(std::move(table));
     } while (AcceptSymbol(","));
