@@ -13,6 +13,7 @@
 #include "libs/sqlstore/local/tsql/SqliteTranslator.h"
 #include "libs/sqlstore/local/tsql/TableCatalog.h"
 #include "libs/sqlstore/local/tsql/TextCase.h"
+#include "platform/afx/NoCase.h"
 
 // The catalogue of tables, columns, types, constraints and routines, and the compatibility
 // views that older scripts read: filled from SQLite's schema and the database's catalog.
@@ -204,8 +205,14 @@ void FillColumns(Session& session, const std::string& table)
     const std::string catalog = session.Database().Name();
     for (const auto& t : CatalogTables(session)) {
         std::int64_t ordinal = 0;
+        // a column's default as sys.default_constraints shows it (N'' keeps its N)
+        std::map<std::string, std::string, dbu::NoCaseLess> defaults;
+        for (const CatalogConstraint& c : CatalogConstraints(session, t))
+            if (c.type == "D" && !c.columns.empty())
+                defaults[c.columns.front()] = c.definition;
         for (const auto& column : ColumnsOf(session, t.name)) {
             const ColumnInfo& info = column.info;
+            const auto declaredDefault = defaults.find(info.name);
             const std::string type = info.dataType == "sysname" ? "nvarchar" : info.dataType;
             const bool character = column.type.collatable;
             const bool national = type == "nchar" || type == "nvarchar" || type == "ntext";
@@ -223,7 +230,9 @@ void FillColumns(Session& session, const std::string& table)
                 octets = Int(*characters < 0 ? -1 : type == "ntext" ? 2147483646 : *characters * (national ? 2 : 1));
             Insert(db, table,
                    {Text(catalog), Text(t.schema), Text(t.name), Text(info.name), Int(++ordinal),
-                    info.defaultText.empty() ? Null() : Text(DefaultDefinition(info.defaultText)),
+                    declaredDefault != defaults.end() ? Text(declaredDefault->second)
+                    : info.defaultText.empty()        ? Null()
+                                                      : Text(DefaultDefinition(info.defaultText)),
                     Text(info.nullable ? "YES" : "NO"), Text(type),
                     characters ? Int(*characters) : Null(), octets,
                     numeric && type != "bit" ? Int(column.type.precision) : Null(),
