@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
+#include <string_view>
 
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/tsql/CatalogViews.h"
@@ -60,6 +62,21 @@ std::string FormatRaiserror(const std::string& format, const std::vector<SqlValu
     }
     return result;
 }
+
+// System procedures of the server that this engine does not run: refused as not supported;
+// another sp_ name is looked for among the database's procedures. In order, for a binary search.
+constexpr std::array<std::string_view, 60> kServerProcedures = {
+    "sp_addextendedproperty", "sp_addlogin", "sp_addrole", "sp_addtype", "sp_adduser", "sp_attach_db",
+    "sp_bindefault", "sp_bindrule", "sp_change_users_login", "sp_columns", "sp_configure", "sp_defaultdb",
+    "sp_depends", "sp_describe_first_result_set", "sp_detach_db", "sp_dropextendedproperty", "sp_droplogin",
+    "sp_droprole", "sp_droptype", "sp_dropuser", "sp_fkeys", "sp_getapplock", "sp_help", "sp_helpconstraint",
+    "sp_helpdb", "sp_helpindex", "sp_helplogins", "sp_helprole", "sp_helprolemember", "sp_helpsrvrolemember",
+    "sp_helptext", "sp_helpuser", "sp_lock", "sp_msforeachdb", "sp_msforeachtable", "sp_password", "sp_pkeys",
+    "sp_procoption", "sp_recompile", "sp_refreshsqlmodule", "sp_refreshview", "sp_releaseapplock",
+    "sp_revokedbaccess", "sp_set_session_context", "sp_settriggerorder", "sp_spaceused", "sp_stored_procedures",
+    "sp_tables", "sp_unbindefault", "sp_unbindrule", "sp_updateextendedproperty", "sp_updatestats", "sp_who",
+    "sp_who2", "xp_cmdshell", "xp_fixeddrives", "xp_instance_regread", "xp_logininfo", "xp_msver", "xp_regread"
+};
 
 // The server layer reports its own SQLite failures with SQLite's words: not for the user.
 engine::EngineError UserFacing(const engine::EngineError& error)
@@ -756,12 +773,13 @@ void Executor::Exec(const ExecStmt& stmt)
     for (const auto& arg : stmt.args)
         args.push_back(arg.value ? Evaluate(*arg.value) : SqlValue::Null());
     const std::string name = Lower(stmt.procedure.object());
-    if (name.rfind("sp_", 0) == 0 || name.rfind("xp_", 0) == 0) {
-        ExecSystemProcedure(stmt, name, args);
+    if ((name.rfind("sp_", 0) == 0 || name.rfind("xp_", 0) == 0) && ExecSystemProcedure(stmt, name, args)) {
         if (!stmt.returnVariable.empty())
             Assign(stmt.returnVariable, SqlValue::Int(0));
         return;
     }
+    if (std::binary_search(kServerProcedures.begin(), kServerProcedures.end(), std::string_view(name)))
+        throw NotSupported("The system procedure " + name);
     const std::string database = stmt.procedure.database();
     std::optional<server::ProgrammableObject> object;
     if (database.empty() || server::NamesEqual(database, m_session.Database().Name())) {

@@ -114,7 +114,8 @@ private:
     void Raiserror(const RaiserrorStmt& stmt);
     void Exec(const ExecStmt& stmt);
     void ExecString(const ExecStringStmt& stmt);
-    void ExecSystemProcedure(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args);
+    // false: not one this engine runs.
+    bool ExecSystemProcedure(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args);
     void Use(const UseStmt& stmt);
     void AlterDatabase(const AlterDatabaseStmt& stmt);
     void Transaction(const TransactionStmt& stmt);

@@ -341,7 +341,7 @@ void Executor::DropPrincipal(const DropStmt& stmt)
     }
 }
 
-void Executor::ExecSystemProcedure(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args)
+bool Executor::ExecSystemProcedure(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args)
 {
     auto need = [&](std::size_t count) {
         if (args.size() < count)
@@ -385,7 +385,7 @@ void Executor::ExecSystemProcedure(const ExecStmt& stmt, const std::string& name
         std::vector<SqlValue> none;
         if (args.size() == 1) {
             RunText(Text(args[0]), none);
-            return;
+            return true;
         }
         // OUTPUT marks are not part of a DECLARE: cut them out, remembering which ones were there
         const std::string declared = Text(args[1]);
@@ -452,8 +452,9 @@ void Executor::ExecSystemProcedure(const ExecStmt& stmt, const std::string& name
         for (const auto& [outer, value] : values)
             Assign(outer, value);
     } else {
-        throw engine::EngineError("Could not find stored procedure '" + stmt.procedure.text() + "'.");
+        return false;
     }
+    return true;
 }
 
 }  // namespace sqlstore::local::tsql
