@@ -60,6 +60,7 @@ std::vector<CatalogConstraint> CatalogConstraints(Session& session, const Catalo
         constraint.columns = info.columns;
         constraint.referencedTable = info.refTable;
         constraint.referencedColumns = info.refColumns;
+        constraint.actions = info.actions;
         constraint.definition = info.definition;
         if (info.kind == ConstraintKind::Default) {
             // the server keeps numbers as ((0)) and its functions in lower case

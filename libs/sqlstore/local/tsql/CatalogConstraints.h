@@ -18,6 +18,7 @@ struct CatalogConstraint {
     std::vector<std::string> columns;
     std::string referencedTable;    // foreign keys
     std::vector<std::string> referencedColumns;
+    std::string actions;            // foreign keys: " ON DELETE CASCADE ON UPDATE SET NULL", as declared
     std::string definition;         // defaults and checks, as sys.default_constraints shows it
     bool systemNamed = true;
     bool registered = false;        // an object of the database (sys.objects lists it)

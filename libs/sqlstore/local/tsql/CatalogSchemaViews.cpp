@@ -73,6 +73,9 @@ constexpr CatalogViewShape kShapes[] = {
      "is_not_for_replication INTEGER, is_not_trusted INTEGER, delete_referential_action INTEGER, "
      "delete_referential_action_desc" DBU_TEXT ", update_referential_action INTEGER, update_referential_action_desc" DBU_TEXT
      ", is_system_named INTEGER"},
+    {"sys.foreign_key_columns",
+     "constraint_object_id INTEGER, constraint_column_id INTEGER, parent_object_id INTEGER, parent_column_id INTEGER, "
+     "referenced_object_id INTEGER, referenced_column_id INTEGER"},
     {"sys.sysobjects",
      "name" DBU_TEXT ", id INTEGER, xtype" DBU_TEXT ", uid INTEGER, info INTEGER, status INTEGER, base_schema_ver INTEGER, "
      "replinfo INTEGER, parent_obj INTEGER, crdate TEXT, ftcatid INTEGER, schema_ver INTEGER, stats_schema_ver INTEGER, "
@@ -192,6 +195,23 @@ const char* ConstraintTypeDescription(const std::string& type)
     if (type == "C")
         return "CHECK_CONSTRAINT";
     return "DEFAULT_CONSTRAINT";
+}
+
+// What a foreign key does on DELETE or UPDATE of its referenced row, as sys.foreign_keys codes it.
+std::pair<std::int64_t, std::string> ReferentialAction(const std::string& actions, const std::string& event)
+{
+    const std::string upper = Upper(actions);
+    const auto at = upper.find("ON " + event + " ");
+    if (at != std::string::npos) {
+        const std::string action = upper.substr(at + event.size() + 4);
+        if (action.rfind("CASCADE", 0) == 0)
+            return {1, "CASCADE"};
+        if (action.rfind("SET NULL", 0) == 0)
+            return {2, "SET_NULL"};
+        if (action.rfind("SET DEFAULT", 0) == 0)
+            return {3, "SET_DEFAULT"};
+    }
+    return {0, "NO_ACTION"};
 }
 
 std::string TwoCharacters(const std::string& code)
@@ -314,11 +334,37 @@ void FillConstraints(Session& session, const std::string& table, const std::stri
                                        Text(c.definition), Int(1), Int(c.systemNamed ? 1 : 0)});
             } else {
                 const auto referenced = session.ObjectId(c.referencedTable, "U");
+                const auto [deleteCode, deleteName] = ReferentialAction(c.actions, "DELETE");
+                const auto [updateCode, updateName] = ReferentialAction(c.actions, "UPDATE");
                 row.insert(row.end(), {referenced ? Int(*referenced) : Null(), Int(1), Int(0), Int(0),
-                                       Int(c.notTrusted ? 1 : 0), Int(0),
-                                       Text("NO_ACTION"), Int(0), Text("NO_ACTION"), Int(c.systemNamed ? 1 : 0)});
+                                       Int(c.notTrusted ? 1 : 0), Int(deleteCode), Text(deleteName), Int(updateCode),
+                                       Text(updateName), Int(c.systemNamed ? 1 : 0)});
             }
             Insert(db, table, row);
+        }
+    }
+}
+
+void FillForeignKeyColumns(Session& session, const std::string& table)
+{
+    const auto columnId = [](const std::vector<Column>& columns, const std::string& name) -> SqlValue {
+        for (const auto& column : columns)
+            if (server::NamesEqual(column.info.name, name))
+                return Int(column.columnId);
+        return Null();
+    };
+    for (const auto& t : CatalogTables(session)) {
+        const std::vector<Column> columns = ColumnsOf(session, t.name);
+        for (const auto& c : CatalogConstraints(session, t)) {
+            if (c.type != "F")
+                continue;
+            const auto referenced = session.ObjectId(c.referencedTable, "U");
+            const std::vector<Column> referencedColumns = ColumnsOf(session, c.referencedTable);
+            for (std::size_t i = 0; i < c.columns.size(); ++i)
+                Insert(session.Sqlite(), table,
+                       {Int(c.objectId), Int(static_cast<std::int64_t>(i + 1)), Int(t.objectId),
+                        columnId(columns, c.columns[i]), referenced ? Int(*referenced) : Null(),
+                        i < c.referencedColumns.size() ? columnId(referencedColumns, c.referencedColumns[i]) : Null()});
         }
     }
 }
@@ -481,6 +527,8 @@ bool RefreshSchemaView(Session& session, const std::string& key)
         FillConstraints(session, table, "C");
     else if (key == "sys.foreign_keys")
         FillConstraints(session, table, "F");
+    else if (key == "sys.foreign_key_columns")
+        FillForeignKeyColumns(session, table);
     else if (key == "sys.sysobjects")
         FillSysObjects(session, table);
     else if (key == "sys.sysindexes")

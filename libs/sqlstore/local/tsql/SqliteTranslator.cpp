@@ -226,6 +226,7 @@ constexpr std::array kViews = {
     ViewEntry{"sys.default_constraints", "sys_default_constraints"},
     ViewEntry{"sys.check_constraints", "sys_check_constraints"},
     ViewEntry{"sys.foreign_keys", "sys_foreign_keys"},
+    ViewEntry{"sys.foreign_key_columns", "sys_foreign_key_columns"},
     ViewEntry{"sys.sysobjects", "sys_sysobjects"},
     ViewEntry{"sys.syscolumns", "sys_syscolumns"},
     ViewEntry{"sys.sysindexes", "sys_sysindexes"},
