@@ -76,6 +76,11 @@ constexpr CatalogViewShape kShapes[] = {
     {"sys.foreign_key_columns",
      "constraint_object_id INTEGER, constraint_column_id INTEGER, parent_object_id INTEGER, parent_column_id INTEGER, "
      "referenced_object_id INTEGER, referenced_column_id INTEGER"},
+    // CREATE TRIGGER is refused: a database of this engine has none
+    {"sys.triggers",
+     "name" DBU_TEXT ", object_id INTEGER, parent_class INTEGER, parent_class_desc" DBU_TEXT ", parent_id INTEGER, type"
+     DBU_TEXT ", type_desc" DBU_TEXT ", create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER, is_disabled INTEGER, "
+     "is_not_for_replication INTEGER, is_instead_of_trigger INTEGER"},
     {"sys.sysobjects",
      "name" DBU_TEXT ", id INTEGER, xtype" DBU_TEXT ", uid INTEGER, info INTEGER, status INTEGER, base_schema_ver INTEGER, "
      "replinfo INTEGER, parent_obj INTEGER, crdate TEXT, ftcatid INTEGER, schema_ver INTEGER, stats_schema_ver INTEGER, "

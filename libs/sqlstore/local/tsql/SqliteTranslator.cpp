@@ -227,6 +227,7 @@ constexpr std::array kViews = {
     ViewEntry{"sys.check_constraints", "sys_check_constraints"},
     ViewEntry{"sys.foreign_keys", "sys_foreign_keys"},
     ViewEntry{"sys.foreign_key_columns", "sys_foreign_key_columns"},
+    ViewEntry{"sys.triggers", "sys_triggers"},
     ViewEntry{"sys.sysobjects", "sys_sysobjects"},
     ViewEntry{"sys.syscolumns", "sys_syscolumns"},
     ViewEntry{"sys.sysindexes", "sys_sysindexes"},
@@ -243,10 +244,39 @@ constexpr std::array kViews = {
 };
 
 // The compatibility views older scripts name without a schema, or as dbo.X.
+// Catalogue views of the server that this engine does not have: refused as not supported, where
+// a name the server does not know either is 208. In order, for a binary search.
+constexpr std::array<std::string_view, 64> kServerOnlyViews = {
+    "information_schema.check_constraints", "information_schema.column_domain_usage",
+    "information_schema.column_privileges", "information_schema.constraint_column_usage",
+    "information_schema.constraint_table_usage", "information_schema.domains",
+    "information_schema.key_column_usage", "information_schema.parameters",
+    "information_schema.referential_constraints", "information_schema.routine_columns",
+    "information_schema.schemata", "information_schema.table_privileges", "information_schema.view_column_usage",
+    "information_schema.view_table_usage", "sys.all_columns", "sys.all_objects", "sys.all_sql_modules",
+    "sys.all_views", "sys.allocation_units", "sys.assemblies", "sys.asymmetric_keys", "sys.certificates",
+    "sys.computed_columns", "sys.configurations", "sys.credentials", "sys.database_files",
+    "sys.dm_db_partition_stats", "sys.dm_exec_requests", "sys.dm_tran_locks", "sys.events",
+    "sys.extended_properties", "sys.filegroups", "sys.fulltext_indexes", "sys.identity_columns",
+    "sys.key_constraints", "sys.linked_logins", "sys.login_token", "sys.master_files", "sys.messages",
+    "sys.partitions", "sys.sequences", "sys.server_triggers", "sys.servers", "sys.sql_expression_dependencies",
+    "sys.sql_logins", "sys.stats", "sys.symmetric_keys", "sys.synonyms", "sys.syscomments", "sys.sysconstraints",
+    "sys.sysdatabases", "sys.sysdepends", "sys.sysfiles", "sys.sysforeignkeys", "sys.sysmembers", "sys.sysprotects",
+    "sys.sysreferences", "sys.sysservers", "sys.system_objects", "sys.systypes", "sys.table_types",
+    "sys.trigger_events", "sys.user_token", "sys.xml_schema_collections"
+};
+
 bool IsCompatibilityView(const std::string& lowerName)
 {
     return lowerName == "sysobjects" || lowerName == "syscolumns" || lowerName == "sysindexes" ||
            lowerName == "syslogins" || lowerName == "sysusers" || lowerName == "sysprocesses";
+}
+
+// The old system tables of the server that this engine does not have, named without a schema.
+bool IsServerOnlyCompatibilityView(const std::string& lowerName)
+{
+    const std::string key = "sys." + lowerName;
+    return lowerName.rfind("sys", 0) == 0 && std::binary_search(kServerOnlyViews.begin(), kServerOnlyViews.end(), key);
 }
 
 }  // namespace
@@ -350,10 +380,14 @@ std::string SqliteTranslator::TableReference(const Name& name)
 {
     std::string schema = Lower(name.schema());
     const std::string object = Lower(name.object());
-    if (IsCompatibilityView(object) && (schema.empty() || schema == "dbo" || schema == "sys"))
+    if ((IsCompatibilityView(object) || IsServerOnlyCompatibilityView(object)) &&
+        (schema.empty() || schema == "dbo" || schema == "sys"))
         schema = "sys";
     if (IsSystemSchema(schema)) {
         const std::string key = schema + "." + object;
+        if (name.parts.size() <= 3 && !IsCatalogView(key) &&
+            std::binary_search(kServerOnlyViews.begin(), kServerOnlyViews.end(), key))
+            throw NotSupported("The catalog view " + MessageText(key, 256));
         if (name.parts.size() > 3 || !IsCatalogView(key))
             InvalidObject(name);
         const bool serverWide = key == "sys.server_principals" || key == "sys.databases" || key == "sys.syslogins" ||
