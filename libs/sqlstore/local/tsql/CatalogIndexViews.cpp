@@ -87,6 +87,15 @@ std::vector<Entry> Entries(Session& session, const std::string& table)
 
 }  // namespace
 
+std::map<std::string, std::int64_t, dbu::NoCaseLess> KeyIndexIds(Session& session, const std::string& table)
+{
+    std::map<std::string, std::int64_t, dbu::NoCaseLess> ids;
+    for (const auto& e : Entries(session, table))
+        if (e.primaryKey || e.uniqueConstraint)
+            ids[e.name] = e.id;
+    return ids;
+}
+
 bool RefreshIndexView(Session& session, const std::string& key)
 {
     if (key != "sys.indexes" && key != "sys.index_columns")

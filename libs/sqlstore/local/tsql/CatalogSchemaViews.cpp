@@ -39,6 +39,13 @@ constexpr CatalogViewShape kShapes[] = {
      "CONSTRAINT_CATALOG" DBU_TEXT ", CONSTRAINT_SCHEMA" DBU_TEXT ", CONSTRAINT_NAME" DBU_TEXT ", TABLE_CATALOG" DBU_TEXT
      ", TABLE_SCHEMA" DBU_TEXT ", TABLE_NAME" DBU_TEXT ", CONSTRAINT_TYPE" DBU_TEXT ", IS_DEFERRABLE" DBU_TEXT
      ", INITIALLY_DEFERRED" DBU_TEXT},
+    {"information_schema.key_column_usage",
+     "CONSTRAINT_CATALOG" DBU_TEXT ", CONSTRAINT_SCHEMA" DBU_TEXT ", CONSTRAINT_NAME" DBU_TEXT ", TABLE_CATALOG" DBU_TEXT
+     ", TABLE_SCHEMA" DBU_TEXT ", TABLE_NAME" DBU_TEXT ", COLUMN_NAME" DBU_TEXT ", ORDINAL_POSITION INTEGER"},
+    {"sys.key_constraints",
+     "name" DBU_TEXT ", object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, type" DBU_TEXT
+     ", type_desc" DBU_TEXT ", create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER, is_published INTEGER, "
+     "is_schema_published INTEGER, unique_index_id INTEGER, is_system_named INTEGER, is_enforced INTEGER"},
     {"sys.tables",
      "name" DBU_TEXT ", object_id INTEGER, principal_id INTEGER, schema_id INTEGER, parent_object_id INTEGER, type" DBU_TEXT
      ", type_desc" DBU_TEXT ", create_date TEXT, modify_date TEXT, is_ms_shipped INTEGER, is_published INTEGER, "
@@ -325,13 +332,20 @@ void FillConstraints(Session& session, const std::string& table, const std::stri
             return 0;
         };
         const std::int64_t schema = SchemaId(session, t.schema);
+        // "K": the keys, PRIMARY KEY and UNIQUE alike
+        const bool keys = type == "K";
+        const auto indexIds = keys ? KeyIndexIds(session, t.name) : std::map<std::string, std::int64_t, dbu::NoCaseLess>();
         for (const auto& c : CatalogConstraints(session, t)) {
-            if (c.type != type)
+            if (keys ? c.type != "PK" && c.type != "UQ" : c.type != type)
                 continue;
             Row row = {Text(c.name), Int(c.objectId), Null(), Int(schema), Int(t.objectId), Text(TwoCharacters(c.type)),
                        Text(ConstraintTypeDescription(c.type)), Text(t.createDate), Text(t.modifyDate), Int(0), Int(0),
                        Int(0)};
-            if (type == "D") {
+            if (keys) {
+                const auto index = indexIds.find(c.name);
+                row.insert(row.end(), {index != indexIds.end() ? Int(index->second) : Null(), Int(c.systemNamed ? 1 : 0),
+                                       Int(1)});
+            } else if (type == "D") {
                 row.insert(row.end(), {Int(columnId(c.columns.front())), Text(c.definition), Int(c.systemNamed ? 1 : 0)});
             } else if (type == "C") {
                 row.insert(row.end(), {Int(0), Int(0), Int(c.notTrusted ? 1 : 0),
@@ -372,6 +386,20 @@ void FillForeignKeyColumns(Session& session, const std::string& table)
                         i < c.referencedColumns.size() ? columnId(referencedColumns, c.referencedColumns[i]) : Null()});
         }
     }
+}
+
+void FillKeyColumnUsage(Session& session, const std::string& table)
+{
+    const std::string catalog = session.Database().Name();
+    for (const auto& t : CatalogTables(session))
+        for (const auto& c : CatalogConstraints(session, t)) {
+            if (c.type != "PK" && c.type != "UQ" && c.type != "F")
+                continue;
+            for (std::size_t i = 0; i < c.columns.size(); ++i)
+                Insert(session.Sqlite(), table,
+                       {Text(catalog), Text(t.schema), Text(c.name), Text(catalog), Text(t.schema), Text(t.name),
+                        Text(c.columns[i]), Int(static_cast<std::int64_t>(i + 1))});
+        }
 }
 
 void FillTableConstraints(Session& session, const std::string& table)
@@ -534,6 +562,10 @@ bool RefreshSchemaView(Session& session, const std::string& key)
         FillConstraints(session, table, "F");
     else if (key == "sys.foreign_key_columns")
         FillForeignKeyColumns(session, table);
+    else if (key == "sys.key_constraints")
+        FillConstraints(session, table, "K");
+    else if (key == "information_schema.key_column_usage")
+        FillKeyColumnUsage(session, table);
     else if (key == "sys.sysobjects")
         FillSysObjects(session, table);
     else if (key == "sys.sysindexes")

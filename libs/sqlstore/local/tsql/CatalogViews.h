@@ -1,11 +1,15 @@
 #pragma once
 
+#include <map>
+
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "libs/sqlstore/local/tsql/SqlTypes.h"
+
+#include "platform/afx/NoCase.h"
 
 namespace sqlstore::local::tsql {
 
@@ -43,6 +47,9 @@ std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table,
 
 // The column's type as sys.columns shows it (bytes, precision, scale).
 ColumnType CatalogType(const ColumnInfo& column);
+
+// The index ids sys.indexes gives the table's PRIMARY KEY and UNIQUE constraints, by name.
+std::map<std::string, std::int64_t, dbu::NoCaseLess> KeyIndexIds(Session& session, const std::string& table);
 
 // The views of tables, columns, types, constraints and routines, and the compatibility
 // views (sysobjects, syscolumns, ...): false when the key is none of them.

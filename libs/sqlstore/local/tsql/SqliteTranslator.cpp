@@ -228,6 +228,8 @@ constexpr std::array kViews = {
     ViewEntry{"sys.foreign_keys", "sys_foreign_keys"},
     ViewEntry{"sys.foreign_key_columns", "sys_foreign_key_columns"},
     ViewEntry{"sys.triggers", "sys_triggers"},
+    ViewEntry{"sys.key_constraints", "sys_key_constraints"},
+    ViewEntry{"information_schema.key_column_usage", "information_schema_key_column_usage"},
     ViewEntry{"sys.sysobjects", "sys_sysobjects"},
     ViewEntry{"sys.syscolumns", "sys_syscolumns"},
     ViewEntry{"sys.sysindexes", "sys_sysindexes"},
@@ -246,11 +248,11 @@ constexpr std::array kViews = {
 // The compatibility views older scripts name without a schema, or as dbo.X.
 // Catalogue views of the server that this engine does not have: refused as not supported, where
 // a name the server does not know either is 208. In order, for a binary search.
-constexpr std::array<std::string_view, 64> kServerOnlyViews = {
+constexpr std::array<std::string_view, 62> kServerOnlyViews = {
     "information_schema.check_constraints", "information_schema.column_domain_usage",
     "information_schema.column_privileges", "information_schema.constraint_column_usage",
     "information_schema.constraint_table_usage", "information_schema.domains",
-    "information_schema.key_column_usage", "information_schema.parameters",
+    "information_schema.parameters",
     "information_schema.referential_constraints", "information_schema.routine_columns",
     "information_schema.schemata", "information_schema.table_privileges", "information_schema.view_column_usage",
     "information_schema.view_table_usage", "sys.all_columns", "sys.all_objects", "sys.all_sql_modules",
@@ -258,7 +260,7 @@ constexpr std::array<std::string_view, 64> kServerOnlyViews = {
     "sys.computed_columns", "sys.configurations", "sys.credentials", "sys.database_files",
     "sys.dm_db_partition_stats", "sys.dm_exec_requests", "sys.dm_tran_locks", "sys.events",
     "sys.extended_properties", "sys.filegroups", "sys.fulltext_indexes", "sys.identity_columns",
-    "sys.key_constraints", "sys.linked_logins", "sys.login_token", "sys.master_files", "sys.messages",
+    "sys.linked_logins", "sys.login_token", "sys.master_files", "sys.messages",
     "sys.partitions", "sys.sequences", "sys.server_triggers", "sys.servers", "sys.sql_expression_dependencies",
     "sys.sql_logins", "sys.stats", "sys.symmetric_keys", "sys.synonyms", "sys.syscomments", "sys.sysconstraints",
     "sys.sysdatabases", "sys.sysdepends", "sys.sysfiles", "sys.sysforeignkeys", "sys.sysmembers", "sys.sysprotects",
