@@ -477,6 +477,10 @@ engine::EngineError SqliteError(sqlite3* db, const std::string& sql, int code, c
         return engine::EngineError("Only one expression can be specified in the select list when the subquery is not "
                                    "introduced with EXISTS.",
                                    "42000", 116);
+    if (message.find("ORDER BY term does not match any column in the result set") != std::string::npos)
+        return engine::EngineError("ORDER BY items must appear in the select list if the statement contains a UNION, "
+                                   "INTERSECT or EXCEPT operator.",
+                                   "42000", 104);
     if (message == "integer overflow")
         return engine::EngineError("Arithmetic overflow error converting expression to data type bigint.", "22003", 8115);
     // SQLite's parser holds less nesting than ours (about 15 subqueries, 30 function calls).

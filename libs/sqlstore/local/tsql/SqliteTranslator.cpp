@@ -1457,8 +1457,49 @@ std::vector<std::optional<DataType>> SqliteTranslator::ResultTypes(const Select&
     return types;
 }
 
+namespace {
+
+// What SQLite would refuse in its own words: an ORDER BY position past the select list, and in a
+// UNION, INTERSECT or EXCEPT a term that is not one of its columns.
+void CheckOrderBy(const Select& select)
+{
+    const SelectCore& first = select.cores.front();
+    for (const SelectItem& item : first.items)
+        if (item.expr->kind == ExprKind::Star)
+            return;
+    for (const OrderItem& order : select.orderBy) {
+        const Expr& term = *order.expr;
+        if (term.kind == ExprKind::Integer) {
+            const auto position = ParseInteger(term.text);
+            if (!position || *position < 1 || *position > static_cast<std::int64_t>(first.items.size()))
+                throw engine::EngineError("The ORDER BY position number " + MessageText(term.text, 64) +
+                                              " is out of range of the number of items in the select list.",
+                                          "42000", 108);
+            continue;
+        }
+        if (select.cores.size() == 1)
+            continue;
+        bool listed = false;
+        for (const SelectItem& item : first.items) {
+            const std::string& output = item.hasAlias ? item.alias
+                                        : item.expr->kind == ExprKind::Column ? item.expr->name.object()
+                                                                              : std::string();
+            listed = listed || (term.kind == ExprKind::Column && !output.empty() &&
+                                server::NamesEqual(output, term.name.object()));
+        }
+        if (!listed)
+            throw engine::EngineError("ORDER BY items must appear in the select list if the statement contains a "
+                                      "UNION, INTERSECT or EXCEPT operator.",
+                                      "42000", 104);
+    }
+}
+
+}  // namespace
+
 std::string SqliteTranslator::SelectSqlWithout(const Select& select, const SelectOptions& options)
 {
+    if (!select.orderBy.empty() && !options.rowidFilter)
+        CheckOrderBy(select);
     if (select.cores.size() == 1) {
         const SelectCore& core = select.cores.front();
         std::string sql = CoreSql(core, options, false);
