@@ -1,5 +1,6 @@
 #include "libs/sqlstore/local/tsql/Arithmetic.h"
 
+#include "libs/sqlstore/local/tsql/DateTime.h"
 #include "libs/sqlstore/local/tsql/ExpressionTypes.h"
 #include "libs/sqlstore/local/tsql/TypedText.h"
 
@@ -140,11 +141,40 @@ SqlValue AsReal(const SqlValue& value)
     return value.type == SqlValue::Type::Integer ? SqlValue::Float(static_cast<double>(value.integer)) : value;
 }
 
+// datetime + and -: each side a number of days or a date counted from 1900-01-01, as the server
+// keeps a datetime; the sum rounded to the type's precision.
+SqlValue DateTimeStep(char op, char type, const SqlValue& a, const SqlValue& b)
+{
+    if (a.isNull() || b.isNull())
+        return SqlValue::Null();
+    const DateKind kind = type == kSmallDateTimeStep ? DateKind::SmallDateTime : DateKind::DateTime;
+    const char* name = kind == DateKind::SmallDateTime ? "smalldatetime" : "datetime";
+    const std::int64_t base = DateTimeMillis(DateTimeParts{});
+    const auto millis = [&](const SqlValue& value) -> std::int64_t {
+        if (value.type == SqlValue::Type::Integer || value.type == SqlValue::Type::Real) {
+            const double days = value.type == SqlValue::Type::Integer ? static_cast<double>(value.integer) : value.real;
+            if (!(std::fabs(days) < 1e7))
+                Overflow(name);
+            return base + std::llround(days * 86400000.0);
+        }
+        const SqlValue date = ConvertToDateTime(value, "datetime", "mdy");
+        return DateTimeMillis(ReadDateValue(date, "ymd").parts);
+    };
+    const std::int64_t left = millis(a);
+    const std::int64_t offset = millis(b) - base;
+    const auto fitted = FitDateTime(DateTimeFromMillis(op == '-' ? left - offset : left + offset), kind);
+    if (!fitted)
+        Overflow(name);
+    return SqlValue::Text(FormatDateTime(*fitted, kind));
+}
+
 // One step of a chain: its operator ('+', '-', '*', '/', '%', '^') and its result's type:
 // 'i' an int, 'x' a decimal, money or float (whole numbers divide as such), a decimal
 // quotient's scale from kQuotientScale, 'n' another.
 SqlValue Step(char op, char type, const SqlValue& a, const SqlValue& b)
 {
+    if ((type == kDateTimeStep || type == kSmallDateTimeStep) && (op == '+' || op == '-'))
+        return DateTimeStep(op, type, a, b);
     if (type == 'x' && op == '/')
         return Apply(Op::Div, AsReal(NumericOperand(a)), AsReal(NumericOperand(b)));
     if (op == '/' && type >= kQuotientScale && type <= kQuotientScale + 38) {
@@ -220,6 +250,22 @@ void AddFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 void XorFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     Guarded(ctx, [&] { ResultSqlValue(ctx, Xor(ReadSqliteValue(argv[0]), ReadSqliteValue(argv[1]))); });
+}
+
+// tsql_datetime_days(value, whole): a datetime as the server counts it in numbers, days since
+// 1900-01-01 with the time as a fraction; whole: rounded to the nearest day, as CAST to an integer.
+void DateTimeDaysFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        const SqlValue value = ReadSqliteValue(argv[0]);
+        if (value.isNull()) {
+            ResultSqlValue(ctx, value);
+            return;
+        }
+        const std::int64_t millis = DateTimeMillis(ReadDateValue(value, "ymd").parts) - DateTimeMillis(DateTimeParts{});
+        const double days = static_cast<double>(millis) / 86400000.0;
+        ResultSqlValue(ctx, sqlite3_value_int(argv[1]) ? SqlValue::Int(std::llround(days)) : SqlValue::Float(days));
+    });
 }
 
 void IntResult(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -389,6 +435,7 @@ void RegisterArithmetic(sqlite3* db)
         {"tsql_div", 2, Binary<Op::Div>},
         {"tsql_mod", 2, Binary<Op::Mod>},
         {"tsql_int", 1, IntResult},
+        {"tsql_datetime_days", 2, DateTimeDaysFunction},
         {"tsql_add", 2, AddFunction},
         {"tsql_xor", 2, XorFunction},
         {"tsql_chain", -1, ChainFunction},

@@ -428,6 +428,10 @@ char ArithmeticLetter(const std::optional<DataType>& type, char op)
 {
     if (!type)
         return 'n';
+    if (Lower(type->name) == "datetime")
+        return kDateTimeStep;
+    if (Lower(type->name) == "smalldatetime")
+        return kSmallDateTimeStep;
     // a decimal quotient is cut at its scale, not rounded
     if (op == '/' && (Lower(type->name) == "decimal" || Lower(type->name) == "numeric"))
         return static_cast<char>(kQuotientScale + std::clamp(type->scale.value_or(0), 0, 38));

@@ -38,6 +38,9 @@ std::optional<DataType> ArithmeticType(char op, const std::optional<DataType>& a
 // computed as int), 'x' for decimal, money and float (whole numbers divide as fractions), 'n';
 // for a decimal quotient (op '/'), kQuotientScale plus its scale.
 inline constexpr char kQuotientScale = 'A';
+// datetime and smalldatetime: + and - count in days (numbers, or dates as days since 1900-01-01).
+inline constexpr char kDateTimeStep = 'd';
+inline constexpr char kSmallDateTimeStep = 't';
 char ArithmeticLetter(const std::optional<DataType>& type, char op = 0);
 
 // A column's T-SQL type from the declaration SQLite keeps for it: "varchar(20)", "DECIMAL(10,2)", "INTEGER".

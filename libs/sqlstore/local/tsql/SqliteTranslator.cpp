@@ -682,6 +682,40 @@ constexpr std::size_t kConditionGroup = 64;
 
 }  // namespace
 
+namespace {
+
+// Date and time types in arithmetic: datetime and smalldatetime add and subtract days; the
+// others take no part (206), and none multiplies or divides (8117).
+void CheckDateArithmetic(char op, const std::optional<DataType>& a, const std::optional<DataType>& b)
+{
+    for (const auto* side : {&a, &b}) {
+        if (!*side || FamilyOf(Lower((*side)->name)) != TypeFamily::DateTime)
+            continue;
+        const std::string name = Lower((*side)->name);
+        const bool counted = name == "datetime" || name == "smalldatetime";
+        if (op != '+' && op != '-') {
+            const char* operation = op == '*' ? "multiply" : op == '/' ? "divide" : op == '%' ? "modulo" : "boolean XOR";
+            throw engine::EngineError("Operand data type " + name + " is invalid for " + operation + " operator.",
+                                      "42000", 8117);
+        }
+        if (!counted) {
+            const auto& other = side == &a ? b : a;
+            throw engine::EngineError("Operand type clash: " + name + " is incompatible with " +
+                                          (other ? Lower(other->name) : std::string("int")),
+                                      "22005", 206);
+        }
+    }
+}
+
+bool IsDateStep(char letter)
+{
+    return letter == kDateTimeStep || letter == kSmallDateTimeStep;
+}
+
+const DataType kDateTime{"datetime", std::nullopt, std::nullopt};
+
+}  // namespace
+
 std::string SqliteTranslator::ChainSql(const Expr& expr)
 {
     const std::vector<const Expr*> steps = ChainSteps(expr);
@@ -709,11 +743,23 @@ std::string SqliteTranslator::ChainSql(const Expr& expr)
         if (!program.empty() && (!IsQuiet(operand) || count >= kChainPart))
             endPart();
         // each operand into a local first: the order of the '?' is the order of the binds
-        const std::string operandSql = Expression(operand);
+        std::string operandSql = Expression(operand);
+        const auto operandType = TypeOf(operand);
+        CheckDateArithmetic(step->text[0], type, operandType);
+        const bool firstStep = step == steps.front();
+        const auto firstType = type;
         // int with int stays int on the server: a result beyond it is an overflow there
-        type = ArithmeticType(step->text[0], type, TypeOf(operand));
+        type = ArithmeticType(step->text[0], type, operandType);
+        const char letter = ArithmeticLetter(type, step->text[0]);
+        if (IsDateStep(letter)) {
+            // text beside a datetime is read as one, under the session's DATEFORMAT
+            if (firstStep && firstType && IsTextType(*firstType))
+                values = ConvertSql(kDateTime, first, values, nullptr);
+            if (operandType && IsTextType(*operandType))
+                operandSql = ConvertSql(kDateTime, operand, operandSql, nullptr);
+        }
         program += step->text;
-        program += ArithmeticLetter(type, step->text[0]);
+        program += letter;
         values += (values.empty() ? "" : ", ") + operandSql;
         ++count;
     }
@@ -1037,8 +1083,22 @@ std::string SqliteTranslator::Expression(const Expr& expr)
 std::string SqliteTranslator::ConvertSql(const DataType& type, const Expr& value, const std::string& valueSql,
                                          const std::string* styleSql)
 {
+    std::string number = valueSql;
+    const TypeFamily target = FamilyOf(Lower(type.name));
+    if (target == TypeFamily::Integer || target == TypeFamily::Bit || target == TypeFamily::Exact ||
+        target == TypeFamily::Approximate)
+        if (const auto source = TypeOf(value); source && FamilyOf(Lower(source->name)) == TypeFamily::DateTime) {
+            const std::string name = Lower(source->name);
+            // datetime and smalldatetime are numbers of days to the server; the newer types are not
+            if (name != "datetime" && name != "smalldatetime")
+                throw engine::EngineError("Explicit conversion from data type " + name + " to " + Lower(type.name) +
+                                              " is not allowed.",
+                                          "42000", 529);
+            const bool whole = target == TypeFamily::Integer || target == TypeFamily::Bit;
+            number = "tsql_datetime_days(" + valueSql + (whole ? ", 1)" : ", 0)");
+        }
     std::string sql = "tsql_convert(" + QuoteString(type.name) + ", " + TypeNumber(type.length) + ", " +
-                      TypeNumber(type.scale) + ", " + valueSql;
+                      TypeNumber(type.scale) + ", " + number;
     // a style means nothing for text converted to text; without one a datetime becomes
     // text in the default style (-1 asks for it)
     const bool fromText = value.kind == ExprKind::String;
