@@ -180,6 +180,9 @@ void Executor::RunText(std::string_view batch, std::vector<SqlValue> params)
         std::vector<StmtPtr> statements;
         try {
             statements = parser.ParseBatch();
+            // a marker is the drivers' alone: in dynamic SQL it is no T-SQL
+            if (static_cast<std::size_t>(parser.ParameterCount()) > Top().params.size())
+                throw engine::EngineError("Incorrect syntax near '?'.", "42000", 102);
         } catch (const engine::EngineError& error) {
             // a dynamic batch that does not parse ends only itself
             const engine::EngineError numbered = Numbered(error);
@@ -526,7 +529,7 @@ SqlValue Executor::ParameterValue(int index)
 {
     const auto& params = Top().params;
     if (index < 0 || static_cast<std::size_t>(index) >= params.size())
-        throw engine::EngineError("A parameter marker has no value.");
+        throw engine::EngineError("Incorrect syntax near '?'.", "42000", 102);
     return params[static_cast<std::size_t>(index)];
 }
 
