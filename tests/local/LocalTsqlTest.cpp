@@ -123,14 +123,19 @@ TEST_F(LocalTsql, IdentityTablesOfTheScripts)
 
 namespace {
 
+std::filesystem::path DatabaseFileIn(const std::filesystem::path& folder)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".db" && entry.path().stem().string().rfind("quillex", 0) == 0)
+            return entry.path();
+    return {};
+}
+
 // The database's file, rewritten as the previous format wrote it: character columns under
 // SQLite's NOCASE and the format stamp before the collation.
 void RewriteAsPreviousFormat(const std::filesystem::path& folder)
 {
-    std::filesystem::path file;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.path().extension() == ".db" && entry.path().stem().string().rfind("quillex", 0) == 0)
-            file = entry.path();
+    const std::filesystem::path file = DatabaseFileIn(folder);
     ASSERT_FALSE(file.empty());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -166,14 +171,6 @@ TEST_F(LocalTsql, AFileOfThePreviousFormatIsConvertedToTheCollationOnOpen)
 }
 
 namespace {
-
-std::filesystem::path DatabaseFileIn(const std::filesystem::path& folder)
-{
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.path().extension() == ".db" && entry.path().stem().string().rfind("quillex", 0) == 0)
-            return entry.path();
-    return {};
-}
 
 // The collation as the previous format had it: ASCII letters only without regard to case.
 int AsciiOnlyCompare(void*, int lengthA, const void* a, int lengthB, const void* b)

@@ -3,14 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "libs/sqlstore/local/server/Utf8.h"
+
 namespace sqlstore::local::server {
 
 // Letter case beyond ASCII, one character to one, as the server's case-insensitive collations
 // and its UPPER and LOWER treat it (Ä and ä are one letter; ß stays ß). No locale takes part.
-// Texts are UTF-8; a byte that starts no whole character stands for itself.
-
-// The character at `at`, which moves past it.
-char32_t NextCharacter(std::string_view text, std::size_t& at);
+// Texts are UTF-8 (Utf8.h).
 
 char32_t FoldedCase(char32_t character);
 

@@ -48,39 +48,16 @@ std::size_t ByteOffset(const std::string& text, std::size_t character)
 std::string Utf8(std::uint32_t code)
 {
     std::string out;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    server::AppendCharacter(out, code);
     return out;
 }
 
 // The first character's code point; a byte that starts no valid sequence stands for itself.
 std::uint32_t FirstCodePoint(const std::string& text)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || length > text.size())
-        return lead;
-    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if (!IsContinuation(text[i]))
-            return lead;
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    return code;
+    std::size_t at = 0;
+    const char32_t code = server::NextCharacter(text, at);
+    return code >= server::kStrayByte ? code - server::kStrayByte : code;
 }
 
 // Code page 1252's characters 0x80..0x9F; the rest of 0xA0..0xFF is Latin-1.
