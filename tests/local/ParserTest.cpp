@@ -162,6 +162,8 @@ TEST(ParserTable, StatementKindsOrTheError)
         {"SELECT TOP 1 WITH TIES a FROM T ORDER BY a", "error: TOP ... WITH TIES is not supported by the local engine."},
         {"SELECT ROW_NUMBER() OVER (ORDER BY a) FROM T", "error: The OVER clause of ROW_NUMBER is not supported by the local engine."},
         {"Enable 1", "Exec"},
+        {"SELECT IIF(a = 1, 'x', 'y') FROM T", "Select"},
+        {"SELECT IIF(a = 1, 'x') FROM T", "error: The iif function requires 3 arguments."},
         {"CREATE VIEW V AS SELECT a FROM T ORDER BY a",
          "error: The ORDER BY clause is invalid in views, inline functions, derived tables, subqueries, and common "
          "table expressions, unless TOP, OFFSET or FOR XML is also specified."},

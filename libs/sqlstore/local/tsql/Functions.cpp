@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <limits>
 #include <random>
@@ -332,6 +333,50 @@ DBU_FUNCTION(Space)
     });
 }
 
+// A number as the math functions read it: text becomes a float, as the server converts it.
+SqlValue MathOperand(const SqlValue& value)
+{
+    if (value.type != SqlValue::Type::Text)
+        return value;
+    return ConvertValue(value, DataType{"float", std::nullopt, std::nullopt}, false);
+}
+
+// tsql_round_whole(x, direction): FLOOR (-1) and CEILING (1), an integer staying one.
+DBU_FUNCTION(RoundWhole)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        const SqlValue x = MathOperand(a[0]);
+        if (x.isNull() || x.type == SqlValue::Type::Integer)
+            return x;
+        return SqlValue::Float(Integer(a[1]) < 0 ? std::floor(x.real) : std::ceil(x.real));
+    });
+}
+
+DBU_FUNCTION(Sign)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        const SqlValue x = MathOperand(a[0]);
+        if (x.isNull())
+            return x;
+        if (x.type == SqlValue::Type::Integer)
+            return SqlValue::Int(x.integer > 0 ? 1 : x.integer < 0 ? -1 : 0);
+        return SqlValue::Float(x.real > 0 ? 1.0 : x.real < 0 ? -1.0 : 0.0);
+    });
+}
+
+DBU_FUNCTION(SquareRoot)
+{
+    Call(ctx, argc, argv, [](const Args& a) {
+        const SqlValue x = MathOperand(a[0]);
+        if (x.isNull())
+            return x;
+        const double number = x.type == SqlValue::Type::Integer ? static_cast<double>(x.integer) : x.real;
+        if (number < 0)
+            throw engine::EngineError("An invalid floating point operation occurred.", "42000", 3623);
+        return SqlValue::Float(std::sqrt(number));
+    });
+}
+
 DBU_FUNCTION(IsNumeric)
 {
     Call(ctx, argc, argv, [](const Args& a) {
@@ -600,6 +645,9 @@ void RegisterFunctions(sqlite3* db, FunctionContext* context)
         {"tsql_newid", 0, NewId, false, false},
         {"tsql_space", 1, Space, true, false},
         {"tsql_isnumeric", 1, IsNumeric, true, false},
+        {"tsql_round_whole", 2, RoundWhole, true, false},
+        {"tsql_sign", 1, Sign, true, false},
+        {"tsql_sqrt", 1, SquareRoot, true, false},
         {"tsql_concat", -1, Concat, true, false},
         {"like", 2, Like, true, false},
         {"like", 3, Like, true, false},

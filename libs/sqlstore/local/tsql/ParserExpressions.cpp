@@ -659,6 +659,19 @@ ExprPtr Parser::ParsePrimary()
 
 ExprPtr Parser::ParseFunction(Name name, std::size_t offset)
 {
+    // IIF(condition, a, b) is the server's shorthand of a searched CASE
+    if (name.parts.size() == 1 && Upper(name.object()) == "IIF") {
+        ExpectSymbol("(");
+        auto iif = MakeExpr(ExprKind::Case, offset);
+        iif->hasElse = true;
+        iif->args.push_back(ParseCondition());
+        while (AcceptSymbol(","))
+            iif->args.push_back(ParseExpression());
+        ExpectSymbol(")");
+        if (iif->args.size() != 3)
+            throw engine::EngineError("The iif function requires 3 arguments.", "42000", 174);
+        return iif;
+    }
     auto expr = MakeExpr(ExprKind::Function, offset);
     expr->name = std::move(name);
     ExpectSymbol("(");

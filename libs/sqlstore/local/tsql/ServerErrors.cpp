@@ -44,6 +44,7 @@ constexpr std::array kNumbers = {
     Numbered_{"Error converting data type ", "", 8114},
     Numbered_{"Arithmetic overflow error ", "", 8115},
     Numbered_{"Divide by zero error encountered.", "", 8134},
+    Numbered_{"An invalid floating point operation occurred.", "", 3623},
     Numbered_{"An expression of non-boolean type specified in a context where a condition is expected", "", 4145},
     Numbered_{"Could not find stored procedure '", "", 2812},
     Numbered_{"Cannot drop the ", "", 3701},
