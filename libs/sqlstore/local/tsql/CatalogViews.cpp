@@ -146,6 +146,27 @@ std::vector<std::string> UserTables(Session& session)
     return tables;
 }
 
+ColumnInfo DeclaredColumn(const std::string& name, const std::string& declared, bool nullable)
+{
+    ColumnInfo column;
+    column.name = name;
+    const DataType type = TypeFromDeclaration(declared);
+    column.dataType = type.name;
+    column.maxLength = type.length.value_or(0);
+    column.scale = type.scale.value_or(-1);
+    if (FamilyOf(type.name) == TypeFamily::DateTime && type.length) {
+        // datetime2(p) and time(p): p digits after the seconds' point
+        column.scale = *type.length;
+        column.maxLength = 0;
+    }
+    if (column.dataType == "text" || column.dataType == "image")
+        column.maxLength = 2147483647;
+    if (column.dataType == "ntext")
+        column.maxLength = 1073741823;
+    column.nullable = nullable;
+    return column;
+}
+
 std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table, std::string* storedName)
 {
     std::vector<ColumnInfo> columns;
@@ -160,23 +181,8 @@ std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table,
         const bool autoincrement = query.Column(5).integer != 0;
         if (storedName)
             *storedName = *query.Column(6).ToText();
-        ColumnInfo column;
-        column.name = *query.Column(0).ToText();
         const std::string declared = Lower(query.Column(1).ToText().value_or(""));
-        const DataType type = TypeFromDeclaration(declared);
-        column.dataType = type.name;
-        column.maxLength = type.length.value_or(0);
-        column.scale = type.scale.value_or(-1);
-        if (FamilyOf(type.name) == TypeFamily::DateTime && type.length) {
-            // datetime2(p) and time(p): p digits after the seconds' point
-            column.scale = *type.length;
-            column.maxLength = 0;
-        }
-        if (column.dataType == "text" || column.dataType == "image")
-            column.maxLength = 2147483647;
-        if (column.dataType == "ntext")
-            column.maxLength = 1073741823;
-        column.nullable = query.Column(2).integer == 0;
+        ColumnInfo column = DeclaredColumn(*query.Column(0).ToText(), declared, query.Column(2).integer == 0);
         column.defaultText = query.Column(3).ToText().value_or("");
         column.identity = autoincrement && query.Column(4).integer == 1 && declared == "integer";
         if (column.identity)

@@ -41,6 +41,8 @@ struct ColumnInfo {
     bool identity = false;
     std::string defaultText;
 };
+// A column's shape from the type SQLite keeps declared for it ("decimal(9,2)", "datetime2(3)").
+ColumnInfo DeclaredColumn(const std::string& name, const std::string& declared, bool nullable);
 // The columns of the user table of that name (ignoring case; none when it does not exist),
 // and the name as stored.
 std::vector<ColumnInfo> TableColumns(Session& session, const std::string& table, std::string* storedName = nullptr);

@@ -62,15 +62,7 @@ bool Mentions(const std::vector<std::string>& names, const std::string& name)
 // The type's name and length as ColumnInfo has them, for the store conversion.
 ColumnInfo InfoOf(const TableColumn& column)
 {
-    ColumnInfo info;
-    info.name = column.name;
-    const std::string declared = Lower(column.declared);
-    const auto paren = declared.find('(');
-    info.dataType = declared.substr(0, paren);
-    if (paren != std::string::npos)
-        info.maxLength = ParseInteger(declared.substr(paren + 1, declared.find_first_of(",)", paren) - paren - 1)).value_or(0);
-    info.nullable = !column.notNull;
-    return info;
+    return DeclaredColumn(column.name, Lower(column.declared), !column.notNull);
 }
 
 }  // namespace
