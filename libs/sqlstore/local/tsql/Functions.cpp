@@ -129,8 +129,22 @@ DBU_FUNCTION(Convert)
         const DataType type = TypeArgument(a[0], a[1], a[2]);
         if (a.size() > 7 && !a[3].isNull()) {
             const DataType source = TypeArgument(a[5], a[6], a[7]);
-            if (auto text = CastText(a[3], source, a[4].isNull() ? 0 : Integer(a[4])))
+            if (auto text = CastText(a[3], source, a[4].isNull() ? 0 : Integer(a[4]))) {
+                // a number's text is never cut: too long for the type, it is an overflow
+                const std::string sourceName = dbu::AsciiLower(source.name);
+                const TypeFamily family = FamilyOf(dbu::AsciiLower(type.name));
+                const TypeFamily from = FamilyOf(sourceName);
+                if ((family == TypeFamily::FixedText || family == TypeFamily::VarText) && type.length && !type.isMax() &&
+                    from != TypeFamily::DateTime && CharacterCount(*text) > static_cast<std::size_t>(*type.length))
+                    throw engine::EngineError(std::string("Arithmetic overflow error converting ") +
+                                                  (from == TypeFamily::Exact && sourceName != "money" &&
+                                                           sourceName != "smallmoney"
+                                                       ? "numeric"
+                                                       : "expression") +
+                                                  " to data type " + dbu::AsciiLower(type.name) + ".",
+                                              "22003", 8115);
                 return ConvertValue(SqlValue::Text(*text), type, false, DateFormat(ctx));
+            }
         }
         if (a.size() > 4 && !a[4].isNull()) {
             const std::int64_t style = Integer(a[4]);

@@ -48,18 +48,6 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-std::string TypeText(const DataType& type)
-{
-    std::string text = type.name;
-    if (type.length) {
-        text += "(" + (type.isMax() ? std::string("max") : std::to_string(*type.length));
-        if (type.scale)
-            text += "," + std::to_string(*type.scale);
-        text += ")";
-    }
-    return text;
-}
-
 [[noreturn]] void ConversionFailed(const SqlValue& value, const DataType& type)
 {
     const std::string source = value.type == SqlValue::Type::Text ? "varchar" : "numeric";
@@ -452,10 +440,18 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
         if (type.isMax())
             length = -1;
         if (length >= 0 && CharacterCount(text) > static_cast<std::size_t>(length)) {
-            if (value.type != SqlValue::Type::Text)
-                throw engine::EngineError("Arithmetic overflow error converting numeric to data type " +
-                                          TypeText(type) + ".");
-            text = FirstCharacters(text, static_cast<std::size_t>(length));
+            // an integer too long for char or varchar is '*'; for nchar and nvarchar, and any other
+            // number, an overflow
+            const bool national = dbu::AsciiLower(type.name).front() == 'n';
+            if (value.type == SqlValue::Type::Integer && !national)
+                text = "*";
+            else if (value.type != SqlValue::Type::Text)
+                throw engine::EngineError(std::string("Arithmetic overflow error converting ") +
+                                              (value.type == SqlValue::Type::Integer ? "expression" : "numeric") +
+                                              " to data type " + dbu::AsciiLower(type.name) + ".",
+                                          "22003", 8115);
+            else
+                text = FirstCharacters(text, static_cast<std::size_t>(length));
         }
         if (FamilyOf(type.name) == TypeFamily::FixedText && length >= 0)
             text.append(static_cast<std::size_t>(length) - CharacterCount(text), ' ');

@@ -125,6 +125,21 @@ std::optional<std::string> DigitsText(const SqlValue& value, const DataType& typ
 
 namespace {
 
+// Money in CONVERT's style 1: commas every three digits before the point.
+std::string WithThousands(const std::string& text)
+{
+    const std::size_t sign = !text.empty() && text.front() == '-' ? 1 : 0;
+    const std::size_t point = std::min(text.find('.'), text.size());
+    std::string result = text.substr(0, sign);
+    for (std::size_t i = sign; i < point; ++i) {
+        result += text[i];
+        const std::size_t left = point - i - 1;
+        if (left > 0 && left % 3 == 0)
+            result += ',';
+    }
+    return result + text.substr(point);
+}
+
 // A float as CONVERT writes it: style 0 at most 6 significant digits, scientific where %g
 // would be; 1 always scientific with 8 digits, 2 with 16; the exponent has three digits.
 std::optional<std::string> FloatText(const SqlValue& value, std::int64_t style)
@@ -161,8 +176,12 @@ std::optional<std::string> CastText(const SqlValue& value, const DataType& sourc
         return FloatText(value, style);
     if (IsLegacyDateTimeType(source))
         return std::nullopt;    // text in a style of its own
-    if (name == "money" || name == "smallmoney")
-        return DigitsText(value, source, style == 2 ? 4 : 2);
+    if (name == "money" || name == "smallmoney") {
+        auto text = DigitsText(value, source, style == 2 ? 4 : 2);
+        if (text && style == 1)
+            *text = WithThousands(*text);
+        return text;
+    }
     const auto digits = FractionDigits(source);
     return digits ? DigitsText(value, source, *digits) : std::nullopt;
 }
