@@ -1562,8 +1562,116 @@ void CheckOrderBy(const Select& select)
 
 }  // namespace
 
+namespace {
+
+bool IsAggregate(const Expr& expr)
+{
+    static constexpr std::array<std::string_view, 13> kAggregates = {
+        "AVG", "CHECKSUM_AGG", "COUNT", "COUNT_BIG", "GROUPING", "MAX", "MIN", "STDEV", "STDEVP", "STRING_AGG", "SUM",
+        "VAR", "VARP"};
+    if (expr.kind != ExprKind::Function || expr.name.parts.size() != 1)
+        return false;
+    const std::string upper = Upper(expr.name.object());
+    return std::find(kAggregates.begin(), kAggregates.end(), upper) != kAggregates.end();
+}
+
+// The columns an expression reads outside aggregates and subqueries, in order.
+std::vector<const Expr*> BareColumns(const Expr& root)
+{
+    std::vector<const Expr*> columns;
+    std::vector<const Expr*> pending{&root};
+    while (!pending.empty()) {
+        const Expr* expr = pending.back();
+        pending.pop_back();
+        if (expr->kind == ExprKind::Column)
+            columns.push_back(expr);
+        if (IsAggregate(*expr))
+            continue;
+        for (auto it = expr->args.rbegin(); it != expr->args.rend(); ++it)
+            pending.push_back(it->get());
+    }
+    return columns;
+}
+
+bool HasAggregate(const Expr& root)
+{
+    std::vector<const Expr*> pending{&root};
+    while (!pending.empty()) {
+        const Expr* expr = pending.back();
+        pending.pop_back();
+        if (IsAggregate(*expr))
+            return true;
+        for (const auto& arg : expr->args)
+            pending.push_back(arg.get());
+    }
+    return false;
+}
+
+// SQLite takes any row's value for a column outside GROUP BY and the aggregates; the server
+// refuses it (8120 in the select list, 8121 in HAVING, 8127 in ORDER BY).
+void CheckGrouping(const Select& select)
+{
+    for (const SelectCore& core : select.cores) {
+        bool aggregated = !core.groupBy.empty() || (core.having && HasAggregate(*core.having));
+        for (const SelectItem& item : core.items)
+            aggregated = aggregated || (item.expr->kind != ExprKind::Star && HasAggregate(*item.expr));
+        if (!aggregated)
+            continue;
+        // grouped by something other than columns: left to what SQLite makes of it
+        std::vector<std::string> grouped;
+        bool columnsOnly = true;
+        for (const auto& g : core.groupBy) {
+            columnsOnly = columnsOnly && g->kind == ExprKind::Column;
+            if (g->kind == ExprKind::Column)
+                grouped.push_back(g->name.object());
+        }
+        if (!columnsOnly)
+            continue;
+        const auto isGrouped = [&](const Expr& column) {
+            return std::any_of(grouped.begin(), grouped.end(),
+                               [&](const std::string& name) { return server::NamesEqual(name, column.name.object()); });
+        };
+        const auto named = [&](const Expr& column) {
+            if (column.name.parts.size() > 1 || core.from.size() != 1 || core.from.front()->kind != TableFactor::Kind::Table)
+                return column.name.text();
+            return core.from.front()->name.text() + "." + column.name.object();
+        };
+        const auto check = [&](const Expr& expr, const char* clause, long number, const std::vector<std::string>& aliases) {
+            for (const Expr* column : BareColumns(expr)) {
+                if (isGrouped(*column))
+                    continue;
+                if (column->name.parts.size() == 1 &&
+                    std::any_of(aliases.begin(), aliases.end(),
+                                [&](const std::string& alias) { return server::NamesEqual(alias, column->name.object()); }))
+                    continue;
+                throw engine::EngineError("Column '" + MessageText(named(*column), 512) + "' is invalid in the " + clause +
+                                              " because it is not contained in either an aggregate function or the "
+                                              "GROUP BY clause.",
+                                          "42000", number);
+            }
+        };
+        std::vector<std::string> aliases;
+        for (const SelectItem& item : core.items) {
+            if (item.expr->kind == ExprKind::Star)
+                return;     // the columns a star stands for are not known here
+            if (item.hasAlias)
+                aliases.push_back(item.alias);
+        }
+        for (const SelectItem& item : core.items)
+            check(*item.expr, "select list", 8120, {});
+        if (core.having)
+            check(*core.having, "HAVING clause", 8121, {});
+        if (select.cores.size() == 1)
+            for (const OrderItem& order : select.orderBy)
+                check(*order.expr, "ORDER BY clause", 8127, aliases);
+    }
+}
+
+}  // namespace
+
 std::string SqliteTranslator::SelectSqlWithout(const Select& select, const SelectOptions& options)
 {
+    CheckGrouping(select);
     if (!select.orderBy.empty() && !options.rowidFilter)
         CheckOrderBy(select);
     if (select.cores.size() == 1) {
