@@ -1525,8 +1525,9 @@ std::vector<std::optional<DataType>> SqliteTranslator::ResultTypes(const Select&
 
 namespace {
 
-// What SQLite would refuse in its own words: an ORDER BY position past the select list, and in a
-// UNION, INTERSECT or EXCEPT a term that is not one of its columns.
+// What SQLite would refuse in its own words or take in silence: an ORDER BY position past the
+// select list, and with DISTINCT or in a UNION, INTERSECT or EXCEPT a term that is not one of
+// its columns.
 void CheckOrderBy(const Select& select)
 {
     const SelectCore& first = select.cores.front();
@@ -1543,16 +1544,20 @@ void CheckOrderBy(const Select& select)
                                           "42000", 108);
             continue;
         }
-        if (select.cores.size() == 1)
+        const bool distinct = select.cores.size() == 1 && first.distinct;
+        // a term other than a column is left to SQLite, which matches it against the result
+        if ((select.cores.size() == 1 && !distinct) || term.kind != ExprKind::Column)
             continue;
         bool listed = false;
         for (const SelectItem& item : first.items) {
             const std::string& output = item.hasAlias ? item.alias
                                         : item.expr->kind == ExprKind::Column ? item.expr->name.object()
                                                                               : std::string();
-            listed = listed || (term.kind == ExprKind::Column && !output.empty() &&
-                                server::NamesEqual(output, term.name.object()));
+            listed = listed || (!output.empty() && server::NamesEqual(output, term.name.object()));
         }
+        if (!listed && distinct)
+            throw engine::EngineError("ORDER BY items must appear in the select list if SELECT DISTINCT is specified.",
+                                      "42000", 145);
         if (!listed)
             throw engine::EngineError("ORDER BY items must appear in the select list if the statement contains a "
                                       "UNION, INTERSECT or EXCEPT operator.",
