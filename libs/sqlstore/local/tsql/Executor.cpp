@@ -676,7 +676,13 @@ void Executor::SetOption(const SetOptionStmt& stmt)
                                           2741);
             options.dateFormat = format;
         } else if (option == "LANGUAGE") {
+            // another language names months and days in its words and reads dates in its order
+            if (!apputil::EqualsNoCase(stmt.value, "us_english") && !apputil::EqualsNoCase(stmt.value, "english"))
+                throw NotSupported("SET LANGUAGE " + MessageText(stmt.value, 128));
             options.language = stmt.value;
+        } else if (option == "DATEFIRST") {
+            if (stmt.value != "7")
+                throw NotSupported("SET DATEFIRST " + MessageText(stmt.value, 32));
         } else if (option == "IDENTITY_INSERT") {
             const std::string table = ExistingTable(stmt.table);
             if (on)
@@ -694,8 +700,17 @@ void Executor::SetOption(const SetOptionStmt& stmt)
             if (on)
                 throw engine::EngineError("SET " + option + " ON is not supported by the local engine.");
         }
-        // The rest (ANSI_PADDING, ANSI_WARNINGS, ARITHABORT, ...) change nothing here: the engine
-        // behaves as under the options the ODBC drivers set at connect.
+        // options that change results away from what the ODBC drivers set at connect
+        static constexpr std::array<std::pair<std::string_view, bool>, 7> kFixed = {
+            std::pair{"ANSI_WARNINGS", false},          std::pair{"CONCAT_NULL_YIELDS_NULL", false},
+            std::pair{"NUMERIC_ROUNDABORT", true},      std::pair{"ANSI_NULL_DFLT_ON", false},
+            std::pair{"ANSI_NULL_DFLT_OFF", true},      std::pair{"CURSOR_CLOSE_ON_COMMIT", true},
+            std::pair{"ANSI_DEFAULTS", true}};
+        for (const auto& [name, refused] : kFixed)
+            if (option == name && (on == refused || name == "ANSI_DEFAULTS"))
+                throw NotSupported("SET " + option + (on ? " ON" : " OFF"));
+        // The rest (ANSI_PADDING, ARITHABORT, ...) change nothing here that a result shows: the
+        // engine behaves as under the options the ODBC drivers set at connect.
     }
 }
 
