@@ -576,9 +576,40 @@ std::string SqliteTranslator::Comparison(const std::string& op, const Expr& left
         const std::string b = Expression(right);
         return "(" + a + " " + sqliteOp + " " + b + ")";
     }
+    if (const auto meet = ComparedType({&left, &right})) {
+        const std::string a = ComparedOperand(left, *meet);
+        const std::string b = ComparedOperand(right, *meet);
+        return "(" + a + " " + sqliteOp + " " + b + ")";
+    }
     const std::string a = Operand(left, right);
     const std::string b = Expression(right);
     return "(" + a + " " + sqliteOp + " " + b + ")";
+}
+
+std::optional<DataType> SqliteTranslator::ComparedType(const std::vector<const Expr*>& operands)
+{
+    std::vector<std::optional<DataType>> types;
+    std::optional<DataType> meet;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        types.push_back(ExpressionType(*operands[i], *this, false));
+        meet = i == 0 ? types.back() : CommonType(meet, types.back());
+    }
+    if (!meet)
+        return std::nullopt;
+    // text beside text keeps its collation; only another family or date type is converted
+    for (const auto& type : types)
+        if (type && ConvertsTo(*type, *meet) && !(IsTextType(*type) && IsTextType(*meet)))
+            return SettledType(meet);
+    return std::nullopt;
+}
+
+std::string SqliteTranslator::ComparedOperand(const Expr& operand, const DataType& meet)
+{
+    std::string sql = Expression(operand);
+    const auto own = ExpressionType(operand, *this, false);
+    if (own && ConvertsTo(*own, meet))
+        return ConvertSql(meet, operand, sql, nullptr);
+    return sql;
 }
 
 std::string SqliteTranslator::Operand(const Expr& operand, const Expr& other)
@@ -1002,6 +1033,15 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         std::vector<const Expr*> items;
         for (std::size_t i = 1; i < expr.args.size(); ++i)
             items.push_back(expr.args[i].get());
+        std::vector<const Expr*> all{expr.args[0].get()};
+        all.insert(all.end(), items.begin(), items.end());
+        if (!ExplicitAmong(all, "equal to"))
+            if (const auto meet = ComparedType(all)) {
+                std::string sql = "(" + ComparedOperand(*expr.args[0], *meet) + (expr.negated ? " NOT IN (" : " IN (");
+                for (std::size_t i = 0; i < items.size(); ++i)
+                    sql += (i ? ", " : "") + ComparedOperand(*items[i], *meet);
+                return sql + "))";
+            }
         std::string sql = "(" + LeadOperand(*expr.args[0], items, "equal to") + (expr.negated ? " NOT IN (" : " IN (");
         for (std::size_t i = 1; i < expr.args.size(); ++i) {
             if (i > 1)
@@ -1016,6 +1056,14 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         return sql + "))";
     }
     case ExprKind::Between: {
+        const std::vector<const Expr*> all{expr.args[0].get(), expr.args[1].get(), expr.args[2].get()};
+        if (!ExplicitAmong(all, "greater than or equal to"))
+            if (const auto meet = ComparedType(all)) {
+                std::string sql = "(" + ComparedOperand(*expr.args[0], *meet) + (expr.negated ? " NOT BETWEEN " : " BETWEEN ");
+                sql += ComparedOperand(*expr.args[1], *meet);
+                sql += " AND ";
+                return sql + ComparedOperand(*expr.args[2], *meet) + ")";
+            }
         std::string sql = "(" + LeadOperand(*expr.args[0], {expr.args[1].get(), expr.args[2].get()}, "greater than or equal to") +
                           (expr.negated ? " NOT BETWEEN " : " BETWEEN ");
         sql += Expression(*expr.args[1]);

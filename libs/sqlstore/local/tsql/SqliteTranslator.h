@@ -133,6 +133,11 @@ private:
     // CAST / CONVERT of the translated value to type, with its style when one is given.
     std::string ConvertSql(const DataType& type, const Expr& value, const std::string& valueSql,
                            const std::string* styleSql);
+    // The type compared operands meet in when the server converts one of them to it (text beside
+    // a number or a date, one date type beside another); nullopt when none is converted.
+    std::optional<DataType> ComparedType(const std::vector<const Expr*>& operands);
+    // The operand as a value of that type where it is not one already.
+    std::string ComparedOperand(const Expr& operand, const DataType& meet);
     // The expression as a value of type, converted where the server would convert it.
     // converted: set when it was.
     std::string ExpressionAs(const Expr& expr, const std::optional<DataType>& type, bool* converted = nullptr);
