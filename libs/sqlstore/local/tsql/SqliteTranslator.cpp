@@ -586,6 +586,22 @@ std::string SqliteTranslator::Comparison(const std::string& op, const Expr& left
     return "(" + a + " " + sqliteOp + " " + b + ")";
 }
 
+std::string SqliteTranslator::LikeText(const Expr& operand)
+{
+    // LIKE matches text: a number or a date is matched in the text CAST gives it
+    std::string sql = Expression(operand);
+    const auto own = ExpressionType(operand, *this, false);
+    if (!own)
+        return sql;
+    const TypeFamily family = FamilyOf(Lower(own->name));
+    const bool number = family == TypeFamily::Integer || family == TypeFamily::Bit || family == TypeFamily::Exact ||
+                        family == TypeFamily::Approximate;
+    const DataType text{"varchar", 4000, std::nullopt};
+    if ((!number && family != TypeFamily::DateTime) || !ConvertsTo(*own, text))
+        return sql;
+    return ConvertSql(text, operand, sql, nullptr);
+}
+
 std::optional<DataType> SqliteTranslator::ComparedType(const std::vector<const Expr*>& operands)
 {
     std::vector<std::optional<DataType>> types;
@@ -1082,8 +1098,8 @@ std::string SqliteTranslator::Expression(const Expr& expr)
             return sql + "))";
         }
         // LIKE keeps trailing blanks significant; without a COLLATE clause it ignores case
-        std::string sql = "(" + Expression(*expr.args[0]) + (expr.negated ? " NOT LIKE " : " LIKE ");
-        sql += Expression(*expr.args[1]);
+        std::string sql = "(" + LikeText(*expr.args[0]) + (expr.negated ? " NOT LIKE " : " LIKE ");
+        sql += LikeText(*expr.args[1]);
         if (expr.args.size() > 2)
             sql += " ESCAPE " + Expression(*expr.args[2]);
         return sql + ")";
@@ -1110,18 +1126,25 @@ std::string SqliteTranslator::Expression(const Expr& expr)
     case ExprKind::Case: {
         std::string sql = "CASE";
         std::size_t i = 0;
+        // CASE x WHEN a: x compared with each a, converted as a comparison converts
+        std::optional<DataType> compared;
         if (expr.hasOperand) {
             std::vector<const Expr*> whens;
             for (std::size_t k = 1; k + 1 < expr.args.size() + (expr.hasElse ? 0 : 1); k += 2)
                 whens.push_back(expr.args[k].get());
-            sql += " " + LeadOperand(*expr.args[0], whens, "equal to");
+            std::vector<const Expr*> all{expr.args[0].get()};
+            all.insert(all.end(), whens.begin(), whens.end());
+            if (!ExplicitAmong(all, "equal to"))
+                compared = ComparedType(all);
+            sql += " " + (compared ? ComparedOperand(*expr.args[0], *compared)
+                                   : LeadOperand(*expr.args[0], whens, "equal to"));
             ++i;
         }
         const std::size_t end = expr.args.size() - (expr.hasElse ? 1 : 0);
         // every branch gives a value of the whole expression's type
         const auto type = ExpressionType(expr, *this, false);
         for (; i + 1 < end + 1 && i < end; i += 2) {
-            sql += " WHEN " + Expression(*expr.args[i]);
+            sql += " WHEN " + (compared ? ComparedOperand(*expr.args[i], *compared) : Expression(*expr.args[i]));
             sql += " THEN " + ExpressionAs(*expr.args[i + 1], type);
         }
         if (expr.hasElse)

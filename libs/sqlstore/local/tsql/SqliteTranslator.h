@@ -138,6 +138,8 @@ private:
     std::optional<DataType> ComparedType(const std::vector<const Expr*>& operands);
     // The operand as a value of that type where it is not one already.
     std::string ComparedOperand(const Expr& operand, const DataType& meet);
+    // An operand of LIKE: a value other than text as the text CAST makes of it.
+    std::string LikeText(const Expr& operand);
     // The expression as a value of type, converted where the server would convert it.
     // converted: set when it was.
     std::string ExpressionAs(const Expr& expr, const std::optional<DataType>& type, bool* converted = nullptr);
