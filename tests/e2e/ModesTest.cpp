@@ -29,6 +29,9 @@ public:
     }
     // Answers the build-script dialog on the terminal: password, build, hosting, OK.
     static void FillBuildScriptDialog(Terminal& terminal) {
+        // the form shows "Password: []" first; typed before the prompt itself, the password
+        // would be echoed while the terminal still echoes
+        ASSERT_TRUE(terminal.WaitFor("Password: []")) << terminal.Output();
         ASSERT_TRUE(terminal.WaitFor("Password: ")) << terminal.Output();
         terminal.Type(std::string(kGenerationPassword) + "\r");
         ASSERT_TRUE(terminal.WaitFor("Build to upgrade from: ")) << terminal.Output();
