@@ -320,17 +320,21 @@ void FillTypes(Session& session, const std::string& table)
                 Int(1), Int(0), Int(0), Int(0), Int(0), Int(0)});
 }
 
+// The column's id in sys.columns, or 0.
+std::int64_t ColumnIdIn(const std::vector<Column>& columns, const std::string& name)
+{
+    for (const auto& column : columns)
+        if (server::NamesEqual(column.info.name, name))
+            return column.columnId;
+    return 0;
+}
+
 void FillConstraints(Session& session, const std::string& table, const std::string& type)
 {
     auto& db = session.Sqlite();
     for (const auto& t : CatalogTables(session)) {
         const std::vector<Column> columns = ColumnsOf(session, t.name);
-        const auto columnId = [&](const std::string& name) -> std::int64_t {
-            for (const auto& column : columns)
-                if (server::NamesEqual(column.info.name, name))
-                    return column.columnId;
-            return 0;
-        };
+        const auto columnId = [&](const std::string& name) { return ColumnIdIn(columns, name); };
         const std::int64_t schema = SchemaId(session, t.schema);
         // "K": the keys, PRIMARY KEY and UNIQUE alike
         const bool keys = type == "K";
@@ -366,11 +370,9 @@ void FillConstraints(Session& session, const std::string& table, const std::stri
 
 void FillForeignKeyColumns(Session& session, const std::string& table)
 {
-    const auto columnId = [](const std::vector<Column>& columns, const std::string& name) -> SqlValue {
-        for (const auto& column : columns)
-            if (server::NamesEqual(column.info.name, name))
-                return Int(column.columnId);
-        return Null();
+    const auto columnId = [](const std::vector<Column>& columns, const std::string& name) {
+        const std::int64_t id = ColumnIdIn(columns, name);
+        return id ? Int(id) : Null();
     };
     for (const auto& t : CatalogTables(session)) {
         const std::vector<Column> columns = ColumnsOf(session, t.name);

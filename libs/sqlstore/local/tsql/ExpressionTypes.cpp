@@ -402,13 +402,9 @@ bool ConvertsTo(const DataType& from, const DataType& to)
 {
     if (from.name == kNullType || to.name == kNullType)
         return false;
-    const auto isNumber = [](TypeFamily family) {
-        return family == TypeFamily::Integer || family == TypeFamily::Bit || family == TypeFamily::Exact ||
-               family == TypeFamily::Approximate;
-    };
     const TypeFamily source = FamilyOf(Lower(from.name));
     const TypeFamily target = FamilyOf(Lower(to.name));
-    if (isNumber(source) && isNumber(target))
+    if (IsNumericFamily(source) && IsNumericFamily(target))
         return false;
     if (source == TypeFamily::DateTime && target == TypeFamily::DateTime)
         return Lower(from.name) != Lower(to.name) || from.length != to.length || from.scale != to.scale;

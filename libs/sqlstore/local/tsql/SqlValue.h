@@ -44,6 +44,12 @@ void ResultSqlValue(sqlite3_context* context, const SqlValue& value);
 // T-SQL's type names: whether known, and the family a name belongs to.
 enum class TypeFamily { Integer, Bit, Exact, Approximate, FixedText, VarText, LongText, DateTime, Guid, Binary, Unknown };
 TypeFamily FamilyOf(std::string_view typeName);
+// Integers, bit, exact and approximate numbers.
+inline bool IsNumericFamily(TypeFamily family)
+{
+    return family == TypeFamily::Integer || family == TypeFamily::Bit || family == TypeFamily::Exact ||
+           family == TypeFamily::Approximate;
+}
 // Throws engine::EngineError "Cannot find data type X." for an unknown name, and 131 for a
 // length beyond the type's (column: the column it is declared for, named in that message).
 void CheckDataType(const DataType& type, const std::string& column = {});

@@ -577,8 +577,8 @@ std::string SqliteTranslator::Comparison(const std::string& op, const Expr& left
         return "(" + a + " " + sqliteOp + " " + b + ")";
     }
     if (const auto meet = ComparedType({&left, &right})) {
-        const std::string a = ComparedOperand(left, *meet);
-        const std::string b = ComparedOperand(right, *meet);
+        const std::string a = ExpressionAs(left, meet);
+        const std::string b = ExpressionAs(right, meet);
         return "(" + a + " " + sqliteOp + " " + b + ")";
     }
     const std::string a = Operand(left, right);
@@ -594,10 +594,8 @@ std::string SqliteTranslator::LikeText(const Expr& operand)
     if (!own)
         return sql;
     const TypeFamily family = FamilyOf(Lower(own->name));
-    const bool number = family == TypeFamily::Integer || family == TypeFamily::Bit || family == TypeFamily::Exact ||
-                        family == TypeFamily::Approximate;
     const DataType text{"varchar", 4000, std::nullopt};
-    if ((!number && family != TypeFamily::DateTime) || !ConvertsTo(*own, text))
+    if ((!IsNumericFamily(family) && family != TypeFamily::DateTime) || !ConvertsTo(*own, text))
         return sql;
     return ConvertSql(text, operand, sql, nullptr);
 }
@@ -617,15 +615,6 @@ std::optional<DataType> SqliteTranslator::ComparedType(const std::vector<const E
         if (type && ConvertsTo(*type, *meet) && !(IsTextType(*type) && IsTextType(*meet)))
             return SettledType(meet);
     return std::nullopt;
-}
-
-std::string SqliteTranslator::ComparedOperand(const Expr& operand, const DataType& meet)
-{
-    std::string sql = Expression(operand);
-    const auto own = ExpressionType(operand, *this, false);
-    if (own && ConvertsTo(*own, meet))
-        return ConvertSql(meet, operand, sql, nullptr);
-    return sql;
 }
 
 std::string SqliteTranslator::Operand(const Expr& operand, const Expr& other)
@@ -1053,9 +1042,9 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         all.insert(all.end(), items.begin(), items.end());
         if (!ExplicitAmong(all, "equal to"))
             if (const auto meet = ComparedType(all)) {
-                std::string sql = "(" + ComparedOperand(*expr.args[0], *meet) + (expr.negated ? " NOT IN (" : " IN (");
+                std::string sql = "(" + ExpressionAs(*expr.args[0], meet) + (expr.negated ? " NOT IN (" : " IN (");
                 for (std::size_t i = 0; i < items.size(); ++i)
-                    sql += (i ? ", " : "") + ComparedOperand(*items[i], *meet);
+                    sql += (i ? ", " : "") + ExpressionAs(*items[i], meet);
                 return sql + "))";
             }
         std::string sql = "(" + LeadOperand(*expr.args[0], items, "equal to") + (expr.negated ? " NOT IN (" : " IN (");
@@ -1075,10 +1064,10 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         const std::vector<const Expr*> all{expr.args[0].get(), expr.args[1].get(), expr.args[2].get()};
         if (!ExplicitAmong(all, "greater than or equal to"))
             if (const auto meet = ComparedType(all)) {
-                std::string sql = "(" + ComparedOperand(*expr.args[0], *meet) + (expr.negated ? " NOT BETWEEN " : " BETWEEN ");
-                sql += ComparedOperand(*expr.args[1], *meet);
+                std::string sql = "(" + ExpressionAs(*expr.args[0], meet) + (expr.negated ? " NOT BETWEEN " : " BETWEEN ");
+                sql += ExpressionAs(*expr.args[1], meet);
                 sql += " AND ";
-                return sql + ComparedOperand(*expr.args[2], *meet) + ")";
+                return sql + ExpressionAs(*expr.args[2], meet) + ")";
             }
         std::string sql = "(" + LeadOperand(*expr.args[0], {expr.args[1].get(), expr.args[2].get()}, "greater than or equal to") +
                           (expr.negated ? " NOT BETWEEN " : " BETWEEN ");
@@ -1136,7 +1125,7 @@ std::string SqliteTranslator::Expression(const Expr& expr)
             all.insert(all.end(), whens.begin(), whens.end());
             if (!ExplicitAmong(all, "equal to"))
                 compared = ComparedType(all);
-            sql += " " + (compared ? ComparedOperand(*expr.args[0], *compared)
+            sql += " " + (compared ? ExpressionAs(*expr.args[0], compared)
                                    : LeadOperand(*expr.args[0], whens, "equal to"));
             ++i;
         }
@@ -1144,7 +1133,7 @@ std::string SqliteTranslator::Expression(const Expr& expr)
         // every branch gives a value of the whole expression's type
         const auto type = ExpressionType(expr, *this, false);
         for (; i + 1 < end + 1 && i < end; i += 2) {
-            sql += " WHEN " + (compared ? ComparedOperand(*expr.args[i], *compared) : Expression(*expr.args[i]));
+            sql += " WHEN " + (compared ? ExpressionAs(*expr.args[i], compared) : Expression(*expr.args[i]));
             sql += " THEN " + ExpressionAs(*expr.args[i + 1], type);
         }
         if (expr.hasElse)
@@ -1162,8 +1151,7 @@ std::string SqliteTranslator::ConvertSql(const DataType& type, const Expr& value
 {
     std::string number = valueSql;
     const TypeFamily target = FamilyOf(Lower(type.name));
-    if (target == TypeFamily::Integer || target == TypeFamily::Bit || target == TypeFamily::Exact ||
-        target == TypeFamily::Approximate)
+    if (IsNumericFamily(target))
         if (const auto source = TypeOf(value); source && FamilyOf(Lower(source->name)) == TypeFamily::DateTime) {
             const std::string name = Lower(source->name);
             // datetime and smalldatetime are numbers of days to the server; the newer types are not
@@ -1635,10 +1623,6 @@ void CheckOrderBy(const Select& select)
                                       "42000", 104);
     }
 }
-
-}  // namespace
-
-namespace {
 
 bool IsAggregate(const Expr& expr)
 {

@@ -134,10 +134,9 @@ private:
     std::string ConvertSql(const DataType& type, const Expr& value, const std::string& valueSql,
                            const std::string* styleSql);
     // The type compared operands meet in when the server converts one of them to it (text beside
-    // a number or a date, one date type beside another); nullopt when none is converted.
+    // a number or a date, one date type beside another; ExpressionAs converts them); nullopt when
+    // none is converted.
     std::optional<DataType> ComparedType(const std::vector<const Expr*>& operands);
-    // The operand as a value of that type where it is not one already.
-    std::string ComparedOperand(const Expr& operand, const DataType& meet);
     // An operand of LIKE: a value other than text as the text CAST makes of it.
     std::string LikeText(const Expr& operand);
     // The expression as a value of type, converted where the server would convert it.
