@@ -1,5 +1,6 @@
 #include "app/CDatabaseUpgraderApp.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "app/BuildScript.h"
 #include "app/CGenerateBuildScriptDlg.h"
 #include "app/CommandLineHelp.h"
+#include "app/CommandLineValues.h"
 #include "connect/DataSourceName.h"
 #include "interfaces/prodinfo/prodinfo.h"
 #include "interfaces/sqlstore/sqlstore.h"
@@ -19,9 +21,11 @@
 #include "platform/com/ComError.h"
 #include "platform/com/ComInit.h"
 #include "platform/ui/FrontEnd.h"
+#include "platform/ui/PrintableText.h"
 #include "platform/ui/console/ConsoleFrontEnd.h"
 #include "platform/win32/Path.h"
 #include "run/CDatabaseUpgraderDlg.h"
+#include "run/PasswordMask.h"
 
 namespace {
 
@@ -29,6 +33,21 @@ constexpr const char* kManifestFileName = "DatabaseUpgrades.xml";
 constexpr const char* kProgramVersion = "24.0";
 constexpr const char* kWhatsNew = "UPDATE [USER] SET bViewWhatsNew=1";
 constexpr UINT kTooOldStringId = 102;
+
+constexpr const char* kNobodyToLogIn =
+    "No administrator login could connect, and nobody is here to type one: nothing was upgraded.";
+constexpr const char* kNobodyToGenerate =
+    "Nobody is here to type the generation password: no script was generated.";
+constexpr const char* kNobodyToUpgrade =
+    "Nobody is here to press Upgrade: nothing was upgraded. Give the key Autorun to upgrade without a person.";
+constexpr const char* kStoppedPartWay =
+    "The upgrade was stopped part-way, after %d of its %d statements. The database must be restored from its "
+    "backup before it can be upgraded again.";
+constexpr const char* kStoppedBeforeFirstStatement =
+    "The upgrade was stopped before its first statement: nothing was changed.";
+constexpr const char* kWhatsNewFailed =
+    "The database was upgraded and stamped, but the What's New flag of its users could not be set.\n\n"
+    "Statement: %s\n\nError: %s";
 
 // The data-file directory and the manifest's name, joined as this system's paths are.
 CString DefaultManifestPath() {
@@ -71,7 +90,13 @@ bool CDatabaseUpgraderApp::RunReportingErrors(const std::function<void()>& step)
         AfxMessageBox("The Database Upgrader met an unexpected error; nothing more was done.", MB_OK | MB_ICONERROR);
     }
     m_bErrorReported = true;
+    if (!m_eOutcome) SetOutcome(RunOutcome::Error);
     return false;
+}
+
+void CDatabaseUpgraderApp::SetOutcome(RunOutcome outcome, std::string detail) {
+    m_eOutcome = outcome;
+    m_strOutcomeDetail = std::move(detail);
 }
 
 BOOL CDatabaseUpgraderApp::InitInstance() {
@@ -105,6 +130,8 @@ BOOL CDatabaseUpgraderApp::InitInstance() {
 
     // A malformed or refused configuration is reported like every later error.
     bool configured = RunReportingErrors([&] {
+        CheckTextKeyValue("VersionString", m_strVersionString);
+        CheckTextKeyValue("UserName", m_strUserName);
         apputil::CDataSourceXML& config = apputil::CDataSourceXML::Instance(strDataSource);
         m_strDatabaseName = config.GetDatabase();
         CheckDataSourceAgreement(config);
@@ -115,13 +142,23 @@ BOOL CDatabaseUpgraderApp::InitInstance() {
     m_bGenerateScript = cmdInfo.DoesKeyExist("GenerateScript") == 1;
     CString strBuild;
     ReadCommandLineValue(cmdInfo, "Build", strBuild);
-    m_nBuild = Atoi32(strBuild);
+    // Build-script generation ignores the key: only an upgrade refuses a wrong one.
+    if (!m_bGenerateScript && !RunReportingErrors([&] { m_nBuild = ParseTargetBuild(strBuild); })) return FALSE;
 
     int nFromBuild = 0;
     if (m_bGenerateScript) {
         m_strUpgradePath = DefaultManifestPath();
         CGenerateBuildScriptDlg dialog(nullptr);
-        if (dialog.DoModal() != IDOK) return FALSE;
+        if (dialog.DoModal() != IDOK) {
+            if (dialog.WasAnsweredByNobody()) {
+                AfxMessageBox(kNobodyToGenerate, MB_OK | MB_ICONERROR);
+                m_bErrorReported = true;
+                SetOutcome(RunOutcome::Stopped, "nobody answered the build-script dialog; no script was generated");
+            } else {
+                SetOutcome(RunOutcome::Stopped, "the build-script dialog was cancelled; no script was generated");
+            }
+            return FALSE;
+        }
         m_nBuild = BuildNumber::GetBuildNumber();
         nFromBuild = dialog.GetFromBuild();
         m_bScriptForHosting = dialog.GetScriptForHosting();
@@ -138,7 +175,16 @@ void CDatabaseUpgraderApp::RunUpgradeRoad(int nFromBuild) {
     apputil::CConnectionDetails details;
     // The database the macros name, checked before any connection is made.
     CheckPlaceholderValue(MakeConnectionDetails("", "").GetDatabase(), "Database");
-    if (!GetAdminConnectionDetails(details)) return;
+    if (!GetAdminConnectionDetails(details)) {
+        if (m_bLoginAnsweredByNobody) {
+            AfxMessageBox(kNobodyToLogIn, MB_OK | MB_ICONERROR);
+            m_bErrorReported = true;
+            SetOutcome(RunOutcome::NoLogin, "nobody was here to type a login");
+        } else {
+            SetOutcome(RunOutcome::NoLogin, "the login dialog was cancelled");
+        }
+        return;
+    }
 
     UINT dbBuild = 0;
     CString dbVersion;
@@ -147,11 +193,13 @@ void CDatabaseUpgraderApp::RunUpgradeRoad(int nFromBuild) {
         dbBuild = database.GetBuild();
         if (m_bGenerateScript) dbBuild = static_cast<UINT>(nFromBuild);
         dbVersion = database.GetVersion();
+        if (!m_bGenerateScript) CheckStampedTextsFit(database);
         database.Close();
     }
 
     if (PreviousUpgradeFailed(details)) {
         m_bErrorReported = true;
+        SetOutcome(RunOutcome::RefusedPreviousFailure, "restore the database from its backup");
         return;
     }
 
@@ -165,8 +213,11 @@ void CDatabaseUpgraderApp::RunUpgradeRoad(int nFromBuild) {
         CString strMessage;
         strMessage.Format(strFormat, earliestVersion, dbBuild, earliestBuild);
         AfxMessageBox(strMessage, MB_OK);
+        SetOutcome(RunOutcome::TooOld, "build " + std::to_string(dbBuild) + "; the manifest upgrades from build " +
+                                           std::to_string(earliestBuild));
         return;
     }
+    CheckTargetBuildCoversPlan();
     CheckEngineVersion(statements, details);
 
     CDatabaseUpgraderDlg dialog(&statements, details, nullptr);
@@ -175,33 +226,150 @@ void CDatabaseUpgraderApp::RunUpgradeRoad(int nFromBuild) {
         return;
     }
 
+    dialog.SetPlanBuild(dbBuild);
     m_pMainWnd = &dialog;
     dialog.DoModal();
     m_pMainWnd = nullptr;
-    if (m_bUpgradeSucceeded)
+    if (m_bUpgradeSucceeded) {
         StampDatabase(details, dbBuild, dbVersion, dialog.GetUnfinishedEntryID());
-    else
+    } else {
+        ReportRunEnding(dialog);
         RecordFailure(details, dialog);
+    }
+}
+
+void CDatabaseUpgraderApp::CheckStampedTextsFit(DB::Database& database) {
+    struct Column {
+        const char* key;
+        const CString* value;
+        const char* table;
+        const char* column;
+    };
+    const Column columns[] = {
+        {"VersionString", &m_strVersionString, "Version", "Version"},
+        {"VersionString", &m_strVersionString, "UpgradeLog", "strVersion"},
+        {"UserName", &m_strUserName, "UpgradeLog", "strUserName"},
+    };
+    for (const Column& c : columns) {
+        const long length = CountColumnCharacters(*c.value);
+        if (length == 0) continue;
+        const long room = database.GetColumnTextLength(c.table, c.column);
+        if (room < 0 || length <= room) continue;
+        CString message;
+        message.Format("The value of the key %s is %ld characters long, and this database's column %s.%s holds at "
+                       "most %ld: give a shorter one. Nothing was changed.",
+                       c.key, length, c.table, c.column, room);
+        throw new CTextException(message);
+    }
+}
+
+// A target below a step that runs would stamp a build under that step, and the next run
+// would run the step again.
+void CDatabaseUpgraderApp::CheckTargetBuildCoversPlan() const {
+    const UINT target = static_cast<UINT>(m_nBuild);
+    if (m_nHighestSelectedBuild == 0 || target >= m_nHighestSelectedBuild) return;
+    CString message;
+    message.Format("The target build %u is below build %u, a step of the manifest that this upgrade would run: "
+                   "give a target build of at least %u%s. Nothing was changed.",
+                   target, m_nHighestSelectedBuild, m_nHighestSelectedBuild,
+                   m_bGenerateScript ? "" : " (the key Build), or leave the key out");
+    throw new CTextException(message);
+}
+
+// What the person (or an installer's log) is told when the dialog closed without a complete run.
+void CDatabaseUpgraderApp::ReportRunEnding(const CDatabaseUpgraderDlg& dialog) {
+    using Ending = CDatabaseUpgraderDlg::RunEnding;
+    const int total = dialog.GetStatementCount();
+    const std::string counted = std::to_string(dialog.GetStatementsRun()) + " of " + std::to_string(total);
+    switch (dialog.GetRunEnding()) {
+        case Ending::NotRun:
+            if (dialog.WasAnsweredByNobody()) {
+                AfxMessageBox(kNobodyToUpgrade, MB_OK | MB_ICONERROR);
+                SetOutcome(RunOutcome::Stopped, "nobody pressed Upgrade; nothing was changed");
+            } else {
+                SetOutcome(RunOutcome::Stopped, "cancelled before the upgrade began; nothing was changed");
+            }
+            return;
+        case Ending::Cancelled: {
+            const bool changed = dialog.GetUnfinishedEntryID() != 0;
+            CString message;
+            if (changed) message.Format(kStoppedPartWay, dialog.GetStatementsRun(), total);
+            else message = kStoppedBeforeFirstStatement;
+            // A termination request wants the program to end: nobody is asked to press OK.
+            if (dialog.WasStoppedBySignal()) std::fprintf(stderr, "Database Upgrader: %s\n", message.GetString());
+            else AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+            SetOutcome(RunOutcome::Stopped, changed ? "after statement " + counted + "; restore the database from its backup"
+                                                    : "before the first statement; nothing was changed");
+            return;
+        }
+        case Ending::StatementFailed:
+            SetOutcome(RunOutcome::Failed, "at statement " + std::to_string(dialog.GetStatementsRun() + 1) + " of " +
+                                               std::to_string(total));
+            return;
+        case Ending::PlanOutdated:
+            SetOutcome(RunOutcome::Error, "the database changed after the plan was read; nothing was changed");
+            return;
+        case Ending::SetUpFailed:
+        case Ending::Completed:
+            SetOutcome(RunOutcome::Error);
+            return;
+    }
 }
 
 // The database ends stamped and clean, or still marked by the run's unfinished entry; a
 // stamp that fails makes the run a failed one.
 void CDatabaseUpgraderApp::StampDatabase(const apputil::CConnectionDetails& details, UINT dbBuild,
                                          const CString& dbVersion, long nUnfinishedEntryID) {
+    const bool buildRises = dbBuild < static_cast<UINT>(m_nBuild);
+    bool stamped = false;
     try {
         DB::Database database(details, true);
         if (m_strVersionString.IsEmpty()) m_strVersionString = kProgramVersion;
-        database.StampUpgrade(m_strVersionString, GetLogBuild(), dbBuild < static_cast<UINT>(m_nBuild), m_strUserName,
+        database.StampUpgrade(m_strVersionString, GetLogBuild(), buildRises, m_strUserName,
                               static_cast<UINT>(m_nBuild), nUnfinishedEntryID);
-        if (dbVersion != kProgramVersion) database.Execute(kWhatsNew);
+        stamped = true;
+        // The stamp ends the upgrade: nothing after it may mark the database as failed.
+        if (buildRises)
+            SetOutcome(RunOutcome::Upgraded,
+                       "from build " + std::to_string(dbBuild) + " to " + std::to_string(GetLogBuild()));
+        else
+            SetOutcome(RunOutcome::NothingToDo, "the database was at build " + std::to_string(dbBuild) +
+                                                    " already; it is stamped build " + std::to_string(GetLogBuild()));
+        if (dbVersion != kProgramVersion) SetWhatsNewFlag(database);
         database.Close();
     } catch (const _com_error& e) {
+        if (stamped) return;  // only the closing of the connection failed
         m_bUpgradeSucceeded = false;
+        SetOutcome(RunOutcome::Failed, "at the stamp");
         MarkStampFailure(details, nUnfinishedEntryID, e.Description());
         throw;
     } catch (...) {
+        if (stamped) throw;
         m_bUpgradeSucceeded = false;
+        SetOutcome(RunOutcome::Failed, "at the stamp");
         throw;
+    }
+}
+
+void CDatabaseUpgraderApp::SetWhatsNewFlag(DB::Database& database) noexcept {
+    CString description;
+    try {
+        database.Execute(kWhatsNew);
+        return;
+    } catch (const _com_error& e) {
+        description = e.Description();
+    } catch (const std::exception& e) {
+        description = e.what();
+    } catch (...) {
+        description = "an unexpected error";
+    }
+    try {
+        CString message;
+        message.Format(kWhatsNewFailed, kWhatsNew, PasswordMask::FromDataSource().Apply(description));
+        AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+        m_strOutcomeDetail += "; the What's New flag was not set";
+    } catch (...) {
+        // The database is upgraded and stamped whatever the report could do.
     }
 }
 
@@ -229,9 +397,22 @@ void CDatabaseUpgraderApp::RecordFailure(const apputil::CConnectionDetails& deta
     DB::Database database(details, true);
     if (m_strVersionString.IsEmpty()) m_strVersionString = kProgramVersion;
     long nEntryID = dialog.GetUnfinishedEntryID();
-    if (nEntryID != 0 && database.SetUpgradeLogEntryTexts(nEntryID, errorMessage, failedSQL)) return;
-    // The entry is gone: the failure is recorded all the same.
-    database.AddFailedEntryToUpgradeLog(m_strUserName, m_strVersionString, GetLogBuild(), errorMessage, failedSQL);
+    try {
+        if (nEntryID != 0 && database.SetUpgradeLogEntryTexts(nEntryID, errorMessage, failedSQL)) return;
+        // The entry is gone: the failure is recorded all the same.
+        database.AddFailedEntryToUpgradeLog(m_strUserName, m_strVersionString, GetLogBuild(), errorMessage, failedSQL);
+    } catch (const _com_error& e) {
+        // A full disk may still hold the cause without its statement, which can be long.
+        try {
+            if (nEntryID != 0 && database.SetUpgradeLogEntryTexts(nEntryID, errorMessage, "")) return;
+        } catch (const _com_error&) {
+        }
+        CString message;
+        message.Format("The cause of the failure could not be recorded in UpgradeLog: %s\n\nThe database stays "
+                       "marked as an upgrade that did not finish. The failure was: %s",
+                       PasswordMask::FromDataSource().Apply(e.Description()), errorMessage);
+        AfxMessageBox(message, MB_OK | MB_ICONERROR);
+    }
 }
 
 CString CDatabaseUpgraderApp::GetLogUserName() const { return m_strUserName; }
@@ -253,6 +434,7 @@ void CDatabaseUpgraderApp::GenerateScript(CDatabaseUpgraderDlg& dialog, int nFro
     if (!m_bUpgradeSucceeded) {
         AfxMessageBox("No script was generated: the upgrade could not be assembled.", MB_OK | MB_ICONERROR);
         m_bErrorReported = true;
+        SetOutcome(RunOutcome::Failed, "the upgrade could not be assembled; no script was generated");
         return;
     }
     DeliverScript(AssembleBuildScript(nFromBuild, m_nBuild, m_bScriptForHosting != 0, runnerText, dbVersion));
@@ -265,24 +447,28 @@ void CDatabaseUpgraderApp::DeliverScript(const CString& script) {
         if (WriteScriptFile(m_strScriptFile.str(), script, reason)) {
             message.Format("Script generated and written to '%s'.", m_strScriptFile);
             AfxMessageBox(message, MB_OK);
+            SetOutcome(RunOutcome::ScriptGenerated, "written to " + m_strScriptFile.str());
             return;
         }
         message.Format("The script could not be written to '%s': %s.", m_strScriptFile, reason);
     } else if (IsConsole()) {
         if (WriteScriptToStandardOutput(script, reason)) {
             AfxMessageBox("Script generated and written to standard output.", MB_OK);
+            SetOutcome(RunOutcome::ScriptGenerated, "written to standard output");
             return;
         }
         message.Format("The script could not be written to standard output: %s.", reason);
     } else {
         if (CopyTextToClipboard(script)) {
             AfxMessageBox("Script generated and copied to the clipboard!", MB_OK);
+            SetOutcome(RunOutcome::ScriptGenerated, "copied to the clipboard");
             return;
         }
         message = "The script could not be copied to the clipboard.";
     }
     AfxMessageBox(message, MB_OK | MB_ICONERROR);
     m_bErrorReported = true;
+    SetOutcome(RunOutcome::Error, "the script was not delivered");
 }
 
 void CDatabaseUpgraderApp::ShowAboutBox(CWnd* pParent) {
@@ -293,5 +479,11 @@ void CDatabaseUpgraderApp::ShowAboutBox(CWnd* pParent) {
 int CDatabaseUpgraderApp::ExitInstance() {
     CoUninitialize();
     CWinApp::ExitInstance();
-    return m_bUpgradeSucceeded && !m_bErrorReported ? 0 : 1;
+    const int exitCode = m_bUpgradeSucceeded && !m_bErrorReported ? 0 : 1;
+    // Every run ends with one line that names its outcome, for an installer's log.
+    if (m_eOutcome) {
+        std::fprintf(stderr, "%s\n", dbu::ui::PrintableText(RunOutcomeLine(*m_eOutcome, m_strOutcomeDetail)).c_str());
+        std::fflush(stderr);
+    }
+    return exitCode;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "connect/CConnectBase.h"
 #include "interfaces/apputil/apputil.h"
@@ -9,8 +11,12 @@
 #include "platform/afx/CStringArray.h"
 #include "platform/ui/CWinApp.h"
 #include "run/CUpgradeRunBase.h"
+#include "run/RunOutcome.h"
 
 class CDatabaseUpgraderDlg;
+namespace DB {
+class Database;
+}
 
 // The application object: start-up, the choice of run mode, the upgrade run from the
 // administrator login to the final stamp, build-script generation and security creation.
@@ -42,6 +48,9 @@ public:
     CString m_strScriptFile;
     // An error was reported to the user: the exit code is 1 whatever the run's flag says.
     bool m_bErrorReported = false;
+    // How the run ended, for the console's last line; unset for --help and --version.
+    std::optional<RunOutcome> m_eOutcome;
+    std::string m_strOutcomeDetail;
 
 private:
     // Runs step, reporting every error it raises in a message box; false when one was raised.
@@ -49,8 +58,15 @@ private:
     void RunUpgradeRoad(int nFromBuild);
     void GenerateScript(CDatabaseUpgraderDlg& dialog, int nFromBuild, const CString& dbVersion, UINT nStatements);
     void DeliverScript(const CString& script);
+    void SetOutcome(RunOutcome outcome, std::string detail = std::string());
+    void ReportSecurityCreated(apputil::CDataSourceXML& config);
+    // The key values checked against the database's own columns, before anything runs.
+    void CheckStampedTextsFit(DB::Database& database);
+    void CheckTargetBuildCoversPlan() const;
+    void ReportRunEnding(const CDatabaseUpgraderDlg& dialog);
     void StampDatabase(const apputil::CConnectionDetails& details, UINT dbBuild, const CString& dbVersion,
                        long nUnfinishedEntryID);
+    void SetWhatsNewFlag(DB::Database& database) noexcept;
     void MarkStampFailure(const apputil::CConnectionDetails& details, long nUnfinishedEntryID,
                           const CString& errorMessage) noexcept;
     void RecordFailure(const apputil::CConnectionDetails& details, CDatabaseUpgraderDlg& dialog);

@@ -4,6 +4,7 @@
 
 #include "platform/afx/CommandLineKeys.h"
 #include "platform/afx/NoCase.h"
+#include "platform/ui/PrintableText.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr const char* kUsage =
     "  VersionString   the version text stamped into the database (default \"24.0\")\n"
     "  UserName        the user name written into UpgradeLog\n"
     "  Autorun         start the upgrade as soon as the upgrade dialog opens\n"
-    "  NoGrant         leave out the grants script\n"
+    "  NoGrant         leave out script 136 (the call of the security procedure and the compatibility level)\n"
     "  GenerateScript  write the whole upgrade as one T-SQL script (behind the generation password)\n"
     "  ScriptFile      with GenerateScript: write the script to this file (mode 0600)\n"
     "  CreateSecurity  create the product's security procedure, logins, users and grants\n"
@@ -62,6 +63,8 @@ bool HandleInformationKeys(const apputil::CCommandLineInfoEx& info) {
 void WarnUnknownKeys() {
     for (const std::string& name : dbu::CommandLineKeys::FromProcess().Names()) {
         if (IsKnown(name)) continue;
-        std::fprintf(stderr, "Database Upgrader: the key /%s is not known and is ignored.\n", name.c_str());
+        // A name is the caller's bytes: no escape sequence of it reaches the terminal.
+        std::fprintf(stderr, "Database Upgrader: the key /%s is not known and is ignored.\n",
+                     dbu::ui::PrintableText(name).c_str());
     }
 }

@@ -51,5 +51,21 @@ void CDatabaseUpgraderApp::RunSecurityCreation(const apputil::CCommandLineInfoEx
         database.Execute("USE " + m_strDatabaseName + "\r\n");
         for (const CString& statement : statements) database.Execute(statement);
         database.Execute("Exec Security");
+        ReportSecurityCreated(config);
     });
+}
+
+void CDatabaseUpgraderApp::ReportSecurityCreated(apputil::CDataSourceXML& config) {
+    std::string logins;
+    for (const CString& name : {config.GetStandardUserName(), config.GetAdminUserName(), config.GetDataMiningUserName()}) {
+        if (name.IsEmpty()) continue;
+        if (!logins.empty()) logins += ", ";
+        logins += name.str();
+    }
+    CString message;
+    message.Format("Security was created on the database '%s': the security procedure ran and made the logins of "
+                   "the data source%s%s%s, their database users, roles and grants.",
+                   m_strDatabaseName, logins.empty() ? "" : " (", logins.c_str(), logins.empty() ? "" : ")");
+    AfxMessageBox(message, MB_OK);
+    SetOutcome(RunOutcome::SecurityCreated, "database " + m_strDatabaseName.str() + (logins.empty() ? "" : "; logins " + logins));
 }

@@ -28,5 +28,7 @@ BOOL CConnectBase::GetAdminConnectionDetails(apputil::CConnectionDetails& detail
     if (PassesSysAdminTest(details)) return TRUE;
 
     CDatabaseAdminLoginDlg dialog(details, nullptr);
-    return dialog.DoModal() == IDOK ? TRUE : FALSE;
+    if (dialog.DoModal() == IDOK) return TRUE;
+    m_bLoginAnsweredByNobody = dialog.WasAnsweredByNobody();
+    return FALSE;
 }

@@ -16,6 +16,10 @@ public:
     // dialog was cancelled. Either way details hold the last candidate built.
     BOOL GetAdminConnectionDetails(apputil::CConnectionDetails& details);
 
+    // After a FALSE of GetAdminConnectionDetails: the login dialog was answered Cancel by
+    // the unattended front end, not by a person.
+    bool m_bLoginAnsweredByNobody = false;
+
     // TRUE, after telling the user, when UpgradeLog records a failed run.
     BOOL PreviousUpgradeFailed(apputil::CConnectionDetails details);
 

@@ -17,7 +17,7 @@ constexpr const char* kFailedRunQuery =
     "strErrorMessage IS NOT NULL";
 constexpr const char* kFailedRunMessage =
     "A previous upgrade of the database failed, please restore a backup and try again. If the database upgrade "
-    "continues to fail then please contact support.\r\n\r\nError: %s\r\nSQL: %s";
+    "continues to fail then please contact support.\r\n\r\nError: %s";
 constexpr const char* kUserAccessQuery = "SELECT user_access_desc FROM sys.databases WHERE name = DB_NAME()";
 constexpr const char* kStillSingleUser =
     "The database is still in single-user mode: bring it back to multi-user use after restoring it.";
@@ -62,7 +62,9 @@ BOOL CConnectBase::PreviousUpgradeFailed(apputil::CConnectionDetails details) {
     CString strStatement = failed.GetFieldAsString(0);
     CString strError = failed.GetFieldAsString(1);
     CString strMessage;
-    strMessage.Format(kFailedRunMessage, strError, strStatement);
+    strMessage.Format(kFailedRunMessage, strError);
+    // A stopped run recorded no statement: an empty "SQL:" line would only puzzle.
+    if (!strStatement.IsEmpty()) strMessage += "\r\nSQL: " + strStatement;
     // Single-user use outlives a run whose connection was killed.
     rowreader::CBufferedRowList access(guard.pConnection, kUserAccessQuery);
     if (access.MoveFirst() && access.GetFieldAsString(0) == "SINGLE_USER") {

@@ -24,6 +24,8 @@ public:
     bool m_bGenerateScript = false;
     CString m_strUpgradePath;
     UINT m_nLastSelectedBuild = 0;
+    // The highest build of the selected steps; 0 when none was selected.
+    UINT m_nHighestSelectedBuild = 0;
     CString m_strDatabaseName;
     BOOL m_bScriptForHosting = 0;
 

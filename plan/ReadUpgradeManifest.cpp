@@ -47,6 +47,7 @@ CString AttributeOf(const apputil::XMLNode& node, const char* attribute) {
 void CUpgradePlanBase::ReadUpgradeManifest(CStringArray& statements, UINT dbBuild, UINT& earliestBuild,
                                            CString& earliestVersion) {
     m_nLastSelectedBuild = dbBuild;
+    m_nHighestSelectedBuild = 0;
     earliestBuild = kNoBuild;
 
     apputil::XMLDocument document;
@@ -79,6 +80,7 @@ void CUpgradePlanBase::ReadUpgradeManifest(CStringArray& statements, UINT dbBuil
             if (number <= dbBuild) continue;
 
             m_nLastSelectedBuild = number;
+            if (number > m_nHighestSelectedBuild) m_nHighestSelectedBuild = number;
             apputil::XMLNodeCollection steps(build);
             apputil::XMLNode step;
             for (int s = 0; s < steps.GetCount(); ++s) {

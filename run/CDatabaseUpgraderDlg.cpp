@@ -6,6 +6,7 @@
 #include "interfaces/sqlstore/sqlstore.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/FrontEnd.h"
 #include "platform/ui/InterruptSignals.h"
 #include "run/CUpgradeRunBase.h"
 #include "run/DataServerFolder.h"
@@ -107,7 +108,8 @@ void CDatabaseUpgraderDlg::OnUpgrade() {
     // the running statement completes and the run ends as a cancel.
     m_pSignals = std::make_unique<dbu::ui::InterruptSignals>([this] { OnCancel(); },
                                                              [this] {
-                                                                 Succeeded().ClearUnlessCompleted();
+                                                                 if (Succeeded().ClearUnlessCompleted())
+                                                                     m_bStoppedBySignal = true;
                                                                  ConfirmCancel();
                                                              });
     try {
@@ -141,6 +143,8 @@ void CDatabaseUpgraderDlg::DoUpgrade() {
 
 LRESULT CDatabaseUpgraderDlg::OnUpgradeDone(WPARAM, LPARAM) {
     m_pSignals.reset();
+    // A cancel question still open can change nothing now: the run has ended.
+    dbu::ui::DismissMessageBoxes();
     EndDialog(0);
     return 0;
 }

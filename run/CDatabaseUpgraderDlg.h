@@ -50,6 +50,29 @@ public:
     // added none (no statement was reached).
     long GetUnfinishedEntryID() const { return m_nUnfinishedEntryID; }
 
+    // How the last run-mode walk ended.
+    enum class RunEnding {
+        NotRun,           // never started, or the list was empty
+        Completed,        // every statement ran
+        Cancelled,        // by Cancel or a signal, before the list's end
+        StatementFailed,  // GetResult gives the texts
+        SetUpFailed,      // the connection, exclusive use or the set-up failed (reported)
+        PlanOutdated,     // the database changed after the plan was read: nothing ran
+    };
+    RunEnding GetRunEnding() const { return m_eRunEnding; }
+    // The cancel came from a termination signal, not from a person's Yes.
+    bool WasStoppedBySignal() const { return m_bStoppedBySignal; }
+    // The statements executed, and the statements the list holds (blanks and markers aside).
+    int GetStatementsRun() const { return m_nStatementsRun; }
+    int GetStatementCount() const;
+
+    // The database's build when the plan was read. Run mode reads it again once it holds
+    // the database alone, and runs nothing when the database has moved on since.
+    void SetPlanBuild(unsigned nBuild) {
+        m_nPlanBuild = nBuild;
+        m_bPlanBuildSet = true;
+    }
+
     // The text of that entry until the run is stamped or its failure recorded.
     static constexpr const char* kUnfinishedRunText =
         "The upgrade did not finish: it was stopped before its last statement.";
@@ -94,6 +117,11 @@ protected:
     CString m_strFailedSQL;
     CString m_strErrorMessage;
     long m_nUnfinishedEntryID = 0;
+    RunEnding m_eRunEnding = RunEnding::NotRun;
+    bool m_bStoppedBySignal = false;
+    int m_nStatementsRun = 0;
+    unsigned m_nPlanBuild = 0;
+    bool m_bPlanBuildSet = false;
 
 private:
     static UINT UpgradeThreadProc(void* pParam);
@@ -103,6 +131,7 @@ private:
 
     // The parts of RunUpgrade's walk.
     void BeginRun(DB::Database& database, bool generateOnly, CString& script);
+    bool PlanStillHolds(DB::Database& database);
     void WalkStatements(DB::Database& database, bool generateOnly, CString& script);
     void MarkRunUnfinished(DB::Database& database);
     bool RunStatement(DB::Database& database, CString& statement, bool generateOnly, CString& script);

@@ -39,14 +39,14 @@ CString NumberRowsBatch(const CString& table, const CString& column, const CStri
                         const CString& sourceColumn) {
     CString batch;
     batch.Format("DECLARE @nUniqueValue int, @nUniqueOld int\r\n"
-                 "SELECT @nUniqueValue = MAX([%s]) + 1 FROM [%s]\r\n"
+                 "SELECT @nUniqueValue = MAX(%s) + 1 FROM %s\r\n"
                  "IF @nUniqueValue IS NULL SET @nUniqueValue = 1\r\n"
-                 "DECLARE curUnique CURSOR LOCAL FOR SELECT [%s] FROM [%s] FOR UPDATE OF [%s]\r\n"
+                 "DECLARE curUnique CURSOR LOCAL FOR SELECT %s FROM %s FOR UPDATE OF %s\r\n"
                  "OPEN curUnique\r\n"
                  "FETCH NEXT FROM curUnique INTO @nUniqueOld\r\n"
                  "WHILE @@FETCH_STATUS = 0\r\n"
                  "BEGIN\r\n"
-                 "    UPDATE [%s] SET [%s] = @nUniqueValue WHERE CURRENT OF curUnique\r\n"
+                 "    UPDATE %s SET %s = @nUniqueValue WHERE CURRENT OF curUnique\r\n"
                  "    SET @nUniqueValue = @nUniqueValue + 1\r\n"
                  "    FETCH NEXT FROM curUnique INTO @nUniqueOld\r\n"
                  "END\r\n"

@@ -3,8 +3,8 @@
 #include "platform/afx/CString.h"
 
 // The batches a generated script carries for the macros whose work has no form in the
-// statement itself; each ends with its GO line. Names go in brackets, as the replace
-// macro's query writes them.
+// statement itself; each ends with its GO line. Each macro's names stand as its run-mode
+// statements write them: create_unique's as given, replace's in brackets.
 
 // Numbers the rows of table.column from one more than the largest value of
 // sourceTable.sourceColumn when the script runs (from 1 when it holds none).

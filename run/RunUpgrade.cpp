@@ -23,16 +23,46 @@ constexpr std::array<const char*, 3> kSetUpStatements = {
 
 bool IsMarker(const CString& entry) { return entry == "**NO_TRANSACTION**" || entry == "**WITH_TRANSACTION**"; }
 
+// Blank entries and markers neither run nor count.
+bool IsStatement(CString entry) {
+    entry.Trim();
+    return !entry.IsEmpty() && !IsMarker(entry);
+}
+
+constexpr const char* kPlanOutdatedBuild =
+    "The database was changed after the upgrade plan was read: it is now at build %u, and the plan was made for "
+    "build %u (another upgrader may have run in the meantime). Nothing was run and nothing was changed: start the "
+    "Database Upgrader again.";
+constexpr const char* kPlanOutdatedFailure =
+    "The database was changed after the upgrade plan was read: UpgradeLog now records a failed or unfinished "
+    "upgrade. Nothing was run and nothing was changed: start the Database Upgrader again.";
+
 }  // namespace
 
 const std::array<const char*, 3>& CDatabaseUpgraderDlg::SetUpStatements() { return kSetUpStatements; }
 
+int CDatabaseUpgraderDlg::GetStatementCount() const {
+    int count = 0;
+    for (int i = 0; i < m_pStatements->GetSize(); ++i)
+        if (IsStatement(m_pStatements->GetAt(i))) ++count;
+    return count;
+}
+
 CString CDatabaseUpgraderDlg::RunUpgrade(bool generateOnly) {
     CString script;
-    if (!generateOnly) m_nUnfinishedEntryID = 0;
+    m_nStatementsRun = 0;
+    if (!generateOnly) {
+        m_nUnfinishedEntryID = 0;
+        m_eRunEnding = RunEnding::NotRun;
+    }
     if (m_pStatements->GetSize() > 0) {
+        if (!generateOnly) m_eRunEnding = RunEnding::SetUpFailed;
         try {
             std::unique_ptr<DB::Database> database = OpenDatabase();
+            if (!generateOnly) {
+                database->SetExclusive(true, false);
+                if (!PlanStillHolds(*database)) return script;
+            }
             BeginRun(*database, generateOnly, script);
             m_bUpgradeStarted = 1;
             WalkStatements(*database, generateOnly, script);
@@ -57,10 +87,23 @@ void CDatabaseUpgraderDlg::BeginRun(DB::Database& database, bool generateOnly, C
         script += kScriptHeader;
         return;
     }
-    database.SetExclusive(true, false);
     for (const char* statement : SetUpStatements()) database.Execute(statement);
     m_stcBackupWarning.SetWindowText("");
     m_stcBackupAdvice.SetWindowText("Upgrading Database...");
+}
+
+// Read again on the connection that holds the database alone, before anything is changed:
+// another upgrader may have run between the plan and the Upgrade button.
+bool CDatabaseUpgraderDlg::PlanStillHolds(DB::Database& database) {
+    if (!m_bPlanBuildSet) return true;
+    CString message;
+    const unsigned build = database.GetBuild();
+    if (build != m_nPlanBuild) message.Format(kPlanOutdatedBuild, build, m_nPlanBuild);
+    else if (database.HoldsFailedUpgrade()) message = kPlanOutdatedFailure;
+    if (message.IsEmpty()) return true;
+    m_eRunEnding = RunEnding::PlanOutdated;
+    AfxMessageBox(message, MB_OK | MB_ICONERROR);
+    return false;
 }
 
 // Ends at the end of the list (complete), at a confirmed cancel, or at the first failure.
@@ -69,14 +112,22 @@ void CDatabaseUpgraderDlg::WalkStatements(DB::Database& database, bool generateO
     for (int i = 0;; ++i) {
         if (i >= m_pStatements->GetSize()) {
             Succeeded().Complete();
+            if (!generateOnly) m_eRunEnding = RunEnding::Completed;
             return;
         }
-        if (m_bCancelRequested) return;
+        if (m_bCancelRequested) {
+            m_eRunEnding = RunEnding::Cancelled;
+            return;
+        }
         CString statement = m_pStatements->GetAt(i);
         statement.Trim();
         if (statement.IsEmpty() || IsMarker(statement)) continue;
         if (!generateOnly && m_nUnfinishedEntryID == 0) MarkRunUnfinished(database);
-        if (!RunStatement(database, statement, generateOnly, script)) return;
+        if (!RunStatement(database, statement, generateOnly, script)) {
+            if (!generateOnly) m_eRunEnding = RunEnding::StatementFailed;
+            return;
+        }
+        ++m_nStatementsRun;
         if (!generateOnly) ShowProgress(i, m_pStatements->GetSize(), lastPos);
     }
 }

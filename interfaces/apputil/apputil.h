@@ -49,6 +49,12 @@ class CConnectionDetails {
 public:
     CConnectionDetails();
     CConnectionDetails(CString dataSource, CString userName, CString password, bool integratedSecurity);
+    // The password is wiped when the details go or take another.
+    CConnectionDetails(const CConnectionDetails&) = default;
+    CConnectionDetails(CConnectionDetails&&) = default;
+    CConnectionDetails& operator=(const CConnectionDetails& other);
+    CConnectionDetails& operator=(CConnectionDetails&& other) noexcept;
+    ~CConnectionDetails();
 
     // The text an engine connects with; it carries the password: never log or show it.
     CString GetConnectionString() const;

@@ -56,6 +56,12 @@ public:
     void StampUpgrade(const CString& strVersion, unsigned nBuild, bool bAddEntry, const CString& strUserName,
                       unsigned nEntryBuild, long nUnfinishedEntryID);
 
+    // True when UpgradeLog records a failed or an unfinished run.
+    bool HoldsFailedUpgrade();
+    // How many characters a text column of the database holds: -1 for the (max) and
+    // large-text types and for a column that is not text, 0 when there is no such column.
+    long GetColumnTextLength(const CString& strTable, const CString& strColumn);
+
     struct Impl;
 
 private:
@@ -87,6 +93,12 @@ public:
 
     void SetFieldAsLong(long nIndex, long nValue);
     void SetFieldAsString(long nIndex, const CString& strValue);
+
+    // True when UpgradeLog records a failed or an unfinished run.
+    bool HoldsFailedUpgrade();
+    // How many characters a text column of the database holds: -1 for the (max) and
+    // large-text types and for a column that is not text, 0 when there is no such column.
+    long GetColumnTextLength(const CString& strTable, const CString& strColumn);
 
     struct Impl;
 

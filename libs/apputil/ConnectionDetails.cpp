@@ -2,6 +2,7 @@
 #include "libs/apputil/ConnectionText.h"
 #include "libs/apputil/DataSourceRegistry.h"
 #include "libs/apputil/DataSourceSettings.h"
+#include "platform/win32/SecretWipe.h"
 
 namespace apputil {
 
@@ -11,7 +12,34 @@ CConnectionDetails::CConnectionDetails(CString dataSource, CString userName, CSt
     : m_strDataSource(std::move(dataSource)),
       m_strUserName(std::move(userName)),
       m_strPassword(std::move(password)),
-      m_bIntegratedSecurity(integratedSecurity) {}
+      m_bIntegratedSecurity(integratedSecurity) {
+    dbu::WipeString(password);  // what the move left in the argument
+}
+
+CConnectionDetails& CConnectionDetails::operator=(const CConnectionDetails& other) {
+    if (this != &other) {
+        dbu::WipeString(m_strPassword);
+        m_strDataSource = other.m_strDataSource;
+        m_strUserName = other.m_strUserName;
+        m_strPassword = other.m_strPassword;
+        m_bIntegratedSecurity = other.m_bIntegratedSecurity;
+    }
+    return *this;
+}
+
+CConnectionDetails& CConnectionDetails::operator=(CConnectionDetails&& other) noexcept {
+    if (this != &other) {
+        dbu::WipeString(m_strPassword);
+        m_strDataSource = std::move(other.m_strDataSource);
+        m_strUserName = std::move(other.m_strUserName);
+        m_strPassword = std::move(other.m_strPassword);
+        m_bIntegratedSecurity = other.m_bIntegratedSecurity;
+        dbu::WipeString(other.m_strPassword);
+    }
+    return *this;
+}
+
+CConnectionDetails::~CConnectionDetails() { dbu::WipeString(m_strPassword); }
 
 CString CConnectionDetails::GetConnectionString() const {
     const DataSourceSettings& s = DataSourceAccess::Settings(DataSourceRegistry::Process().Resolve(m_strDataSource.str()));

@@ -1,6 +1,7 @@
 #include "libs/apputil/ConnectionText.h"
 
 #include "interfaces/apputil/apputil.h"
+#include "platform/win32/SecretWipe.h"
 
 namespace apputil {
 
@@ -18,20 +19,51 @@ bool IsKeyCharacter(char c) { return c != '=' && c != ';' && c != '{' && c != '}
 
 }  // namespace
 
+ConnectionTextFields& ConnectionTextFields::operator=(const ConnectionTextFields& other) {
+    if (this != &other) {
+        WipeValues();
+        Map::operator=(other);
+    }
+    return *this;
+}
+
+ConnectionTextFields& ConnectionTextFields::operator=(ConnectionTextFields&& other) noexcept {
+    if (this != &other) {
+        WipeValues();
+        Map::operator=(std::move(other));
+    }
+    return *this;
+}
+
+ConnectionTextFields::~ConnectionTextFields() { WipeValues(); }
+
+void ConnectionTextFields::WipeValues() noexcept {
+    for (auto& field : *this) dbu::WipeString(field.second);
+}
+
 std::string FormatConnectionText(const ConnectionTextFields& fields) {
+    // Room for the whole text first, so that growing it leaves no copy of the password behind.
+    std::size_t room = 0;
+    for (const auto& [key, value] : fields) room += key.size() + 2 * value.size() + 4;
     std::string text;
-    for (const auto& [key, value] : fields) {
-        if (key.empty()) continue;
-        for (char c : key)
-            if (!IsKeyCharacter(c)) Malformed("a key holds a character keys cannot hold", text.size());
-        if (!text.empty()) text += ';';
-        text += key;
-        text += "={";
-        for (char c : value) {
-            text += c;
-            if (c == '}') text += '}';
+    text.reserve(room);
+    try {
+        for (const auto& [key, value] : fields) {
+            if (key.empty()) continue;
+            for (char c : key)
+                if (!IsKeyCharacter(c)) Malformed("a key holds a character keys cannot hold", text.size());
+            if (!text.empty()) text += ';';
+            text += key;
+            text += "={";
+            for (char c : value) {
+                text += c;
+                if (c == '}') text += '}';
+            }
+            text += '}';
         }
-        text += '}';
+    } catch (...) {
+        dbu::WipeString(text);
+        throw;
     }
     return text;
 }
@@ -55,6 +87,8 @@ ConnectionTextFields ParseConnectionText(std::string_view text) {
         while (i < n && IsBlank(text[i])) ++i;
 
         std::string value;
+        dbu::ScopedWipe wipeValue(value);  // what the move into the map leaves behind
+        value.reserve(n - i);
         if (i < n && text[i] == '{') {
             std::size_t open = i++;
             for (;;) {

@@ -10,7 +10,22 @@ namespace apputil {
 
 // A connection text: Key={value};Key={value};... Every value is braced, a '}' inside
 // it doubled, so no value can add or change a key. Keys ignore case.
-using ConnectionTextFields = std::map<std::string, std::string, CaseInsensitiveLess>;
+// The fields are a map whose values are wiped when it goes or takes others: the password
+// is one of them.
+class ConnectionTextFields : public std::map<std::string, std::string, CaseInsensitiveLess> {
+public:
+    using Map = std::map<std::string, std::string, CaseInsensitiveLess>;
+    using Map::Map;
+    ConnectionTextFields() = default;
+    ConnectionTextFields(const ConnectionTextFields&) = default;
+    ConnectionTextFields(ConnectionTextFields&&) = default;
+    ConnectionTextFields& operator=(const ConnectionTextFields& other);
+    ConnectionTextFields& operator=(ConnectionTextFields&& other) noexcept;
+    ~ConnectionTextFields();
+
+private:
+    void WipeValues() noexcept;
+};
 
 std::string FormatConnectionText(const ConnectionTextFields& fields);
 

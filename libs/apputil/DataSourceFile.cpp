@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "libs/apputil/XmlText.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Path.h"
+#include "platform/win32/SecretWipe.h"
 #include "platform/win32/UniqueFd.h"
 
 namespace apputil {
@@ -24,6 +26,11 @@ namespace apputil {
 namespace {
 
 using Settings = DataSourceSettings;
+
+// No configuration comes near this; a larger file is a wrong path, and is refused before
+// it is read into memory.
+constexpr long long kLargestFile = 16LL * 1024 * 1024;
+constexpr const char* kLargestFileText = "16 MiB";
 
 [[noreturn]] void Throw(const CString& message) { throw new Exception(message); }
 
@@ -153,8 +160,8 @@ bool IsInt32Text(std::string_view text) {
 // The values are secrets of the deployment: no complaint quotes them.
 DefaultAppUserValues ReadDefaultAppUser(const Checker& check, pugi::xml_node node) {
     check.AllowOnly(node, {"password", "hash", "salt"});
-    DefaultAppUserValues values{check.Required(node, "password"), check.Required(node, "hash"),
-                                check.Required(node, "salt")};
+    DefaultAppUserValues values{dbu::SecretString(check.Required(node, "password")),
+                                dbu::SecretString(check.Required(node, "hash")), check.Required(node, "salt")};
     constexpr std::size_t kDigits = 26;  // 13 bytes
     if (!IsHexOfLength(values.password, kDigits))
         check.Fail(node, "the <DefaultAppUser> element's \"password\" must be exactly 26 hexadecimal digits");
@@ -171,7 +178,7 @@ DataSourceLogin ReadLogin(const Checker& check, pugi::xml_node node, bool withPa
         check.AllowOnly(node, {"name", "password"});
     else
         check.AllowOnly(node, {"name"});
-    return {check.Required(node, "name"), node.attribute("password").value()};
+    return {check.Required(node, "name"), dbu::SecretString(node.attribute("password").value())};
 }
 
 std::shared_ptr<const Settings> ReadDataSource(const Checker& check, pugi::xml_node source) {
@@ -226,19 +233,47 @@ bool HoldsPassword(const Settings& s) {
            !s.defaultAppUser.password.empty();
 }
 
+[[noreturn]] void TooLarge(const std::string& path) {
+    CString message;
+    message.Format("The data-source configuration %s is larger than the limit of %s.", path, kLargestFileText);
+    Throw(message);
+}
+
+[[noreturn]] void Unreadable(const std::string& path) {
+    CString message;
+    message.Format("The data-source configuration %s cannot be read: %s.", path, std::strerror(errno));
+    Throw(message);
+}
+
+// The whole file into text, read in place: the buffer is sized once, so no copy of the
+// passwords is left behind by a growing buffer. A file that grew past the limit since it
+// was opened is refused too.
+void ReadWhole(const std::string& path, const dbu::RegularFile& file, std::string& text) {
+    if (file.size > kLargestFile) TooLarge(path);
+    text.resize(static_cast<std::size_t>(file.size) + 1);
+    std::size_t done = 0;
+    for (;;) {
+        if (done == text.size()) {
+            if (static_cast<long long>(done) > kLargestFile) TooLarge(path);
+            text.resize(std::min<std::size_t>(text.size() * 2, kLargestFile + 1));
+        }
+        const ssize_t n = ::read(file.fd.Get(), text.data() + done, text.size() - done);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Unreadable(path);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    text.resize(done);
+}
+
 DataSourceCatalog ReadOpenedFile(const std::string& path, const dbu::RegularFile& file) {
     std::string text;
-    if (!dbu::ReadAll(file.fd.Get(), text)) {
-        CString message;
-        message.Format("The data-source configuration %s cannot be read: %s.", path, std::strerror(errno));
-        Throw(message);
-    }
+    dbu::ScopedWipe wipeText(text);
+    ReadWhole(path, file, text);
     struct stat st{};
-    if (::fstat(file.fd.Get(), &st) != 0) {
-        CString message;
-        message.Format("The data-source configuration %s cannot be read: %s.", path, std::strerror(errno));
-        Throw(message);
-    }
+    if (::fstat(file.fd.Get(), &st) != 0) Unreadable(path);
 
     std::string reason;
     int line = 1;
@@ -249,9 +284,12 @@ DataSourceCatalog ReadOpenedFile(const std::string& path, const dbu::RegularFile
         Throw(message);
     }
     Checker check(path, text);
+    // Parsed in a buffer of our own, which is wiped, rather than in the parser's copy.
+    std::string parsedText = text;
+    dbu::ScopedWipe wipeParsedText(parsedText);
     pugi::xml_document document;
     pugi::xml_parse_result parsed =
-        document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+        document.load_buffer_inplace(parsedText.data(), parsedText.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!parsed) check.FailAt(parsed.offset, std::string("the XML is malformed (") + parsed.description() + ")");
 
     pugi::xml_node root = document.document_element();

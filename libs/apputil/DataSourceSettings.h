@@ -4,21 +4,23 @@
 #include <string>
 
 #include "interfaces/apputil/apputil.h"
+#include "platform/win32/SecretWipe.h"
 
 namespace apputil {
 
-// A login of a data source; both parts empty when the file names none.
+// A login of a data source; both parts empty when the file names none. The secrets here
+// are wiped when the settings go.
 struct DataSourceLogin {
     std::string name;
-    std::string password;
+    dbu::SecretString password;
 };
 
 // The product's default application user as the security procedure stores it: the stored
 // password value and its hash as 26 hexadecimal digits each, the salt as decimal text; all
 // empty when the file names none.
 struct DefaultAppUserValues {
-    std::string password;
-    std::string hash;
+    dbu::SecretString password;
+    dbu::SecretString hash;
     std::string salt;
 };
 

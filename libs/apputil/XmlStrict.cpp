@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/afx/NoCase.h"
+#include "platform/win32/SecretWipe.h"
 
 namespace apputil {
 
@@ -127,7 +128,9 @@ bool MakeStrictXmlText(std::string& text, std::string& reason, int& line) {
     }
 
     if (dbu::EqualsNoCase(state.encoding, "ISO-8859-1") || IsWindows1252(state.encoding)) {
-        text = SingleByteToUtf8(text, IsWindows1252(state.encoding));
+        std::string utf8 = SingleByteToUtf8(text, IsWindows1252(state.encoding));
+        dbu::WipeString(text);  // a configuration's passwords are in it
+        text = std::move(utf8);
     } else if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) {
         text.erase(0, 3);
     }

@@ -44,6 +44,15 @@ void UpdateVersionRow(sqlstore::engine::Connection& connection, std::string_view
         sqlstore::RaiseComError(std::string("Version.") + column + " was not set: table Version holds no row.");
 }
 
+// The first column of the first row of the first result set; null when there is none.
+const Value* FirstField(const sqlstore::engine::BatchResult& result)
+{
+    if (result.resultSets.empty() || result.resultSets.front().rows.empty() ||
+        result.resultSets.front().rows.front().empty())
+        return nullptr;
+    return &result.resultSets.front().rows.front().front();
+}
+
 }  // namespace
 
 sqlstore::engine::Connection& Database::Impl::Open()
@@ -185,6 +194,34 @@ void Database::StampUpgrade(const CString& strVersion, unsigned nBuild, bool bAd
         }
         throw;
     }
+}
+
+bool Database::HoldsFailedUpgrade()
+{
+    sqlstore::engine::Connection& connection = m_pImpl->Open();
+    auto count = [&](std::string_view query) {
+        const sqlstore::engine::BatchResult result = sqlstore::RunBatch(connection, query);
+        const Value* field = FirstField(result);
+        return field != nullptr && *field ? sqlstore::FieldAsLong(*field) : 0L;
+    };
+    if (count(sqlstore::tsql::CountErrorMessageColumns) == 0)
+        return false;
+    return count(sqlstore::tsql::CountFailedUpgradeLogEntries) > 0;
+}
+
+long Database::GetColumnTextLength(const CString& strTable, const CString& strColumn)
+{
+    const Value params[] = {strTable.str(), strColumn.str()};
+    const sqlstore::engine::BatchResult result =
+        sqlstore::RunBatch(m_pImpl->Open(), sqlstore::tsql::SelectColumnTextLength, params);
+    const Value* length = FirstField(result);
+    if (length == nullptr)
+        return 0;
+    if (!*length)
+        return -1;
+    const long characters = sqlstore::FieldAsLong(*length);
+    // text and ntext report their 2 GB limit, the (max) types -1: neither bounds a setting.
+    return characters <= 0 || characters >= 1073741823 ? -1 : characters;
 }
 
 }  // namespace DB

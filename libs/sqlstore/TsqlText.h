@@ -40,6 +40,17 @@ inline constexpr std::string_view UpdateUpgradeLogEntryTexts =
 // Parameter: nUpgradeLogID.
 inline constexpr std::string_view DeleteUpgradeLogEntry = "DELETE FROM [UpgradeLog] WHERE [nUpgradeLogID] = ?";
 
+// Whether UpgradeLog has the column that holds a failed run's error text.
+inline constexpr std::string_view CountErrorMessageColumns =
+    "SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'UpgradeLog' AND COLUMN_NAME = "
+    "'strErrorMessage'";
+// Failed and unfinished runs alike hold an error text.
+inline constexpr std::string_view CountFailedUpgradeLogEntries =
+    "SELECT COUNT(*) FROM [UpgradeLog] WHERE DATALENGTH([strErrorMessage]) > 0";
+// Parameters: table, column. No row: no such column; NULL: not a text column.
+inline constexpr std::string_view SelectColumnTextLength =
+    "SELECT CHARACTER_MAXIMUM_LENGTH FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = ? AND COLUMN_NAME = ?";
+
 inline constexpr std::string_view BeginTransaction = "BEGIN TRANSACTION";
 inline constexpr std::string_view CommitTransaction = "COMMIT TRANSACTION";
 inline constexpr std::string_view RollbackTransaction = "ROLLBACK TRANSACTION";

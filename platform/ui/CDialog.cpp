@@ -5,6 +5,7 @@
 
 #include "platform/ui/DialogView.h"
 #include "platform/ui/FrontEnd.h"
+#include "platform/ui/PrintableText.h"
 
 namespace {
 
@@ -38,15 +39,18 @@ CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_p
 CDialog::~CDialog() = default;
 
 INT_PTR CDialog::DoModal() {
+    m_bAnsweredByNobody = false;
     dbu::ui::FrontEnd* frontEnd = dbu::ui::GetFrontEnd();
     dbu::ui::DialogTemplate tmpl;
     std::string error;
     if (frontEnd == nullptr) {
-        std::fprintf(stderr, "%s: no user interface is available to show dialog %u.\n", AfxGetAppName(), m_nIDTemplate);
+        std::fprintf(stderr, "%s: no user interface is available to show dialog %u.\n",
+                     dbu::ui::PrintableText(AfxGetAppName()).c_str(), m_nIDTemplate);
         return -1;
     }
     if (!dbu::ui::LoadDialogTemplate(static_cast<int>(m_nIDTemplate), tmpl, error)) {
-        std::fprintf(stderr, "%s: %s.\n", AfxGetAppName(), error.c_str());
+        std::fprintf(stderr, "%s: %s.\n", dbu::ui::PrintableText(AfxGetAppName()).c_str(),
+                     dbu::ui::PrintableText(error).c_str());
         return -1;
     }
     auto core = std::make_shared<dbu::ui::DialogCore>(std::move(tmpl), this);
@@ -61,6 +65,7 @@ INT_PTR CDialog::DoModal() {
         }
     }
     if (!core->HasEnded()) open.View().RunModalLoop();
+    m_bAnsweredByNobody = core->AnsweredByNobody();
     return core->Result();
 }
 
@@ -92,6 +97,12 @@ void CDialog::GotoDlgCtrl(CWnd* control) {
 
 void CDialog::SetWorkUnderWay(BOOL underWay) {
     if (m_hWnd.IsLive()) m_hWnd.Core()->SetWorkUnderWay(underWay != FALSE);
+}
+
+bool CDialog::WasAnsweredByNobody() const {
+    // Handlers of the open dialog (its OnCancel) may ask too.
+    if (m_hWnd.IsLive()) return m_hWnd.Core()->AnsweredByNobody();
+    return m_bAnsweredByNobody;
 }
 
 void CDialog::DoDataExchange(CDataExchange*) {}

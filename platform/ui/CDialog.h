@@ -25,6 +25,10 @@ public:
     // Marks work of the dialog's own as under way, so that an unattended front end lets it
     // run to its end rather than answering Cancel.
     void SetWorkUnderWay(BOOL underWay);
+    // True when the front end answered the dialog by itself because nobody could be asked
+    // (the console without a terminal), so that an answer a person must give is missing;
+    // false after a person's answer. Holds from that answer until the next DoModal.
+    bool WasAnsweredByNobody() const;
 
     UINT GetTemplateId() const { return m_nIDTemplate; }
     CWnd* GetParent() const { return m_pParentWnd; }
@@ -47,4 +51,5 @@ private:
     CWnd* m_pParentWnd;
     std::map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> m_messageHandlers;
     std::map<int, std::function<void()>> m_commandHandlers;
+    bool m_bAnsweredByNobody = false;
 };

@@ -85,6 +85,10 @@ public:
     void SetWorkUnderWay(bool underWay) { m_bWorkUnderWay = underWay; }
     bool WorkUnderWay() const { return m_bWorkUnderWay; }
 
+    // The front end gave the dialog its answer itself, nobody being there to ask.
+    void SetAnsweredByNobody() { m_bAnsweredByNobody = true; }
+    bool AnsweredByNobody() const { return m_bAnsweredByNobody; }
+
 private:
     LRESULT ControlMessage(ControlState& control, int index, UINT message, WPARAM wParam, LPARAM lParam);
     void Changed(int index);
@@ -100,6 +104,7 @@ private:
     DialogView* m_view = nullptr;
     bool m_bEnded = false;
     bool m_bWorkUnderWay = false;
+    bool m_bAnsweredByNobody = false;
     INT_PTR m_nResult = 0;
 };
 

@@ -42,4 +42,9 @@ int ShowMessageBox(const char* text, const char* caption, UINT type) {
     return answer;
 }
 
+void DismissMessageBoxes() {
+    FrontEnd* frontEnd = GetFrontEnd();
+    if (frontEnd != nullptr) RunOnUiThread([frontEnd] { frontEnd->DismissMessageBoxes(); });
+}
+
 }  // namespace dbu::ui

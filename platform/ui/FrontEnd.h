@@ -22,8 +22,13 @@ public:
     FrontEnd& operator=(const FrontEnd&) = delete;
 
     virtual std::unique_ptr<DialogView> CreateDialogView(DialogCore& core) = 0;
-    // On the UI thread: shows the box and returns the answer.
+    // On the UI thread: shows the box and returns the answer. While it waits, the queued
+    // tasks (the worker's messages among them) go on being carried out.
     virtual int ShowMessageBox(const char* text, const char* caption, UINT type) = 0;
+    // On the UI thread: every box open now returns as though its default button had been
+    // chosen, once the task that called this has returned. A front end whose boxes never
+    // wait has nothing to close.
+    virtual void DismissMessageBoxes() {}
     // Queues a task for the UI thread.
     virtual void Post(std::function<void()> task) = 0;
     // Runs a task on the UI thread and returns once it has run.
@@ -68,5 +73,9 @@ auto RunOnUiThread(F&& f) -> std::invoke_result_t<F&> {
 
 // A message box through the test hook and the front end, on the UI thread.
 int ShowMessageBox(const char* text, const char* caption, UINT type);
+
+// Closes the message boxes open now, each as its default button would (a question that the
+// program's own progress has made moot); carried to the UI thread from any other.
+void DismissMessageBoxes();
 
 }  // namespace dbu::ui

@@ -20,6 +20,7 @@ constexpr char kStop = 'S';
 std::atomic<int> g_writeFd{-1};
 struct sigaction g_previousInt{};
 struct sigaction g_previousTerm{};
+struct sigaction g_previousHup{};
 
 // Only what is safe in a signal handler: one write to the pipe.
 void OnSignal(int signal) {
@@ -44,6 +45,7 @@ InterruptSignals::InterruptSignals(std::function<void()> onInterrupt, std::funct
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, &g_previousInt);
     ::sigaction(SIGTERM, &action, &g_previousTerm);
+    ::sigaction(SIGHUP, &action, &g_previousHup);
     m_bInstalled = true;
     m_watcher = std::thread([this] { Watch(); });
 }
@@ -52,6 +54,7 @@ InterruptSignals::~InterruptSignals() {
     if (m_bInstalled) {
         ::sigaction(SIGINT, &g_previousInt, nullptr);
         ::sigaction(SIGTERM, &g_previousTerm, nullptr);
+        ::sigaction(SIGHUP, &g_previousHup, nullptr);
         char stop = kStop;
         while (::write(m_pipe[1], &stop, 1) < 0 && errno == EINTR) {
         }

@@ -6,8 +6,10 @@
 
 namespace dbu::ui {
 
-// While it lives, SIGINT and SIGTERM no longer end the process: each arrival is carried to
-// the UI thread as a call of the matching handler, through the front end's task queue.
+// While it lives, SIGINT, SIGTERM and SIGHUP no longer end the process: each arrival is
+// carried to the UI thread as a call of its handler, through the front end's task queue:
+// SIGINT to onInterrupt; SIGTERM and SIGHUP (the terminal is gone, nobody can be asked)
+// to onTerminate.
 // One at a time; made and destroyed on the UI thread.
 class InterruptSignals {
 public:

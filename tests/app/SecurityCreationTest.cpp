@@ -50,12 +50,17 @@ TEST_F(SecurityCreation, TheNineScriptsRunInTheirOrderAsOneText) {
                        }));
 }
 
+// What a run that made everything says: the data source names only its administrator.
+constexpr const char* kCreated =
+    "Security was created on the database 'Quillex': the security procedure ran and made the logins of the data "
+    "source (QuillexAdmin), their database users, roles and grants.";
+
 // The final "Exec Security" runs the procedure that script 142 made: its row comes last.
 TEST_F(SecurityCreation, EveryBatchIsSentInOrderAndTheProcedureCallComesLast) {
     const std::string password = PasswordKey();
     AppRun run({"/CreateSecurity", "/SQLLogin:QuillexAdmin", password.c_str(), "/GenerateScript", "/Autorun"});
     EXPECT_EQ(run.Run(), 0);
-    EXPECT_TRUE(run.frontEnd.m_messageBoxes.empty());
+    EXPECT_EQ(run.frontEnd.m_messageBoxes, std::vector<std::string>{kCreated});
     EXPECT_TRUE(run.frontEnd.m_dialogsShown.empty());
     EXPECT_EQ(Log(), "s\n142 Quillex\n153\n143\n154\n144\n145\n146\n155\n156\nSecurity\n");
     EXPECT_EQ(run.app.m_strDatabaseName.str(), "Quillex");
@@ -91,7 +96,7 @@ TEST_F(SecurityCreation, ThePasswordComesFromTheEnvironmentWhenTheKeyIsAbsent) {
         EXPECT_EQ(run.Run(), c.connects ? 0 : 1) << key;
         EXPECT_EQ(Log() != "s\n", c.connects) << key;
         if (c.connects) {
-            EXPECT_TRUE(run.frontEnd.m_messageBoxes.empty()) << key;
+            EXPECT_EQ(run.frontEnd.m_messageBoxes, std::vector<std::string>{kCreated}) << key;
             EXPECT_EQ(Log().substr(Log().size() - 9), "Security\n") << key;
         } else {
             ASSERT_EQ(run.frontEnd.m_messageBoxes.size(), 1u);

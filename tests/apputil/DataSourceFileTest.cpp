@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -199,6 +200,24 @@ TEST(DataSourceFile, AFifoIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(ThrownMessage([&] { apputil::ReadDataSourceFile(fifo); }),
               "The data-source configuration " + fifo + " is not a regular file.");
+}
+
+TEST(DataSourceFile, AFileLargerThan16MiBIsRefusedBeforeReading) {
+    constexpr off_t kLimit = 16LL * 1024 * 1024;
+    dbutest::TempFolder temp;
+    // Sparse: nothing is written, and a refused file is never read.
+    std::string huge = temp.Write("huge/DataSources.xml", kValid);
+    ASSERT_EQ(::truncate(huge.c_str(), kLimit + 1), 0);
+    EXPECT_EQ(ThrownMessage([&] { apputil::ReadDataSourceFile(huge); }),
+              "The data-source configuration " + huge + " is larger than the limit of 16 MiB.");
+
+    // At the limit it is read: what is wrong with it is its content.
+    std::string atLimit = temp.Write("limit/DataSources.xml", kValid);
+    ASSERT_EQ(::truncate(atLimit.c_str(), kLimit), 0);
+    std::string message = ThrownMessage([&] { apputil::ReadDataSourceFile(atLimit); });
+    // the zero bytes after the root element
+    EXPECT_EQ(message, "Error in the data-source configuration " + atLimit +
+                           " at line 17: the XML is malformed (not well-formed (invalid token)).");
 }
 
 TEST(DataSourceFile, ALocalServerInTheDataServerFolderIsRefused) {

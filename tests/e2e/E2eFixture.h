@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -87,6 +88,11 @@ public:
     void Type(const std::string& text) { (void)!::write(m_fd, text.data(), text.size()); }
     // Reads to the end and gives the exit code.
     int Wait() {
+        const int status = WaitStatus();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Reads to the end and gives the wait status.
+    int WaitStatus() {
         char buffer[4096];
         for (;;) {
             ssize_t n = ::read(m_fd, buffer, sizeof buffer);
@@ -94,9 +100,10 @@ public:
             m_output.append(buffer, static_cast<std::size_t>(n));
         }
         int status = 0;
-        ::waitpid(m_pid, &status, 0);
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
         m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
     const std::string& Output() const { return m_output; }
 

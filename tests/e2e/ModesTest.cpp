@@ -79,11 +79,17 @@ TEST_F(Modes, OnTheConsoleTheScriptGoesToStandardOutputAndEverythingElseToStderr
     EXPECT_EQ(text.find("Generate Build Script"), std::string::npos);  // the dialog stayed on the terminal
 }
 
-TEST_F(Modes, WithoutATerminalTheBuildScriptDialogIsCancelled) {
+TEST_F(Modes, WithoutATerminalTheBuildScriptDialogIsAnsweredByNobodyAndSaysSo) {
     Outcome run = Upgrader("/GenerateScript");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("== Generate Build Script =="), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Nobody is here to type the generation password: no script was generated."),
+              std::string::npos)
+        << run.output;
     EXPECT_EQ(run.output.find("Script generated"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nOutcome: stopped (nobody answered the build-script dialog; no script was generated)\n"),
+              std::string::npos)
+        << run.output;
 }
 
 TEST_F(Modes, ThePasswordOfSecurityCreationIsNotInTheProcessArguments) {
@@ -102,14 +108,23 @@ TEST_F(Modes, ThePasswordOfSecurityCreationIsNotInTheProcessArguments) {
 TEST_F(Modes, SecurityCreationLogsInWithThePasswordFromTheEnvironment) {
     Outcome run = RunCommand("DBUPGRADER_SQLPWD=" + std::string(kPassword) + " " +
                              UpgraderCommand("/CreateSecurity /SQLLogin:QuillexAdmin") + " </dev/null");
-    // The login is accepted; whatever the server then answers is told, and the exit code follows it.
-    EXPECT_EQ(run.output.find("Login failed"), std::string::npos) << run.output;
-    EXPECT_EQ(run.exitCode == 0, run.output.find("Database Upgrader: ") == std::string::npos) << run.output;
+    // The login is accepted, and the run says what it made.
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Database Upgrader: Security was created on the database 'Quillex': the security "
+                              "procedure ran and made the logins of the data source (QuillexUser, QuillexAdmin, "
+                              "QuillexDM), their database users, roles and grants."),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\nOutcome: security-created (database Quillex; logins QuillexUser, QuillexAdmin, "
+                              "QuillexDM)\n"),
+              std::string::npos)
+        << run.output;
     EXPECT_EQ(run.output.find(kPassword), std::string::npos);
 
     Outcome refused = RunCommand(UpgraderCommand("/CreateSecurity /SQLLogin:QuillexAdmin") + " </dev/null");
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.output.find("Login failed for user 'QuillexAdmin'."), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("\nOutcome: error\n"), std::string::npos) << refused.output;
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ TEST_F(UpgradeRun, ADatabaseTooOldIsRefusedWithItsVersionsAndNothingChanges) {
                               "01 632 960 700.\n\n(Database version: 2300. Earliest upgrade version: 2350)."),
               std::string::npos)
         << run.output;
+    EXPECT_NE(run.output.find("\nOutcome: too-old (build 2300; the manifest upgrades from build 2350)\n"),
+              std::string::npos)
+        << run.output;
     EXPECT_EQ(Query(kVersionQuery), Rows("Version\tnBuild", "23.0\t2300\n"));
     EXPECT_EQ(Query("SELECT COUNT(*) FROM [UpgradeLog]"), Rows("", "0\n"));
 }
@@ -84,23 +87,27 @@ TEST_F(UpgradeRun, AFailingStatementIsRecordedAndTheNextRunIsRefused) {
                                      "tester\t24.0\t2400\tALTER TABLE [Missing] ADD [x] nvarchar(20) NULL -- ********\t"
                                      "Invalid object name 'Missing'.\n"));
     EXPECT_EQ(run.output.find(kPassword), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nOutcome: failed (at statement 2 of "), std::string::npos) << run.output;
 
     Outcome again = Upgrader("/Autorun");
     EXPECT_EQ(again.exitCode, 1) << again.output;
     EXPECT_NE(again.output.find("A previous upgrade of the database failed, please restore a backup and try again. If "
-                                "the database upgrade continues to fail then please contact support.\r\n\r\nError: "
-                                "Invalid object name 'Missing'.\r\nSQL: ALTER TABLE [Missing] ADD [x] nvarchar(20) "
+                                "the database upgrade continues to fail then please contact support.\n\nError: "
+                                "Invalid object name 'Missing'.\nSQL: ALTER TABLE [Missing] ADD [x] nvarchar(20) "
                                 "NULL -- ********"),
+              std::string::npos)
+        << again.output;
+    EXPECT_NE(again.output.find("\nOutcome: refused-previous-failure (restore the database from its backup)\n"),
               std::string::npos)
         << again.output;
     EXPECT_EQ(Query("SELECT COUNT(*) FROM [UpgradeLog]"), Rows("", "1\n"));
 }
 
-TEST_F(UpgradeRun, TheLoginDialogCancelledEndsQuietlyWithExitZero) {
+TEST_F(UpgradeRun, WithoutATerminalTheLoginDialogIsShownOnceAndNothingChanges) {
     WriteDataSources("not-the-password");
     ASSERT_EQ(Tool("revoke-sysadmin " + Quote(Server()) + " \"$(id -un)\"").exitCode, 0);
     Outcome run = Upgrader("/Autorun");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("== Database Upgrade Login =="), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("== Database Upgrader =="), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("not-the-password"), std::string::npos) << run.output;

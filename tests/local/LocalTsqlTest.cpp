@@ -242,7 +242,7 @@ TEST_F(LocalTsql, AFileIndexedUnderAsciiOnlyCaseIsReindexedOnOpen)
                 ::testing::StartsWith("Violation of PRIMARY KEY constraint 'PK__Clients__"));
     db.reset();
     EXPECT_EQ(IntegrityOf(server.Folder()), "ok");
-    EXPECT_EQ(FormatOf(server.Folder()), "dbu-local-database-3");
+    EXPECT_EQ(FormatOf(server.Folder()), "dbu-local-database-4");
 }
 
 TEST_F(LocalTsql, AFileWhoseKeyHoldsBothCasesOfALetterIsRefusedAndLeftAsItWas)

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -161,7 +162,12 @@ TEST(ServerFolderTest, NamesThatDifferOnlyInPunctuationGetTheirOwnFiles) {
     server->CreateDatabase("a b");
     server->CreateDatabase("a_b");
     EXPECT_NE(server->DatabaseFilePath("a b"), server->DatabaseFilePath("a_b"));
-    server->OpenDatabase("a b")->Objects().Create({0, "dbo", "OnlyInAB", ObjectType::View, "CREATE VIEW OnlyInAB AS SELECT 1", false, "", "", ""});
+    ProgrammableObject view;
+    view.schema = "dbo";
+    view.name = "OnlyInAB";
+    view.type = ObjectType::View;
+    view.definition = "CREATE VIEW OnlyInAB AS SELECT 1";
+    server->OpenDatabase("a b")->Objects().Create(view);
     EXPECT_FALSE(server->OpenDatabase("a_b")->Objects().Find("dbo", "OnlyInAB"));
 }
 
@@ -243,6 +249,30 @@ TEST(ServerFolderTest, DropDatabaseRemovesItsFileAndIsRefusedWhileInUse) {
     EXPECT_FALSE(server->DatabaseExists("Scratch"));
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_THROW(server->DropDatabase("master"), engine::EngineError);
+}
+
+// A full disk is played by capping the catalog's size on the server's own connection.
+TEST(ServerFolderTest, ACatalogWriteThatFindsTheDiskFullSaysSoAndTheCatalogWritesAgainOnceThereIsRoom) {
+    TempFolder temp;
+    auto server = ServerFolder::Create(temp.path(), false);
+    ASSERT_EQ(sqlite3_exec(server->Catalog().handle(), "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    int made = 0;
+    try {
+        for (; made < 2000; ++made) server->LoginCatalog().CreateServerRole("Role" + std::to_string(made) + std::string(100, 'r'));
+        ADD_FAILURE() << "the catalog never filled";
+    } catch (const engine::EngineError& error) {
+        EXPECT_EQ(error.text(), "The local engine could not write to '" + (temp.path() / ServerFolder::kCatalogFileName).string() +
+                                    "' because the disk is full.");
+        EXPECT_EQ(error.nativeError(), 1105);
+        EXPECT_EQ(error.sqlState(), "42000");
+    }
+    // nothing of the refused change is kept, and the catalog takes it once there is room
+    const std::string refused = "Role" + std::to_string(made) + std::string(100, 'r');
+    EXPECT_FALSE(server->LoginCatalog().FindPrincipal(refused));
+    ASSERT_EQ(sqlite3_exec(server->Catalog().handle(), "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    server->LoginCatalog().CreateServerRole(refused);
+    EXPECT_TRUE(ServerFolder::Open(temp.path())->LoginCatalog().FindPrincipal(refused));
 }
 
 TEST(ServerFolderTest, NewDatabaseTakesItsCompatibilityLevelFromTheProductVersion) {

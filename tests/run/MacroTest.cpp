@@ -120,7 +120,7 @@ TEST_F(Macros, CreateUniqueKeepsWhiteSpaceBeforeItsCommasAndTrimsOnlyTheLastArgu
     EXPECT_EQ(ExpandOnDatabase("{{create_unique  T ,C\t, S ,nValue  }}", true, script), "");
     // The ALTER batch comes first, with the arguments as written; the numbering follows.
     EXPECT_EQ(script.str().rfind("alter table T  add C\t int\r\nGO\r\n", 0), 0u) << script.str();
-    EXPECT_NE(script.str().find("FROM [S ]"), std::string::npos) << script.str();
+    EXPECT_NE(script.str().find("MAX(nValue) + 1 FROM S \r\n"), std::string::npos) << script.str();
     EXPECT_EQ(QueryRows("Quillex", "SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME = 'T'"), "0\n");
 }
 
@@ -155,7 +155,7 @@ TEST_F(Macros, InGenerateOnlyModeTheMacrosWriteNothingAndTheirQueriesStillFail) 
     CString script;
     EXPECT_EQ(ExpandOnDatabase("{{create_unique T, nId, S, nValue}}{{replace T, s, old, new}}X", true, script), "X");
     EXPECT_EQ(QueryRows("Quillex", "SELECT * FROM T"), "1|old\n");
-    EXPECT_NE(script.str().find("UPDATE [T] SET [nId] = @nUniqueValue WHERE CURRENT OF"), std::string::npos);
+    EXPECT_NE(script.str().find("UPDATE T SET nId = @nUniqueValue WHERE CURRENT OF"), std::string::npos);
     EXPECT_NE(script.str().find("UPDATE [T] SET [s] = REPLACE(CAST([s] AS nvarchar(max)) COLLATE Latin1_General_BIN2, "
                                 "N'old', N'new') WHERE [s] IS NOT NULL\r\nGO\r\n"),
               std::string::npos)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -111,6 +112,35 @@ TEST_F(QtUpgradeDialog, CancelDuringTheRunAsksAndAYesLetsTheRunningStatementComp
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].text, "Are you sure you wish to cancel the database upgrading?");
     }
+}
+
+TEST_F(QtUpgradeDialog, ACancelQuestionStillOpenWhenTheRunCompletesIsClosedAndTheRunCounts) {
+    m_app.m_bUpgradeSucceeded = true;
+    bool questionShown = false;
+    m_server->onExecute = [&](const std::string& batch) {
+        if (batch != "S2") return;
+        // The question opens on the UI thread and stays there, unanswered, while the run goes on.
+        s_frontEnd->Post([&] { QTest::mouseClick(Control<QPushButton>(m_pWindow, IDCANCEL), Qt::LeftButton); });
+        while (!questionShown) {
+            OnUi([&](QtDialogWindow*) {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                questionShown = box != nullptr && box->isVisible() &&
+                                box->text() == "Are you sure you wish to cancel the database upgrading?";
+            });
+        }
+    };
+    CStringArray list = MakeList({"S1", "S2", "S3"});
+    TestUpgraderDlg dialog(list, RunEnvironment::Details(), m_server);
+    WhenOpen<QtDialogWindow>([&](QtDialogWindow* window) {
+        m_pWindow = window;
+        QTest::mouseClick(Control<QPushButton>(window, 1001), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.DoModal(), 0);
+    EXPECT_TRUE(questionShown);
+    EXPECT_EQ(TestUpgraderDlg::ListBatches(m_server->Batches()), (Batches{"S1", "S2", "S3"}));
+    EXPECT_TRUE(m_app.m_bUpgradeSucceeded);
+    EXPECT_EQ(dialog.GetRunEnding(), CDatabaseUpgraderDlg::RunEnding::Completed);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(QtUpgradeDialog, TheAboutEntryOfTheSystemMenuShowsTheAboutBox) {

@@ -27,46 +27,58 @@ std::string Dump(const char* dataSource) {
 }
 
 TEST_F(TwinDatabase, TheGeneratedScriptLeavesWhatARunModeUpgradeLeaves) {
-    RunEnvironment::ResetDatabases();
-    for (const char* source : {"Quillex", "Twin"})
-        for (const char* sql : kStart) RunSql(source, sql);
+    // create_unique takes its names as written: plain, schema-qualified or bracketed.
+    const char* const createUniqueForms[] = {
+        "{{create_unique Client, nClientId, Source, nValue}}",
+        "{{create_unique dbo.Client, nClientId, dbo.Source, nValue}}",
+        "{{create_unique [Client], [nClientId], [Source], [nValue]}}",
+    };
+    for (const char* createUnique : createUniqueForms) {
+        SCOPED_TRACE(createUnique);
+        RunEnvironment::ResetDatabases();
+        for (const char* source : {"Quillex", "Twin"})
+            for (const char* sql : kStart) RunSql(source, sql);
 
-    CStringArray list = MakeList({
-        "CREATE TABLE Extra (n int)",
-        "{{create_unique Client, nClientId, Source, nValue}}INSERT INTO Extra VALUES (1)",
-        "**NO_TRANSACTION**",
-        "{{replace Client, strNote, 'Old', \" New\\t\"}}{{replace Client, strName, Smith, 'Smith, J'}}"
-        "UPDATE Client SET strName = strName WHERE 1 = 0",
-        "**WITH_TRANSACTION**",
-        "INSERT INTO Extra SELECT MAX(nClientId) FROM Client",
-    });
+        const std::string numbering = std::string(createUnique) + "INSERT INTO Extra VALUES (1)";
+        CStringArray list = MakeList({
+            "CREATE TABLE Extra (n int)",
+            numbering.c_str(),
+            "**NO_TRANSACTION**",
+            "{{replace Client, strNote, 'Old', \" New\\t\"}}{{replace Client, strName, Smith, 'Smith, J'}}"
+            "UPDATE Client SET strName = strName WHERE 1 = 0",
+            "**WITH_TRANSACTION**",
+            "INSERT INTO Extra SELECT MAX(nClientId) FROM Client",
+        });
 
-    m_app.m_bAutorun = true;
-    TestUpgraderDlg upgrade(list, RunEnvironment::Details("Quillex"));
-    upgrade.DoModal();
-    ASSERT_TRUE(m_app.m_bUpgradeSucceeded) << ::testing::PrintToString(BoxTexts());
+        m_app.m_bAutorun = true;
+        m_app.m_bUpgradeSucceeded = true;
+        TestUpgraderDlg upgrade(list, RunEnvironment::Details("Quillex"));
+        upgrade.DoModal();
+        ASSERT_TRUE(m_app.m_bUpgradeSucceeded) << ::testing::PrintToString(BoxTexts());
 
-    TestUpgraderDlg generate(list, RunEnvironment::Details("Twin"));
-    std::string before = Dump("Twin");
-    CString script = generate.RunUpgrade(true);
-    ASSERT_TRUE(BoxTexts().empty()) << script.str();
-    EXPECT_EQ(Dump("Twin"), before) << "generation wrote to its database";
+        TestUpgraderDlg generate(list, RunEnvironment::Details("Twin"));
+        std::string before = Dump("Twin");
+        CString script = generate.RunUpgrade(true);
+        ASSERT_TRUE(BoxTexts().empty()) << script.str();
+        ASSERT_TRUE(m_app.m_bUpgradeSucceeded) << script.str();
+        EXPECT_EQ(Dump("Twin"), before) << "generation wrote to its database";
 
-    CArray<CString, const char*> batches;
-    SplitScriptBatches(script, batches);
-    DB::Database twin(RunEnvironment::Details("Twin"), true);
-    for (int i = 0; i < batches.GetSize(); ++i) {
-        CString batch = batches[i];
-        batch.Trim();
-        // The single-user lines name the product's database, not the twin.
-        if (batch.IsEmpty() || batch.Find("ALTER DATABASE [RuridUzi]") == 0) continue;
-        SCOPED_TRACE(batch.str());
-        EXPECT_NO_THROW(twin.Execute(batch));
+        CArray<CString, const char*> batches;
+        SplitScriptBatches(script, batches);
+        DB::Database twin(RunEnvironment::Details("Twin"), true);
+        for (int i = 0; i < batches.GetSize(); ++i) {
+            CString batch = batches[i];
+            batch.Trim();
+            // The single-user lines name the product's database, not the twin.
+            if (batch.IsEmpty() || batch.Find("ALTER DATABASE [RuridUzi]") == 0) continue;
+            SCOPED_TRACE(batch.str());
+            EXPECT_NO_THROW(twin.Execute(batch));
+        }
+        std::string upgraded = Dump("Quillex");
+        EXPECT_NE(upgraded.find("Smith, J| New\t Street, old town|42\n"), std::string::npos) << upgraded;
+        EXPECT_NE(upgraded.find("Jones|NULL|43\n"), std::string::npos) << upgraded;
+        EXPECT_EQ(Dump("Twin"), upgraded);
     }
-    std::string upgraded = Dump("Quillex");
-    EXPECT_NE(upgraded.find("Smith, J| New\t Street, old town|42\n"), std::string::npos) << upgraded;
-    EXPECT_NE(upgraded.find("Jones|NULL|43\n"), std::string::npos) << upgraded;
-    EXPECT_EQ(Dump("Twin"), upgraded);
 }
 
 }  // namespace

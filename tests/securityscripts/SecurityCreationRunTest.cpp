@@ -34,7 +34,13 @@ TEST(SecurityCreationRun, RunsTheJoinedScriptsAndTheProcedureEndToEnd) {
     const std::string password = std::string("/SQLPwd:") + ToolServerEnvironment::kAdminPassword;
     apptest::AppRun run({"/CreateSecurity", "/SQLLogin:QuillexAdmin", password.c_str()});
     EXPECT_EQ(run.Run(), 0);
-    EXPECT_EQ(run.frontEnd.m_messageBoxes, std::vector<std::string>{});
+    // It says what it made, and nothing else.
+    ASSERT_EQ(run.frontEnd.m_messageBoxes.size(), 1u);
+    EXPECT_EQ(run.frontEnd.m_messageBoxes[0].rfind("Security was created on the database 'Quillex': the security "
+                                                   "procedure ran and made the logins of the data source (",
+                                                   0),
+              0u)
+        << run.frontEnd.m_messageBoxes[0];
 
     EXPECT_EQ(Query("SELECT name FROM sys.server_principals WHERE name IN (N'QuillexUser', N'QuillexDM') ORDER BY name"),
               "name\nQuillexDM\nQuillexUser\n");

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <string>
@@ -36,7 +38,10 @@ inline std::vector<std::string> ChildEnvironment(const std::vector<std::string>&
     return result;
 }
 
-inline ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+// A child silent for guardMs (-1: no limit) is killed: a hang fails the test instead of
+// stalling the run.
+inline ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                            int guardMs = -1) {
     ChildResult result;
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0) return result;
@@ -59,7 +64,13 @@ inline ChildResult RunChild(const std::vector<std::string>& argv, const std::vec
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* texts[2] = {&result.out, &result.err};
     int open = spawned == 0 ? 2 : 0;
-    while (open > 0 && poll(fds, 2, -1) > 0) {
+    while (open > 0) {
+        int ready = poll(fds, 2, guardMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+            kill(pid, SIGKILL);
+            break;
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             char buffer[4096];

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -15,8 +18,10 @@
 #include "app/AboutDlg.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/ui/DialogCore.h"
+#include "platform/ui/InterruptSignals.h"
 #include "platform/ui/CWinThread.h"
 #include "platform/ui/MessageBoxHook.h"
+#include "platform/ui/PrintableText.h"
 #include "platform/ui/console/ConsoleDialogText.h"
 #include "platform/ui/console/ConsoleFrontEnd.h"
 #include "tests/ui/UiTestDialogs.h"
@@ -132,6 +137,69 @@ TEST_F(ConsoleWithoutTerminal, TemplatesAsTextAreSavedAndTheAboutBoxShowsTheAmpe
     }
 }
 
+TEST_F(ConsoleWithoutTerminal, ACancelGivenForNobodyIsKnownAsSuchAndWorkThatRunsToItsEndIsNot) {
+    class Watching : public CDialog {
+    public:
+        explicit Watching(bool work) : CDialog(102), m_bWork(work) {
+            MapMessage(WM_APP, [this](WPARAM, LPARAM) {
+                EndDialog(IDOK);
+                return LRESULT{0};
+            });
+        }
+        bool m_bWork;
+        bool m_bNobodyInOnCancel = false;
+
+    protected:
+        BOOL OnInitDialog() override {
+            CDialog::OnInitDialog();
+            if (m_bWork) {
+                SetWorkUnderWay(TRUE);
+                PostMessage(WM_APP);
+            }
+            return TRUE;
+        }
+        void OnCancel() override {
+            m_bNobodyInOnCancel = WasAnsweredByNobody();
+            CDialog::OnCancel();
+        }
+    };
+    Watching cancelled(false);
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+    EXPECT_TRUE(cancelled.WasAnsweredByNobody());
+    EXPECT_TRUE(cancelled.m_bNobodyInOnCancel);  // the handler can tell already
+    Watching working(true);
+    EXPECT_EQ(working.DoModal(), IDOK);
+    EXPECT_FALSE(working.WasAnsweredByNobody());
+}
+
+TEST_F(ConsoleWithoutTerminal, ControlCharactersInTextsReachTheOutputEscaped) {
+    class Hostile : public CDialog {
+    public:
+        Hostile() : CDialog(102) {}
+
+    protected:
+        BOOL OnInitDialog() override {
+            CDialog::OnInitDialog();
+            SetWindowText("Upgrade \x1b]0;owned\x07");
+            SetDlgItemText(1002, "Back up\r\nfirst\xc2\x9b" "2J");
+            return TRUE;
+        }
+        void OnCancel() override {
+            SetDlgItemText(1004, "Cancelled\x1b[1A\x7f");  // once shown: printed as it changes
+            EndDialog(IDCANCEL);
+        }
+    };
+    AfxSetAppName("Database\x1b[31m Upgrader");
+    EXPECT_EQ(AfxMessageBox("Unknown key '\x1b[2J\xff' ignored.\r\nGo on?", MB_OK), IDOK);
+    Hostile dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    std::string out = Output();
+    for (const char* shown : {"Database\\x1B[31m Upgrader: Unknown key '\\x1B[2J\\xFF' ignored.\nGo on?\n",
+                              "== Upgrade \\x1B]0;owned\\x07 ==\n", "Back up\nfirst\\u009B2J\n", "Cancelled\\x1B[1A\\x7F\n"})
+        EXPECT_NE(out.find(shown), std::string::npos) << shown << "\n" << out;
+    EXPECT_EQ(out, dbu::ui::PrintableText(out));  // no raw control byte at all
+}
+
 // A scripted user at a pseudo-terminal: answers each question once the front end asks it.
 class ScriptedTerminal {
 public:
@@ -149,11 +217,19 @@ public:
     // Each step: wait until the front end asks a new question whose prompt holds
     // `expect` and the screen shows it, then type. The texts on screen before a question
     // can hold its prompt ("Password: []"), so the screen alone does not say it was asked.
+    // "<SIGINT>" is Ctrl-C, sent to the process; "<SHOWN>" types nothing and waits for a
+    // text that only the program's own progress prints.
     void Play(const ConsoleFrontEnd& frontEnd, std::vector<std::pair<std::string, std::string>> steps) {
         m_user = std::thread([this, &frontEnd, steps = std::move(steps)] {
             unsigned answered = 0;
             for (const auto& [expect, type] : steps) {
                 auto asked = [&] {
+                    if (type == "<SHOWN>") {
+                        std::size_t shown = Screen().find(expect, m_nSeen);
+                        if (shown == std::string::npos) return false;
+                        m_nSeen = shown + expect.size();
+                        return true;
+                    }
                     ConsoleFrontEnd::Question question = frontEnd.WaitingQuestion();
                     if (question.serial <= answered || question.prompt.find(expect) == std::string::npos) return false;
                     std::string screen = Screen();
@@ -171,7 +247,10 @@ public:
                         return;
                     }
                 }
-                if (type == "<EOF>") {
+                if (type == "<SHOWN>") {
+                } else if (type == "<SIGINT>") {
+                    kill(getpid(), SIGINT);
+                } else if (type == "<EOF>") {
                     char eof = 4;  // Ctrl-D
                     [[maybe_unused]] ssize_t n = write(m_master, &eof, 1);
                 } else {
@@ -290,6 +369,115 @@ TEST_F(ConsoleOnTerminal, AWorkersQuestionWhileTheDialogAsksIsAnsweredAndTheDial
     m_terminal.Finish();
     EXPECT_EQ(m_terminal.Failure(), "");
     EXPECT_EQ(dialog.m_nAnswer, IDYES);
+}
+
+TEST_F(ConsoleOnTerminal, TheRunsEndClosesTheOpenQuestionAndTheDialog) {
+    struct Case {
+        const char* name;
+        const char* cancel;  // what the user does at the dialog's buttons
+        bool nested;
+    };
+    const Case cases[] = {
+        {"Cancel typed", "2\n", false},
+        {"Ctrl-C while the buttons wait", "<SIGINT>", false},
+        {"a second box inside the question", "2\n", true},
+    };
+    constexpr const char* kClosed = "(The question is closed: it no longer applies.)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t from = m_terminal.Screen().size();
+        std::vector<std::pair<std::string, std::string>> steps = {{"2) Cancel", c.cancel}, {kClosed, "<SHOWN>"}};
+        if (c.nested) steps.push_back({kClosed, "<SHOWN>"});
+        m_terminal.Play(*m_frontEnd, steps);
+        QuestionDialog dialog;
+        dialog.m_bNested = c.nested;
+        dialog.m_bCtrlCAsks = true;
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        m_terminal.Finish();
+        EXPECT_EQ(m_terminal.Failure(), "");
+        EXPECT_EQ(dialog.m_nAnswerAtDone, 0);  // the dialog ended while the question waited
+        EXPECT_EQ(dialog.m_nAnswer, IDNO);     // and the question gave its default button
+        EXPECT_EQ(dialog.m_nPosAtDone, 60);    // the worker's message was carried out meanwhile
+        EXPECT_EQ(dialog.m_nInnerAnswer, c.nested ? IDOK : 0);
+        const std::string screen = m_terminal.Screen().substr(from);
+        EXPECT_NE(screen.find(std::string("Database Upgrader: ") + QuestionDialog::kQuestion), std::string::npos) << screen;
+        // Nothing is asked again once the question has closed, and the terminal is as it was.
+        const std::size_t closed = screen.rfind(kClosed);
+        ASSERT_NE(closed, std::string::npos) << screen;
+        const std::string after = screen.substr(closed + std::strlen(kClosed));
+        for (const char* prompt : {"Yes or No?", "2) Cancel", "Press Enter"}) EXPECT_EQ(after.find(prompt), std::string::npos) << prompt << "\n" << screen;
+        termios state{};
+        ASSERT_EQ(tcgetattr(m_terminal.Slave(), &state), 0);
+        EXPECT_NE(state.c_lflag & ECHO, 0u);
+        EXPECT_NE(state.c_lflag & ICANON, 0u);
+    }
+}
+
+TEST_F(ConsoleOnTerminal, ButtonsDisabledWhileTheButtonsWaitAreNoLongerOffered) {
+    // Ctrl-C stands for the program's own progress: a task that disables Upgrade.
+    class Disabling : public CDialog {
+    public:
+        Disabling() : CDialog(102) {}
+
+    protected:
+        BOOL OnInitDialog() override {
+            CDialog::OnInitDialog();
+            m_pSignals = std::make_unique<dbu::ui::InterruptSignals>([this] { GetDlgItem(1001)->EnableWindow(FALSE); }, nullptr);
+            return TRUE;
+        }
+
+    private:
+        std::unique_ptr<dbu::ui::InterruptSignals> m_pSignals;
+    };
+    m_terminal.Play(*m_frontEnd, {{"1) Upgrade  2) Cancel", "<SIGINT>"}, {"1) Cancel  (Enter = Cancel)", "\n"}});
+    Disabling dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    m_terminal.Finish();
+    EXPECT_EQ(m_terminal.Failure(), "");
+}
+
+TEST_F(ConsoleOnTerminal, APersonsCancelAndTheirEndOfInputAreAnsweredBySomebody) {
+    CDialog dialog(102);
+    {
+        // First shown where nobody can be asked.
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ConsoleFrontEnd unattended(ConsoleStreams{input[0], sink});
+        FrontEndScope scope(unattended);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_TRUE(dialog.WasAnsweredByNobody());
+        for (int fd : {input[0], input[1], sink}) close(fd);
+    }
+    m_terminal.Play(*m_frontEnd, {{"2) Cancel", "2\n"}, {"Password: ", "<EOF>"}});
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_FALSE(dialog.WasAnsweredByNobody());
+    PasswordDialog ended;
+    EXPECT_EQ(ended.DoModal(), IDCANCEL);
+    EXPECT_FALSE(ended.WasAnsweredByNobody());  // the person ended the input
+    m_terminal.Finish();
+    EXPECT_EQ(m_terminal.Failure(), "");
+    // With the input gone nobody is there to ask.
+    PasswordDialog later;
+    EXPECT_EQ(later.DoModal(), IDCANCEL);
+    EXPECT_TRUE(later.WasAnsweredByNobody());
+}
+
+TEST_F(ConsoleOnTerminal, PromptsShowControlCharactersEscaped) {
+    class Prefilled : public PasswordDialog {
+    protected:
+        BOOL OnInitDialog() override {
+            PasswordDialog::OnInitDialog();
+            SetDlgItemText(1004, "23\x1b[2J");
+            return FALSE;
+        }
+    };
+    m_terminal.Play(*m_frontEnd, {{"Password: ", "secret\n"}, {"Build to upgrade from [23\\x1B[2J]: ", "<EOF>"}});
+    Prefilled dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    m_terminal.Finish();
+    EXPECT_EQ(m_terminal.Failure(), "");
+    EXPECT_EQ(m_terminal.Screen().find("\x1b[2J"), std::string::npos);
 }
 
 TEST_F(ConsoleOnTerminal, EndOfInputAnswersCancel) {

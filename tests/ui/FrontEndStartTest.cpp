@@ -1,9 +1,13 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,6 +68,59 @@ TEST(FrontEndChoice, QtOnlyWhereAnInteractivePlatformOpensTheDisplayElseTheConso
             << c.name << "\n" << result.err;
         // Qt's own complaints stay out of the user's way.
         EXPECT_EQ(result.err.find("qt.qpa"), std::string::npos) << c.name << "\n" << result.err;
+    }
+}
+
+// A display that takes the connection and never answers it: a TCP port of the X range
+// that listens (the kernel completes the connection) and that nobody serves.
+class SilentDisplay {
+public:
+    SilentDisplay() {
+        for (int number = 87; number < 300 && m_name.empty(); ++number) {
+            m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(m_fd, 16) == 0) {
+                m_name = "127.0.0.1:" + std::to_string(number);
+            } else {
+                close(m_fd);
+                m_fd = -1;
+            }
+        }
+    }
+    ~SilentDisplay() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+
+    // The DISPLAY value; empty when no port was free.
+    const std::string& Name() const { return m_name; }
+
+private:
+    int m_fd = -1;
+    std::string m_name;
+};
+
+TEST(FrontEndChoice, ADisplayThatNeverAnswersGivesTheConsoleAndSaysWhy) {
+    SilentDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "no free port for a display";
+    const std::string reason =
+        "The display '" + display.Name() + "' did not answer within 3 seconds: the dialogs are shown on the console.\n";
+    const std::vector<std::string> removed = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"};
+    for (const char* platform : {"", "xcb"}) {
+        SCOPED_TRACE(std::string("QT_QPA_PLATFORM=") + platform);
+        std::map<std::string, std::string> environment = {{"DISPLAY", display.Name()}};
+        if (*platform != '\0') environment["QT_QPA_PLATFORM"] = platform;
+        // The guard only keeps a hang from stalling the run: the program is done in seconds.
+        ChildResult result = RunChild({DBU_FRONT_END_START, "/Ask"}, ChildEnvironment(removed, environment), 30000);
+        EXPECT_TRUE(result.ExitedWith(0)) << "wait status " << result.status << "\n" << result.err;
+        // Nobody at a terminal either: the question takes its default button.
+        EXPECT_EQ(result.out, "front end: console\nanswer: no\n") << result.err;
+        EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("No display could be opened"), std::string::npos) << result.err;
     }
 }
 

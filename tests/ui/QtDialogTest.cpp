@@ -56,6 +56,7 @@ TEST_F(QtDialog, EscapeAndTheCloseBoxReachCancel) {
     PasswordDialog byEscape;
     WhenOpen<QtDialogWindow>([](QtDialogWindow* window) { QTest::keyClick(window, Qt::Key_Escape); });
     EXPECT_EQ(byEscape.DoModal(), IDCANCEL);
+    EXPECT_FALSE(byEscape.WasAnsweredByNobody());  // a person at a display answered
 
     AboutDlg byClose;
     WhenOpen<QtDialogWindow>([](QtDialogWindow* window) { window->close(); });
@@ -185,13 +186,36 @@ TEST_F(QtDialog, ThePushedAnswerIsGivenWithoutShowingABox) {
     EXPECT_EQ(records[0].answer, IDNO);
 }
 
+// Calls onShow with each widget of the control as it is shown: before the dialog's loop
+// runs, so before any message of a worker can reach it.
+class ControlShown : public QObject {
+public:
+    ControlShown(int id, std::function<void(QWidget*)> onShow) : m_nId(id), m_onShow(std::move(onShow)) {
+        qApp->installEventFilter(this);
+    }
+    ~ControlShown() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show && object->isWidgetType() && object->property("controlId").toInt() == m_nId)
+            m_onShow(static_cast<QWidget*>(object));
+        return false;
+    }
+
+private:
+    int m_nId;
+    std::function<void(QWidget*)> m_onShow;
+};
+
 TEST_F(QtDialog, WorkerMessagesArriveInOrderOnTheUiThread) {
     WorkerDialog dialog;
     std::vector<int> progress;
     std::vector<bool> progressOnUi;
     bool boxOnUi = false;
-    WhenOpen<QtDialogWindow>([&](QtDialogWindow* window) {
-        auto* bar = Control<QProgressBar>(window, 1000);
+    // Not through WhenOpen: the worker's box can be up before a timer sees the dialog.
+    ControlShown watch(1000, [&](QWidget* widget) {
+        auto* bar = qobject_cast<QProgressBar*>(widget);
+        ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->minimum(), 0);
         EXPECT_EQ(bar->maximum(), 100);
         QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
@@ -212,10 +236,32 @@ TEST_F(QtDialog, WorkerMessagesArriveInOrderOnTheUiThread) {
     EXPECT_EQ(dialog.m_nFinalPos, 100);
     EXPECT_EQ(dialog.m_nAnswer, IDYES);
     EXPECT_TRUE(boxOnUi);
-    // The bar may have been watched from a later step on; what it saw is in order.
+    // What the bar showed is in order.
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_FALSE(progress.empty());
     for (bool onUi : progressOnUi) EXPECT_TRUE(onUi);
+}
+
+TEST_F(QtDialog, TheRunsEndClosesTheOpenQuestionAndTheDialog) {
+    for (bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "a second box inside the question" : "the question alone");
+        QuestionDialog dialog;
+        dialog.m_bNested = nested;
+        WhenOpen<QtDialogWindow>([](QtDialogWindow* window) {
+            QTest::mouseClick(Control<QPushButton>(window, IDCANCEL), Qt::LeftButton);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.m_nAnswerAtDone, 0);  // the dialog ended while the question waited
+        EXPECT_EQ(dialog.m_nAnswer, IDNO);     // and the question gave its default button
+        EXPECT_EQ(dialog.m_nPosAtDone, 60);    // the worker's message was carried out meanwhile
+        EXPECT_EQ(dialog.m_nInnerAnswer, nested ? IDOK : 0);
+        std::vector<std::string> shown;
+        for (const auto& record : dbu::ui::TakeMessageBoxRecords()) shown.push_back(record.text);
+        std::vector<std::string> expected = {QuestionDialog::kQuestion};
+        if (nested) expected.push_back(QuestionDialog::kInnerText);
+        EXPECT_EQ(shown, expected);
+        for (QWidget* widget : QApplication::topLevelWidgets()) EXPECT_FALSE(widget->isVisible()) << widget->metaObject()->className();
+    }
 }
 
 TEST_F(QtDialog, AboutBoxShowsVersionAndNoticeWithTheAmpersandTwiceAlike) {

@@ -9,8 +9,13 @@
 namespace dbu::localserver {
 namespace {
 
-std::optional<std::string> ReadLine(std::istream& in) {
-    std::string line;
+// Room for any password a person types, so that reading never moves the text and leaves
+// a copy behind in freed memory.
+constexpr std::size_t kLineRoom = 1024;
+
+std::optional<SecretString> ReadLine(std::istream& in) {
+    SecretString line;
+    line.reserve(kLineRoom);
     if (!std::getline(in, line)) return std::nullopt;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
@@ -18,10 +23,10 @@ std::optional<std::string> ReadLine(std::istream& in) {
 
 }  // namespace
 
-std::optional<std::string> ReadPassword(std::istream& in, std::ostream& prompts, const std::string& prompt) {
+std::optional<SecretString> ReadPassword(std::istream& in, std::ostream& prompts, const std::string& prompt) {
     const bool terminal = &in == &std::cin && isatty(STDIN_FILENO);
     if (!terminal) return ReadLine(in);
-    std::optional<std::string> first, second;
+    std::optional<SecretString> first, second;
     {
         TerminalEchoOff quiet(STDIN_FILENO);
         prompts << prompt << std::flush;

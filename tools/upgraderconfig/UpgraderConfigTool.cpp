@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/win32/DeploymentSettings.h"
+#include "platform/win32/SecretWipe.h"
 #include "tools/localserver/PasswordInput.h"
 
 namespace dbu::upgraderconfig {
@@ -19,7 +20,8 @@ int Usage(std::ostream& err) {
 }
 
 int HashGenerationPasswordCommand(std::istream& in, std::ostream& out, std::ostream& err) {
-    std::optional<std::string> password = dbu::localserver::ReadPassword(in, err, "Generation password: ");
+    // Wiped when it goes, on every way out.
+    const std::optional<SecretString> password = dbu::localserver::ReadPassword(in, err, "Generation password: ");
     if (!password) {
         err << "dbu-upgrader-config: no password was given.\n";
         return kExitFailed;

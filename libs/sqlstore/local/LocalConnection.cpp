@@ -2,6 +2,7 @@
 
 #include "libs/sqlstore/local/LocalEngine.h"
 #include "libs/sqlstore/local/server/ServerFolder.h"
+#include "platform/win32/SecretWipe.h"
 
 namespace sqlstore::local {
 
@@ -53,10 +54,11 @@ std::unique_ptr<engine::Connection> openLocalConnection(const apputil::Connectio
     try {
         auto server = server::ServerFolder::Open(folder);
         const bool integrated = apputil::EqualsNoCase(Field(fields, apputil::connkey::Integrated), "yes");
+        // The one copy of the password made here, wiped however the login ends.
+        const dbu::SecretString password(integrated ? std::string() : Field(fields, apputil::connkey::Password));
         server::ServerPrincipal login =
             integrated ? server->LoginCatalog().AuthenticateIntegrated()
-                       : server->LoginCatalog().Authenticate(Field(fields, apputil::connkey::User),
-                                                             Field(fields, apputil::connkey::Password));
+                       : server->LoginCatalog().Authenticate(Field(fields, apputil::connkey::User), password);
         // APP=, as ODBC names the client program; the sessions' views show it
         auto session = std::make_unique<tsql::Session>(std::move(server), std::move(login),
                                                        Field(fields, apputil::connkey::Database), Field(fields, "APP"));

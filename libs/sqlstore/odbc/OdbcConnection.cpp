@@ -71,11 +71,11 @@ OdbcConnection::OdbcConnection(const OdbcTarget& target)
               SQL_HANDLE_DBC, m_connection.get(), "setting the login timeout");
         if (target.connectionText.size() > 32767)
             throw engine::ConnectError("The connection settings of database '" + target.databaseName + "' are too long for ODBC.");
-        std::string text = target.connectionText;
+        dbu::SecretString text = target.connectionText;
         const SQLRETURN rc = SQLDriverConnect(m_connection.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
                                               static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
         // The text held the password: it goes before anything can be reported.
-        text.assign(text.size(), '\0');
+        dbu::WipeString(text);
         if (!SQL_SUCCEEDED(rc))
             throw ErrorFrom(ReadDiagnostics(SQL_HANDLE_DBC, m_connection.get()), "connecting", WithWarnings::Yes);
         m_connection.markConnected();

@@ -166,7 +166,11 @@ std::string Bare(const Settings& settings, const char* fieldKey, const std::stri
 
 class TextWriter {
 public:
-    TextWriter(const Settings& settings, DriverFamily family) : m_settings(settings), m_family(family) {}
+    TextWriter(const Settings& settings, DriverFamily family) : m_settings(settings), m_family(family)
+    {
+        // Room for any text ODBC takes, so that growing it leaves no copy of the password behind.
+        m_text.reserve(1024);
+    }
 
     // value comes from the setting fieldKey (for the refusal's message)
     void Add(const char* driverKey, const char* fieldKey, const std::string& value)
@@ -177,7 +181,8 @@ public:
         m_text += '=';
         // The driver manager reads Driver itself, and it honours braces.
         const bool bare = m_family == DriverFamily::Generic && std::string_view(driverKey) != "Driver";
-        m_text += bare ? Bare(m_settings, fieldKey, value) : Braced(m_settings, fieldKey, value, m_family);
+        const dbu::SecretString piece(bare ? Bare(m_settings, fieldKey, value) : Braced(m_settings, fieldKey, value, m_family));
+        m_text += piece;
     }
 
     // Our own tokens and checked numbers, written bare: FreeTDS 1.3 keeps the braces of
@@ -196,13 +201,13 @@ public:
 private:
     const Settings& m_settings;
     DriverFamily m_family;
-    std::string m_text;
+    dbu::SecretString m_text;
 };
 
 struct Login {
     bool integrated = false;
     std::string user;
-    std::string password;
+    dbu::SecretString password;
 };
 
 void AddLogin(TextWriter& text, const Login& login)
@@ -233,7 +238,7 @@ OdbcTarget BuildOdbcTarget(const apputil::ConnectionTextFields& fields)
     login.integrated = ReadFlag(settings, key::Integrated, false);
     if (!login.integrated) {
         login.user = settings.Get(key::User);
-        login.password = settings.Get(key::Password);
+        login.password = dbu::SecretString(settings.Get(key::Password));
         target.password = login.password;
     }
 
@@ -251,7 +256,7 @@ OdbcTarget BuildOdbcTarget(const apputil::ConnectionTextFields& fields)
         if (!login.integrated && !login.user.empty())
             AddLogin(text, login);
         target.serverName = driver;
-        target.connectionText = text.Text();
+        target.connectionText = dbu::SecretString(text.Text());
         return target;
     }
 
@@ -297,7 +302,7 @@ OdbcTarget BuildOdbcTarget(const apputil::ConnectionTextFields& fields)
         text.AddToken("Encrypt", encryption == Encryption::Strict ? "strict" : encryption == Encryption::Mandatory ? "yes" : "no");
         text.AddToken("TrustServerCertificate", trustServerCertificate ? "yes" : "no");
     }
-    target.connectionText = text.Text();
+    target.connectionText = dbu::SecretString(text.Text());
     return target;
 }
 

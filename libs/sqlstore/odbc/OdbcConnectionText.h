@@ -4,6 +4,7 @@
 
 #include "libs/apputil/ConnectionText.h"
 #include "libs/sqlstore/odbc/DriverFamily.h"
+#include "platform/win32/SecretWipe.h"
 
 namespace sqlstore::odbc {
 
@@ -11,9 +12,9 @@ namespace sqlstore::odbc {
 struct OdbcTarget {
     DriverFamily family = DriverFamily::Generic;
     std::string driverName;
-    std::string connectionText;   // carries the password: never log or show it
-    std::string password;         // to keep it out of driver messages
-    std::string serverName;       // host,port / host\instance; the driver for generic drivers
+    dbu::SecretString connectionText;   // carries the password: never log or show it; wiped
+    dbu::SecretString password;         // to keep it out of driver messages; wiped
+    std::string serverName;             // host,port / host\instance; the driver for generic drivers
     std::string databaseName;
     unsigned long loginTimeoutSeconds = 15;
 };

@@ -42,6 +42,7 @@ void ConsoleDialogView::RunModalLoop() {
             m_frontEnd.WaitUntil([this] { return m_core.HasEnded(); });
             return;
         }
+        m_core.SetAnsweredByNobody();
         AnswerCancelAndWait("(No terminal: the dialog answers Cancel.)\n");
         return;
     }
@@ -119,10 +120,14 @@ bool ConsoleDialogView::AskChoice() {
     std::string prompt;
     for (std::size_t i = 0; i < choices.size(); ++i) prompt += std::to_string(i + 1) + ") " + choices[i].label + "  ";
     prompt += enter >= 0 ? "(Enter = " + choices[static_cast<std::size_t>(enter)].label + "): " : ": ";
+    // A task may end the dialog or change what can be chosen (the program disabled Cancel):
+    // the question is then given up and, while the dialog lasts, asked afresh.
+    auto stale = [this, &choices] { return m_core.HasEnded() || Choices() != choices; };
     for (;;) {
         std::string line;
-        if (m_frontEnd.ReadLine(prompt, true, line, [this] { return m_core.HasEnded(); }) != ConsoleFrontEnd::ReadStatus::Line)
-            return m_core.HasEnded();
+        ConsoleFrontEnd::ReadStatus status = m_frontEnd.ReadLine(prompt, true, line, stale);
+        if (status == ConsoleFrontEnd::ReadStatus::Abandoned) return true;
+        if (status != ConsoleFrontEnd::ReadStatus::Line) return m_core.HasEnded();
         std::string answer = NormalisedAnswer(line);
         int picked = -1;
         if (answer.empty()) {

@@ -11,7 +11,8 @@ namespace dbu::ui {
 class ConsoleFrontEnd;
 
 // One dialog on the console. On a terminal each round asks for the edits and check boxes
-// and then for a button; without one the dialog answers Cancel and waits for its end.
+// and then for a button; without one the dialog answers Cancel, as answered by nobody, and
+// waits for its end.
 class ConsoleDialogView : public DialogView {
 public:
     ConsoleDialogView(DialogCore& core, ConsoleFrontEnd& frontEnd);
@@ -30,10 +31,11 @@ private:
         char letter = 0;
         int commandId = 0;      // a push button
         UINT sysCommand = 0;    // an entry of the system menu
+        bool operator==(const Choice&) const = default;
     };
 
     bool AskInputs();   // false when the dialog ended or the input did
-    bool AskChoice();
+    bool AskChoice();   // false when the input ended
     std::vector<Choice> Choices() const;
     void AnswerCancelAndWait(const char* why);
 

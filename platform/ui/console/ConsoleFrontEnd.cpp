@@ -11,6 +11,7 @@
 #include <future>
 
 #include "platform/afx/MessageBox.h"
+#include "platform/ui/PrintableText.h"
 #include "platform/ui/console/ConsoleDialogText.h"
 #include "platform/ui/console/ConsoleDialogView.h"
 #include "platform/win32/TerminalEchoOff.h"
@@ -130,14 +131,15 @@ void ConsoleFrontEnd::Put(int fd, std::string_view text) {
     }
 }
 
-void ConsoleFrontEnd::Write(std::string_view text) { Put(m_streams.output, text); }
+void ConsoleFrontEnd::Write(std::string_view text) { Put(m_streams.output, PrintableText(text)); }
 
 void ConsoleFrontEnd::WriteContext(std::string_view text) {
-    Put(m_streams.output, text);
-    if (m_bSeparateQuestions && CanAsk()) Put(m_questionFd, text);
+    const std::string shown = PrintableText(text);
+    Put(m_streams.output, shown);
+    if (m_bSeparateQuestions && CanAsk()) Put(m_questionFd, shown);
 }
 
-void ConsoleFrontEnd::WriteToQuestions(std::string_view text) { Put(m_questionFd, text); }
+void ConsoleFrontEnd::WriteToQuestions(std::string_view text) { Put(m_questionFd, PrintableText(text)); }
 
 void ConsoleFrontEnd::RestorePrompt() {
     if (m_strPendingPrompt.empty() || m_bLineOpen) return;
@@ -145,10 +147,11 @@ void ConsoleFrontEnd::RestorePrompt() {
     m_bLineOpen = true;
 }
 
-ConsoleFrontEnd::ReadStatus ConsoleFrontEnd::ReadLine(const std::string& prompt, bool echo, std::string& line,
+ConsoleFrontEnd::ReadStatus ConsoleFrontEnd::ReadLine(const std::string& text, bool echo, std::string& line,
                                                       const std::function<bool()>& abandon) {
     line.clear();
     if (!CanAsk()) return ReadStatus::EndOfInput;
+    const std::string prompt = PrintableText(text);
     // Echo goes off before the prompt shows, so that nothing typed after it is echoed.
     std::unique_ptr<dbu::TerminalEchoOff> hidden;
     if (!echo) hidden = std::make_unique<dbu::TerminalEchoOff>(m_streams.input);
@@ -169,11 +172,12 @@ ConsoleFrontEnd::ReadStatus ConsoleFrontEnd::ReadLine(const std::string& prompt,
             break;
         }
         RunQueuedTasks();
-        RestorePrompt();
+        // Before the prompt is drawn again: a task may have made the question moot.
         if (abandon && abandon()) {
             status = ReadStatus::Abandoned;
             break;
         }
+        RestorePrompt();
         WaitForWork(true);
         pollfd input = {m_streams.input, POLLIN, 0};
         if (poll(&input, 1, 0) <= 0) continue;
@@ -208,7 +212,7 @@ void ConsoleFrontEnd::DrawProgress(int pos, int lower, int upper, int& lastTenth
                           std::string(static_cast<std::size_t>(kWidth - filled), '-') + "] " + std::to_string(percent) + "%";
         if (!m_strPendingPrompt.empty()) bar += "  " + m_strPendingPrompt;
         m_bLineOpen = false;
-        Write(bar);
+        Put(m_streams.output, bar);  // made of the front end's own bytes: written as they are
         m_bLineOpen = true;
         return;
     }
@@ -218,10 +222,19 @@ void ConsoleFrontEnd::DrawProgress(int pos, int lower, int upper, int& lastTenth
     Write("Progress: " + std::to_string(tenth * 10) + "%\n");
 }
 
+// The half-typed answer belonged to the closed question: it must not answer the next one.
+void ConsoleFrontEnd::CloseDismissedQuestion() {
+    m_strInput.clear();
+    tcflush(m_streams.input, TCIFLUSH);
+    WriteContext("(The question is closed: it no longer applies.)\n");
+}
+
 int ConsoleFrontEnd::ShowMessageBox(const char* text, const char* caption, UINT type) {
     WriteContext(std::string(caption ? caption : "") + ": " + (text ? text : "") + "\n");
     int fallback = AfxDefaultMessageBoxAnswer(type);
     if (!CanAsk()) return fallback;
+    const unsigned dismissals = m_nDismissals;
+    auto dismissed = [this, dismissals] { return m_nDismissals != dismissals; };
     UINT buttons = type & MB_TYPEMASK;
     for (;;) {
         std::string line;
@@ -229,7 +242,12 @@ int ConsoleFrontEnd::ShowMessageBox(const char* text, const char* caption, UINT 
         if (buttons == MB_YESNO) prompt = std::string("Yes or No? [y/n] (Enter = ") + (fallback == IDYES ? "Yes" : "No") + "): ";
         else if (buttons == MB_OKCANCEL) prompt = std::string("OK or Cancel? [o/c] (Enter = ") + (fallback == IDOK ? "OK" : "Cancel") + "): ";
         else prompt = "Press Enter to continue. ";
-        if (ReadLine(prompt, true, line) != ReadStatus::Line) return fallback;
+        ReadStatus status = ReadLine(prompt, true, line, dismissed);
+        if (dismissed()) {
+            CloseDismissedQuestion();
+            return fallback;
+        }
+        if (status != ReadStatus::Line) return fallback;
         std::string answer = NormalisedAnswer(line);
         if (answer.empty()) return fallback;
         if (buttons == MB_YESNO) {

@@ -33,12 +33,13 @@ public:
 
     std::unique_ptr<DialogView> CreateDialogView(DialogCore& core) override;
     int ShowMessageBox(const char* text, const char* caption, UINT type) override;
+    void DismissMessageBoxes() override { ++m_nDismissals; }
     void Post(std::function<void()> task) override;
     void Send(std::function<void()> task) override;
 
     // The rest is for the console's own views, on the UI thread.
     bool CanAsk() const { return m_bInputTerminal && !m_bInputEnded; }
-    // Texts and progress.
+    // Texts and progress. Every text is written as PrintableText shows it.
     void Write(std::string_view text);
     // What a question is about: with the texts, and also beside the questions when those
     // go elsewhere.
@@ -72,6 +73,7 @@ private:
     void RestorePrompt();
     void Put(int fd, std::string_view text);
     void SetWaitingQuestion(const std::string& prompt);
+    void CloseDismissedQuestion();
 
     ConsoleStreams m_streams;
     int m_questionFd;
@@ -86,6 +88,7 @@ private:
     std::string m_strPendingPrompt;  // the prompt waiting for input, reprinted after other output
     bool m_bLineOpen = false;        // output stands on an unfinished line (prompt or progress)
     std::string m_strInput;          // bytes read past the last line end
+    unsigned m_nDismissals = 0;      // how often the open message boxes were dismissed
     mutable std::mutex m_questionMutex;
     Question m_question;
 };

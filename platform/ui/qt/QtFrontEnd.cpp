@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <vector>
 
 #include "platform/afx/MessageBox.h"
 #include "platform/ui/qt/QtDialogView.h"
@@ -53,6 +54,20 @@ void QtFrontEnd::Send(std::function<void()> task) {
     QMetaObject::invokeMethod(m_pContext.get(), std::move(task), Qt::BlockingQueuedConnection);
 }
 
+struct QtFrontEnd::OpenBox {
+    QMessageBox* box = nullptr;
+    bool dismissed = false;
+};
+
+// Each box's loop returns once control is back in it, the innermost first.
+void QtFrontEnd::DismissMessageBoxes() {
+    for (OpenBox* open : m_openBoxes) {
+        if (open->dismissed) continue;
+        open->dismissed = true;
+        open->box->done(QDialog::Rejected);
+    }
+}
+
 int QtFrontEnd::ShowMessageBox(const char* text, const char* caption, UINT type) {
     QMessageBox box;
     box.setWindowTitle(QString::fromLocal8Bit(caption ? caption : ""));
@@ -84,7 +99,11 @@ int QtFrontEnd::ShowMessageBox(const char* text, const char* caption, UINT type)
         break;
     }
     box.setDefaultButton(second && other ? other : first);
+    OpenBox open{&box};
+    m_openBoxes.push_back(&open);
     box.exec();
+    std::erase(m_openBoxes, &open);
+    if (open.dismissed) return AfxDefaultMessageBoxAnswer(type);
     if (other != nullptr && box.clickedButton() == other) return otherAnswer;
     if (box.clickedButton() == first) return firstAnswer;
     return AfxDefaultMessageBoxAnswer(type);

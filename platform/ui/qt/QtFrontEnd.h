@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/ui/FrontEnd.h"
 
@@ -17,11 +18,15 @@ public:
 
     std::unique_ptr<DialogView> CreateDialogView(DialogCore& core) override;
     int ShowMessageBox(const char* text, const char* caption, UINT type) override;
+    void DismissMessageBoxes() override;
     void Post(std::function<void()> task) override;
     void Send(std::function<void()> task) override;
 
 private:
+    struct OpenBox;
+
     std::unique_ptr<QApplication> m_pApplication;
+    std::vector<OpenBox*> m_openBoxes;  // innermost last; each lives in its ShowMessageBox
     std::unique_ptr<QObject> m_pContext;
 };
 

@@ -5,26 +5,35 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
+#include "platform/ui/PrintableText.h"
 #include "platform/ui/qt/QtFrontEnd.h"
 
 namespace dbu::ui {
 
 namespace {
 
-// A probe that hangs (a server that accepts and never answers) counts as no display.
-constexpr int kProbeDeadlineMs = 20000;
+using Clock = std::chrono::steady_clock;
+
+// A display that accepts the connection and never answers (a frozen server, a stale
+// socket) counts as no display once this much time has passed since the start.
+constexpr int kDisplayAnswerSeconds = 3;
 
 // Platforms that draw where nobody sees them: a message box there would wait forever.
 bool IsInteractive(std::string_view platform) {
@@ -32,18 +41,51 @@ bool IsInteractive(std::string_view platform) {
 }
 
 // An X connection held open while Qt starts: a fresh X server resets when its last
-// client leaves, and a Qt connecting during that reset aborts.
+// client leaves, and a Qt connecting during that reset aborts. xcb_connect has no time
+// limit, so it runs on a thread of its own, left behind if the display has not answered
+// by the deadline (it disconnects by itself should the answer ever come).
 class XConnectionHold {
 public:
-    XConnectionHold() {
+    explicit XConnectionHold(Clock::time_point deadline) {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0') return;
-        m_pConnection = xcb_connect(nullptr, nullptr);
+        auto pending = std::make_shared<Pending>();
+        std::thread connector;
+        try {
+            connector = std::thread([pending] {
+                xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+                std::unique_lock lock(pending->mutex);
+                if (pending->abandoned) {
+                    lock.unlock();
+                    xcb_disconnect(connection);
+                    return;
+                }
+                pending->connection = connection;
+                pending->finished = true;
+                pending->done.notify_all();
+            });
+        } catch (const std::system_error&) {
+            return;  // no thread to spare: Qt starts without the hold
+        }
+        std::unique_lock lock(pending->mutex);
+        if (!pending->done.wait_until(lock, deadline, [&] { return pending->finished; })) {
+            pending->abandoned = true;
+            lock.unlock();
+            connector.detach();
+            m_bNoAnswer = true;
+            return;
+        }
+        lock.unlock();
+        connector.join();
+        m_pConnection = pending->connection;
         if (xcb_connection_has_error(m_pConnection) != 0) Release();
     }
     ~XConnectionHold() { Release(); }
     XConnectionHold(const XConnectionHold&) = delete;
     XConnectionHold& operator=(const XConnectionHold&) = delete;
+
+    // The display took the connection and did not answer it in time.
+    bool NoAnswer() const { return m_bNoAnswer; }
 
     void Release() {
         if (m_pConnection != nullptr) xcb_disconnect(m_pConnection);
@@ -51,25 +93,45 @@ public:
     }
 
 private:
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool abandoned = false;
+        xcb_connection_t* connection = nullptr;
+    };
+
     xcb_connection_t* m_pConnection = nullptr;
+    bool m_bNoAnswer = false;
 };
 
-long long MillisecondsNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+// The display the platform would open, for the user: the Wayland one for a Wayland platform.
+std::string DisplayName(std::string_view platform) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool preferWayland = platform.starts_with("wayland") || display == nullptr || *display == '\0';
+    const char* name = preferWayland && wayland != nullptr && *wayland != '\0' ? wayland : display;
+    return name != nullptr ? name : "";
 }
 
+void SayDisplayDidNotAnswer(std::string_view platform) {
+    std::fprintf(stderr, "The display '%s' did not answer within %d seconds: the dialogs are shown on the console.\n",
+                 PrintableText(DisplayName(platform)).c_str(), kDisplayAnswerSeconds);
+}
+
+enum class ProbeEnd { Answered, Failed, NoAnswer };
+
 // In a child process, since Qt ends the process when no platform starts: starts Qt and
-// reports the platform it got. Empty when Qt did not start.
-std::string ProbeQtPlatform() {
+// reports the platform it got; NoAnswer when it has not reported by the deadline.
+ProbeEnd ProbeQtPlatform(Clock::time_point deadline, std::string& platform) {
+    platform.clear();
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return std::string();
+    if (pipe2(report, O_CLOEXEC) != 0) return ProbeEnd::Failed;
     pid_t child = fork();
     if (child < 0) {
         close(report[0]);
         close(report[1]);
-        return std::string();
+        return ProbeEnd::Failed;
     }
     if (child == 0) {
         close(report[0]);
@@ -93,10 +155,9 @@ std::string ProbeQtPlatform() {
     }
     close(report[1]);
     std::string answer;
-    long long deadline = MillisecondsNow() + kProbeDeadlineMs;
     bool ended = false;
     while (!ended) {
-        long long left = deadline - MillisecondsNow();
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
         pollfd fd = {report[0], POLLIN, 0};
         int ready = poll(&fd, 1, static_cast<int>(left));
@@ -116,9 +177,11 @@ std::string ProbeQtPlatform() {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.empty() || answer.back() != '\n') return std::string();
+    if (!ended) return ProbeEnd::NoAnswer;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.empty() || answer.back() != '\n') return ProbeEnd::Failed;
     answer.pop_back();
-    return answer;
+    platform = answer;
+    return platform.empty() ? ProbeEnd::Failed : ProbeEnd::Answered;
 }
 
 }  // namespace
@@ -133,11 +196,22 @@ std::unique_ptr<FrontEnd> StartQtFrontEnd() {
     std::string_view first = empty(platform) ? std::string_view() : std::string_view(platform);
     first = first.substr(0, first.find_first_of(";:"));
     if (!first.empty() && !IsInteractive(first)) return nullptr;
-    XConnectionHold hold;
-    std::string started = ProbeQtPlatform();
-    if (started.empty()) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kDisplayAnswerSeconds);
+    XConnectionHold hold(deadline);
+    if (hold.NoAnswer()) {
+        SayDisplayDidNotAnswer(first);
+        return nullptr;
+    }
+    std::string started;
+    switch (ProbeQtPlatform(deadline, started)) {
+    case ProbeEnd::NoAnswer:
+        SayDisplayDidNotAnswer(first);
+        return nullptr;
+    case ProbeEnd::Failed:
         std::fputs("No display could be opened: the dialogs are shown on the console.\n", stderr);
         return nullptr;
+    case ProbeEnd::Answered:
+        break;
     }
     if (!IsInteractive(started)) return nullptr;
     auto frontEnd = std::make_unique<QtFrontEnd>();

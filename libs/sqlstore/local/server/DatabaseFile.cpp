@@ -7,6 +7,7 @@
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/CatalogTime.h"
 #include "libs/sqlstore/local/server/Collation.h"
+#include "libs/sqlstore/local/server/ModuleKeyStore.h"
 #include "libs/sqlstore/local/server/Principal.h"
 #include "libs/sqlstore/local/server/ServerAccess.h"
 
@@ -14,11 +15,16 @@ namespace sqlstore::local::server {
 namespace fs = std::filesystem;
 namespace {
 
+// 4: the text of an encrypted module is sealed with the server's key; 3 kept it in clear;
 // 3: kCollation folds case beyond ASCII; 2 had its indexes in ASCII-only order; 1 had the
 // character columns of user tables under NOCASE.
-constexpr const char* kDatabaseFormat = "dbu-local-database-3";
+constexpr const char* kDatabaseFormat = "dbu-local-database-4";
+constexpr const char* kFormatBeforeSealing = "dbu-local-database-3";
 constexpr const char* kFormatBeforeUnicodeCase = "dbu-local-database-2";
 constexpr const char* kFormatBeforeCollation = "dbu-local-database-1";
+// In $dbu_info while the free space of a converted file may still hold clear texts that an
+// earlier build deleted (a dropped encrypted module, say).
+constexpr const char* kScrubKey = "scrub_free_space";
 
 constexpr const char* kDatabaseSchema = R"sql(
 CREATE TABLE "$dbu_info" (key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -92,6 +98,53 @@ const fs::path& CheckedFile(const fs::path& file, const ServerAccess& access) {
 
 bool IsValidCompatibilityLevel(int level) { return level >= 100 && level <= 160 && level % 10 == 0; }
 
+bool IsEarlierFormat(const std::string& format) {
+    return format == kFormatBeforeCollation || format == kFormatBeforeUnicodeCase || format == kFormatBeforeSealing;
+}
+
+std::string InfoValue(const SqliteFile& sqlite, const char* key) {
+    SqliteStatement query(sqlite, R"(SELECT value FROM "$dbu_info" WHERE key = ?)");
+    query.bind(1, key);
+    return query.step() ? query.text(0) : std::string();
+}
+
+// A connection setting changed for a while, set back however the while ends.
+class DbConfig {
+public:
+    DbConfig(sqlite3* db, int option, int value) : m_db(db), m_option(option) {
+        sqlite3_db_config(db, option, -1, &m_previous);
+        sqlite3_db_config(db, option, value, nullptr);
+    }
+    ~DbConfig() { sqlite3_db_config(m_db, m_option, m_previous, nullptr); }
+    DbConfig(const DbConfig&) = delete;
+    DbConfig& operator=(const DbConfig&) = delete;
+
+private:
+    sqlite3* m_db;
+    int m_option;
+    int m_previous = 0;
+};
+
+// PRAGMA secure_delete on for a while, then as it was (SQLite's build decides the default).
+class SecureDelete {
+public:
+    explicit SecureDelete(SqliteFile& sqlite) : m_sqlite(sqlite) {
+        SqliteStatement query(sqlite, "PRAGMA secure_delete");
+        if (query.step()) m_previous = query.number(0);
+        sqlite.exec("PRAGMA secure_delete = ON");
+    }
+    ~SecureDelete() {
+        sqlite3_exec(m_sqlite.handle(), ("PRAGMA secure_delete = " + std::to_string(m_previous)).c_str(), nullptr, nullptr,
+                     nullptr);
+    }
+    SecureDelete(const SecureDelete&) = delete;
+    SecureDelete& operator=(const SecureDelete&) = delete;
+
+private:
+    SqliteFile& m_sqlite;
+    std::int64_t m_previous = 0;
+};
+
 }  // namespace
 
 fs::path DatabaseFile::LockFileFor(const fs::path& file) { return fs::path(file.string() + ".lock"); }
@@ -146,37 +199,56 @@ void DatabaseFile::Initialise(const fs::path& file, std::string_view name, int c
     }
 }
 
-DatabaseFile::DatabaseFile(const fs::path& file, std::string name, const ServerAccess& access)
+DatabaseFile::DatabaseFile(const fs::path& file, std::string name, const ServerAccess& access, ModuleKeyStore& keys)
     : m_lock(LockFileFor(file), name, access),
       m_name(std::move(name)),
       m_sqlite(CheckedFile(file, access), SqliteFile::Mode::OpenExisting),
       m_principals(m_sqlite),
       m_schemas(m_sqlite),
       m_permissions(m_sqlite),
-      m_objects(m_sqlite) {
+      m_objects(m_sqlite, keys) {
     std::string format;
     try {
-        SqliteStatement query(m_sqlite, R"(SELECT value FROM "$dbu_info" WHERE key = 'format')");
-        if (query.step()) format = query.text(0);
+        format = InfoValue(m_sqlite, "format");
     } catch (const engine::EngineError& error) {
         throw engine::EngineError("The file of database '" + m_name + "' is corrupt or not a database of this server (" +
                                   error.what() + ").");
     }
-    if (format == kFormatBeforeCollation || format == kFormatBeforeUnicodeCase)
-        ConvertToCollation(format == kFormatBeforeCollation);
+    if (IsEarlierFormat(format))
+        ConvertFrom(format);
     else if (format != kDatabaseFormat)
         throw engine::EngineError("The file of database '" + m_name + "' is not a database of this server.");
+    if (!InfoValue(m_sqlite, kScrubKey).empty()) ScrubFreeSpace();
+}
+
+void DatabaseFile::ConvertFrom(const std::string& seen) {
+    // One transaction, so a file is either converted whole or left as it was. What the
+    // conversion replaces is overwritten with zeros, not only unlinked from the tree.
+    sqlite3* db = m_sqlite.handle();
+    const DbConfig defensive(db, SQLITE_DBCONFIG_DEFENSIVE, 0);
+    const SecureDelete zeroed(m_sqlite);
+    {
+        SqliteTransaction transaction(m_sqlite);
+        // another connection may have converted it while this one waited for the write lock
+        const std::string format = InfoValue(m_sqlite, "format");
+        if (format == seen) {
+            if (format == kFormatBeforeCollation || format == kFormatBeforeUnicodeCase)
+                ConvertToCollation(format == kFormatBeforeCollation);
+            SealEncryptedModules();
+            SqliteStatement(m_sqlite, R"(UPDATE "$dbu_info" SET value = ? WHERE key = 'format')").bind(1, kDatabaseFormat).run();
+            SqliteStatement(m_sqlite, R"(INSERT OR REPLACE INTO "$dbu_info" (key, value) VALUES (?, '1'))").bind(1, kScrubKey).run();
+        } else if (format != kDatabaseFormat) {
+            throw engine::EngineError("The file of database '" + m_name + "' is not a database of this server.");
+        }
+        transaction.commit();
+    }
 }
 
 void DatabaseFile::ConvertToCollation(bool fromNocase) {
     // The user tables' definitions name the new collation, then their indexes are rebuilt
-    // under it; one transaction, so a file is either converted whole or left as it was.
+    // under it, inside ConvertFrom's transaction.
     sqlite3* db = m_sqlite.handle();
-    int defensive = 0;
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
     try {
-        SqliteTransaction transaction(m_sqlite);
         int version = 0;
         {
             SqliteStatement query(m_sqlite, "PRAGMA schema_version");
@@ -203,15 +275,37 @@ void DatabaseFile::ConvertToCollation(bool fromNocase) {
             }
             throw engine::EngineError(sqlite3_errmsg(db));
         }
-        SqliteStatement(m_sqlite, R"(UPDATE "$dbu_info" SET value = ? WHERE key = 'format')").bind(1, kDatabaseFormat).run();
-        transaction.commit();
     } catch (const engine::EngineError& error) {
         sqlite3_exec(db, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
-        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr);
         throw engine::EngineError("The file of database '" + m_name + "' could not be brought to this version's collation (" +
                                   error.what() + ").");
     }
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr);
+}
+
+void DatabaseFile::SealEncryptedModules() {
+    try {
+        m_objects.SealClearDefinitions();
+    } catch (const engine::EngineError& error) {
+        throw engine::EngineError("The file of database '" + m_name +
+                                      "' could not be converted to keep the text of its encrypted modules encrypted (" +
+                                      error.what() + ").",
+                                  error.sqlState(), error.nativeError());
+    }
+}
+
+void DatabaseFile::ScrubFreeSpace() {
+    // VACUUM writes the file anew from its live rows, so the free space goes with what lay
+    // in it. It needs the file alone: while others use it, a later open tries again.
+    sqlite3* db = m_sqlite.handle();
+    sqlite3_busy_timeout(db, 0);
+    const bool done = sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_busy_timeout(db, SqliteFile::kBusyTimeoutMs);
+    if (!done) return;
+    try {
+        SqliteStatement(m_sqlite, R"(DELETE FROM "$dbu_info" WHERE key = ?)").bind(1, kScrubKey).run();
+    } catch (const engine::EngineError&) {
+        // the next open scrubs once more
+    }
 }
 
 DatabaseFile::~DatabaseFile() = default;

@@ -13,6 +13,7 @@
 
 namespace sqlstore::local::server {
 
+class ModuleKeyStore;
 class ServerAccess;
 
 // One database of a server, open for one connection: its SQLite file (user tables live
@@ -20,10 +21,12 @@ class ServerAccess;
 // use lock, held until this object is destroyed. Made by ServerFolder::OpenDatabase.
 class DatabaseFile {
 public:
-    // Opens and checks the file; takes the lock first. Throws engine::EngineError for a
-    // missing or corrupt file, a file (or journal, or lock file) that others than the server's
-    // owner or group can use, and a database in single-user use by someone else.
-    DatabaseFile(const std::filesystem::path& file, std::string name, const ServerAccess& access);
+    // Opens and checks the file; takes the lock first. A file of an earlier build is brought
+    // to this build's form (in one transaction) before anything else reads it. Throws
+    // engine::EngineError for a missing or corrupt file, a file (or journal, or lock file)
+    // that others than the server's owner or group can use, and a database in single-user use
+    // by someone else. keys: the server's, for encrypted modules; it outlives this object.
+    DatabaseFile(const std::filesystem::path& file, std::string name, const ServerAccess& access, ModuleKeyStore& keys);
     ~DatabaseFile();
     DatabaseFile(const DatabaseFile&) = delete;
     DatabaseFile& operator=(const DatabaseFile&) = delete;
@@ -54,7 +57,10 @@ public:
     static std::filesystem::path LockFileFor(const std::filesystem::path& file);
 
 private:
+    void ConvertFrom(const std::string& format);
     void ConvertToCollation(bool fromNocase);
+    void SealEncryptedModules();
+    void ScrubFreeSpace();
 
     ExclusiveLock m_lock;       // first: the lock is taken before the file is opened
     std::string m_name;

@@ -1,7 +1,10 @@
 #include "libs/sqlstore/local/server/ProgrammableObjects.h"
 
+#include <sodium.h>
+
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/CatalogTime.h"
+#include "libs/sqlstore/local/server/ModuleKeyStore.h"
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/server/SqliteFile.h"
 
@@ -49,8 +52,8 @@ ProgrammableObject Read(const SqliteStatement& row) {
     object.schema = row.text(1);
     object.name = row.text(2);
     object.type = ObjectTypeFromCode(row.text(3)).value_or(ObjectType::Procedure);
-    object.definition = row.text(4);
     object.isEncrypted = row.number(5) != 0;
+    (object.isEncrypted ? object.sealedDefinition : object.definition) = row.text(4);
     object.parentObject = row.text(6);
     object.createDate = row.text(7);
     object.modifyDate = row.text(8);
@@ -69,6 +72,12 @@ std::int64_t SchemaId(const SqliteFile& file, std::string_view schema) {
 }
 
 std::string_view SchemaOrDbo(std::string_view schema) { return schema.empty() ? std::string_view("dbo") : schema; }
+
+// What the definition column holds for the object: an encrypted module's text sealed for its id.
+std::string StoredDefinition(ModuleKeyStore& keys, const ProgrammableObject& object, std::int64_t objectId) {
+    if (!object.isEncrypted) return object.definition;
+    return keys.Get().Seal(object.definition, objectId);
+}
 
 }  // namespace
 
@@ -115,17 +124,20 @@ ProgrammableObject ProgrammableObjects::Create(const ProgrammableObject& object)
     const std::int64_t schemaId = SchemaId(m_file, object.schema);
     if (Find(object.schema, object.name))
         throw engine::EngineError("There is already an object named '" + object.name + "' in the database.", "42S01", 2714);
+    // the id first: an encrypted text is sealed for it
+    SqliteStatement next(m_file, R"(SELECT max(coalesce(max(object_id) + 1, 1000000), 1000000) FROM "$dbu_objects")");
+    next.step();
+    const std::int64_t objectId = next.number(0);
     SqliteStatement(m_file, std::string(R"(INSERT INTO "$dbu_objects" (object_id, schema_id, name, type, definition, is_encrypted, )"
-                                        R"(parent_object, create_date, modify_date) VALUES ()"
-                                        R"((SELECT max(coalesce(max(object_id) + 1, 1000000), 1000000) FROM "$dbu_objects"), )"
-                                        "?, ?, ?, ?, ?, ?, ") +
+                                        R"(parent_object, create_date, modify_date) VALUES (?, ?, ?, ?, ?, ?, ?, )") +
                                 kNowSql + ", " + kNowSql + ")")
-        .bind(1, schemaId)
-        .bind(2, object.name)
-        .bind(3, ObjectTypeCode(object.type))
-        .bind(4, object.definition)
-        .bind(5, std::int64_t{object.isEncrypted})
-        .bind(6, object.parentObject)
+        .bind(1, objectId)
+        .bind(2, schemaId)
+        .bind(3, object.name)
+        .bind(4, ObjectTypeCode(object.type))
+        .bind(5, StoredDefinition(m_keys, object, objectId))
+        .bind(6, std::int64_t{object.isEncrypted})
+        .bind(7, object.parentObject)
         .run();
     transaction.commit();
     return *Find(object.schema, object.name);
@@ -143,7 +155,7 @@ ProgrammableObject ProgrammableObjects::Alter(const ProgrammableObject& object) 
                                         "modify_date = ") +
                                 kNowSql + " WHERE object_id = ?")
         .bind(1, ObjectTypeCode(object.type))
-        .bind(2, object.definition)
+        .bind(2, StoredDefinition(m_keys, object, existing->objectId))
         .bind(3, std::int64_t{object.isEncrypted})
         .bind(4, object.parentObject)
         .bind(5, existing->objectId)
@@ -198,6 +210,38 @@ void ProgrammableObjects::Rename(std::string_view schema, std::string_view name,
         .bind(3, existing->name)
         .run();
     transaction.commit();
+}
+
+std::string ProgrammableObjects::Definition(const ProgrammableObject& object) const {
+    if (!object.isEncrypted) return object.definition;
+    auto text = m_keys.Get().Open(object.sealedDefinition, object.objectId);
+    if (!text)
+        throw engine::EngineError("The text of the encrypted " + std::string(InfoOf(object.type).kind) + " '" + object.schema +
+                                      "." + object.name +
+                                      "' cannot be decrypted: its database file comes from another local server, or was "
+                                      "changed outside it.",
+                                  "HY000", 0);
+    return std::move(*text);
+}
+
+void ProgrammableObjects::SealClearDefinitions() {
+    struct Clear {
+        std::int64_t objectId;
+        std::string text;
+        ~Clear() { sodium_memzero(text.data(), text.size()); }
+    };
+    std::vector<Clear> clear;
+    {
+        SqliteStatement query(m_file, R"(SELECT object_id, definition FROM "$dbu_objects" WHERE is_encrypted <> 0)");
+        while (query.step()) clear.push_back({query.number(0), query.text(1)});
+    }
+    if (clear.empty()) return;
+    const ModuleKey key = m_keys.Get();
+    for (const auto& module : clear)
+        SqliteStatement(m_file, R"(UPDATE "$dbu_objects" SET definition = ? WHERE object_id = ?)")
+            .bind(1, key.Seal(module.text, module.objectId))
+            .bind(2, module.objectId)
+            .run();
 }
 
 void ProgrammableObjects::RecordExecution(std::int64_t objectId, std::string_view callText) {

@@ -8,6 +8,7 @@
 
 namespace sqlstore::local::server {
 
+class ModuleKeyStore;
 class SqliteFile;
 
 // sys.objects.type of what the catalog keeps. Tables live in SQLite itself; they may be
@@ -30,19 +31,23 @@ struct ProgrammableObject {
     std::string schema;
     std::string name;
     ObjectType type = ObjectType::Procedure;
-    std::string definition;         // the CREATE text as sent
+    // The CREATE text as sent. Read back for an encrypted module it is empty: the catalog
+    // keeps it sealed with the server's key (see ProgrammableObjects::Definition).
+    std::string definition;
     bool isEncrypted = false;       // WITH ENCRYPTION: sys.sql_modules shows no definition
     std::string parentObject;       // triggers: the table (schema-qualified as given)
     std::string createDate;         // "YYYY-MM-DD HH:MM:SS.mmm", local time
     std::string modifyDate;
+    std::string sealedDefinition;   // encrypted, as read: the text as the database file holds it
 };
 
 // Procedures, functions, views and triggers of one database, with their text. Names
-// ignore case; one name per schema across all types, as in SQL Server. Errors throw
-// engine::EngineError in SQL Server's words.
+// ignore case; one name per schema across all types, as in SQL Server. The text of an
+// encrypted module is stored sealed with the server's key (keys), never in clear. Errors
+// throw engine::EngineError in SQL Server's words.
 class ProgrammableObjects {
 public:
-    explicit ProgrammableObjects(SqliteFile& file) : m_file(file) {}
+    ProgrammableObjects(SqliteFile& file, ModuleKeyStore& keys) : m_file(file), m_keys(keys) {}
 
     // CREATE: refused when the name is taken ("There is already an object named 'X' in the database.").
     ProgrammableObject Create(const ProgrammableObject& object);
@@ -62,6 +67,15 @@ public:
     // All, or of one type, by object_id.
     std::vector<ProgrammableObject> List(std::optional<ObjectType> type = std::nullopt) const;
 
+    // The text to run: an encrypted module's opened with the server's key. A text that does
+    // not open (sealed by another server, or changed in the file) throws engine::EngineError
+    // naming the module; nothing of it is returned.
+    std::string Definition(const ProgrammableObject& object) const;
+
+    // Seals the clear text of every encrypted module (the files of an earlier build kept it
+    // so), inside the caller's transaction.
+    void SealClearDefinitions();
+
     // A log of calls: one row per call with the time.
     void RecordExecution(std::int64_t objectId, std::string_view callText);
     struct Execution {
@@ -73,6 +87,7 @@ public:
 
 private:
     SqliteFile& m_file;
+    ModuleKeyStore& m_keys;
 };
 
 }  // namespace sqlstore::local::server

@@ -95,7 +95,8 @@ ServerFolder::ServerFolder(fs::path folder, ServerAccess access)
       m_access(access),
       m_catalog(m_folder / kCatalogFileName, SqliteFile::Mode::OpenExisting),
       m_logins(m_catalog),
-      m_properties(m_catalog) {}
+      m_properties(m_catalog),
+      m_moduleKeys(m_catalog) {}
 
 ServerFolder::~ServerFolder() = default;
 
@@ -160,6 +161,7 @@ void ServerFolder::InitialiseCatalog(bool /*withIntegratedLogin*/) {
             .run();
     }
     SqliteStatement(m_catalog, "INSERT INTO server_role_members (role_principal_id, member_principal_id) VALUES (3, 1)").run();
+    m_moduleKeys.Get();     // the key for encrypted modules is made with the server
     transaction.commit();
 }
 
@@ -294,7 +296,7 @@ void ServerFolder::DropDatabase(std::string_view name) {
 
 std::unique_ptr<DatabaseFile> ServerFolder::OpenDatabase(std::string_view name) {
     const fs::path file = DatabaseFilePath(name);
-    return std::make_unique<DatabaseFile>(file, CanonicalDatabaseName(name), m_access);
+    return std::make_unique<DatabaseFile>(file, CanonicalDatabaseName(name), m_access, m_moduleKeys);
 }
 
 }  // namespace sqlstore::local::server

@@ -8,6 +8,7 @@
 
 #include "libs/sqlstore/local/server/DatabaseFile.h"
 #include "libs/sqlstore/local/server/Logins.h"
+#include "libs/sqlstore/local/server/ModuleKeyStore.h"
 #include "libs/sqlstore/local/server/ServerAccess.h"
 #include "libs/sqlstore/local/server/ServerProperties.h"
 #include "libs/sqlstore/local/server/SqliteFile.h"
@@ -17,7 +18,8 @@ namespace sqlstore::local::server {
 // A local server: a folder with the catalog (catalog.db: logins, server roles and
 // permissions, properties, the list of databases) and one SQLite file per database
 // (databases/). Every change to the catalog is one transaction. The folder and its files are
-// its owner's alone, or one group's (see ServerAccess).
+// its owner's alone, or one group's (see ServerAccess). The databases it opens use its
+// catalog: they must not outlive it.
 class ServerFolder {
 public:
     static constexpr const char* kCatalogFileName = "catalog.db";
@@ -47,6 +49,7 @@ public:
 
     Logins& LoginCatalog() { return m_logins; }
     ServerProperties& Properties() { return m_properties; }
+    ModuleKeyStore& ModuleKeys() { return m_moduleKeys; }
     SqliteFile& Catalog() { return m_catalog; }
 
     // CREATE DATABASE: "Database 'X' already exists. Choose a different database name."
@@ -73,6 +76,7 @@ private:
     SqliteFile m_catalog;
     Logins m_logins;
     ServerProperties m_properties;
+    ModuleKeyStore m_moduleKeys;
 };
 
 }  // namespace sqlstore::local::server

@@ -7,15 +7,24 @@
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/Collation.h"
+#include "libs/sqlstore/local/server/DiskFull.h"
 
 namespace sqlstore::local::server {
 namespace {
 
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
+    if (IsDiskFull(db)) throw DiskFullError(db);
     throw engine::EngineError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
+SqliteTestHooks& TestHooks() {
+    static SqliteTestHooks hooks;
+    return hooks;
+}
+
 }  // namespace
+
+void SetSqliteHooksForTests(SqliteTestHooks hooks) { TestHooks() = std::move(hooks); }
 
 SqliteFile::SqliteFile(const std::filesystem::path& path, Mode mode) : m_path(path) {
     std::error_code ec;
@@ -41,12 +50,14 @@ SqliteFile::SqliteFile(const std::filesystem::path& path, Mode mode) : m_path(pa
         throw;
     }
     // Other connections of this server (other processes too) may hold a write briefly.
-    sqlite3_busy_timeout(m_db, 10000);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK) m_file = nullptr;
     m_statements = std::make_unique<StatementCache>(m_db);
+    if (TestHooks().opened) TestHooks().opened(m_db, m_path);
 }
 
 SqliteFile::~SqliteFile() {
+    if (TestHooks().closing) TestHooks().closing(m_db);
     m_statements.reset();   // its statements are finalized before the connection closes
     sqlite3_close_v2(m_db);
 }
@@ -57,6 +68,7 @@ void SqliteFile::exec(std::string_view sql) {
     if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errmsg(m_db);
         sqlite3_free(error);
+        if (IsDiskFull(m_db)) throw DiskFullError(m_db);
         throw engine::EngineError("SQLite error in '" + m_path.filename().string() + "': " + message);
     }
 }
@@ -99,7 +111,9 @@ SqliteStatement::SqliteStatement(const SqliteFile& file, std::string_view sql)
 SqliteStatement::~SqliteStatement() { m_cache.Release(m_stmt); }
 
 SqliteStatement& SqliteStatement::bind(int index, std::string_view text) {
-    if (sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+    // an empty view may have no data at all, which SQLite would take for NULL
+    const char* data = text.data() ? text.data() : "";
+    if (sqlite3_bind_text64(m_stmt, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
         Fail(m_db, "SQLite bind");
     return *this;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ namespace sqlstore::local::server {
 class SqliteFile {
 public:
     enum class Mode { OpenExisting, CreateNew };
+    // How long a statement waits for another connection's write lock.
+    static constexpr int kBusyTimeoutMs = 10000;
 
     // OpenExisting never creates the file; CreateNew refuses one that exists.
     SqliteFile(const std::filesystem::path& path, Mode mode);
@@ -57,6 +60,15 @@ private:
     std::filesystem::path m_path;
     std::unique_ptr<StatementCache> m_statements;
 };
+
+// Tests only: told of every SQLite connection a SqliteFile opens from now on, before its
+// first statement, and again before it closes (a test plays a full disk by capping a file's
+// size with PRAGMA max_page_count on the engine's own connections). Empty members: none.
+struct SqliteTestHooks {
+    std::function<void(sqlite3*, const std::filesystem::path&)> opened;
+    std::function<void(sqlite3*)> closing;
+};
+void SetSqliteHooksForTests(SqliteTestHooks hooks);
 
 // A prepared statement with positional parameters (1-based bind, 0-based columns).
 class SqliteStatement {

@@ -131,6 +131,15 @@ bool IsSingleUserNow(Session& session, const std::string& name) {
     }
 }
 
+// CHECK_OPTION, read from the view's text (an encrypted one's decrypted for it).
+bool HasCheckOption(server::DatabaseFile& database, const server::ProgrammableObject& view) {
+    try {
+        return Upper(database.Objects().Definition(view)).find("WITH CHECK OPTION") != std::string::npos;
+    } catch (const ::sqlstore::engine::EngineError&) {
+        return false;   // one that does not decrypt is refused when it is used
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> UserTables(Session& session)
@@ -225,8 +234,7 @@ void RefreshCatalogView(Session& session, const std::string& key)
         for (const auto& view : database.Objects().List(server::ObjectType::View))
             Insert(db, table, {SqlValue::Text(catalog), SqlValue::Text(view.schema), SqlValue::Text(view.name),
                                view.isEncrypted ? SqlValue::Null() : SqlValue::Text(view.definition),
-                               SqlValue::Text(Upper(view.definition).find("WITH CHECK OPTION") == std::string::npos ? "NONE" : "CASCADE"),
-                               SqlValue::Text("NO")});
+                               SqlValue::Text(HasCheckOption(database, view) ? "CASCADE" : "NONE"), SqlValue::Text("NO")});
     } else if (key == "sys.objects") {
         FillObjects(session, table, std::nullopt);
     } else if (key == "sys.procedures") {
@@ -266,7 +274,9 @@ void RefreshCatalogView(Session& session, const std::string& key)
                 continue;
             std::vector<StmtPtr> parsed;
             try {
-                parsed = Parser(object.definition).ParseBatch();
+                // an encrypted module's parameters show too, as on the server; one that does
+                // not decrypt has none to show
+                parsed = Parser(database.Objects().Definition(object)).ParseBatch();
             } catch (const engine::EngineError&) {
                 continue;
             }

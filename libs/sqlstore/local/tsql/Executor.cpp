@@ -269,6 +269,7 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt)
     } catch (const engine::EngineError& raw) {
         const engine::EngineError error = Numbered(UserFacing(raw));
         NoteErrorPlace(stmt);
+        NoteLostTransaction(error);
         if (m_session.options.xactAbort) {
             // XACT_ABORT: any error ends the batch and rolls the transaction back
             if (m_session.tranCount > 0) {

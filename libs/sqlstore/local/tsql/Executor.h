@@ -220,12 +220,14 @@ private:
 
     // ExecutorProcedures.cpp
     struct StoredModule {
+        std::string stored;         // the text as the catalog keeps it (sealed when encrypted)
         std::string definition;     // the text the statements were parsed from
         std::unique_ptr<CreateModuleStmt> create;
         std::int64_t objectId = 0;
         std::string name;           // schema.name, for messages
     };
-    // The module's parsed text, parsed once while its definition stays the same.
+    // The module's parsed text, parsed (and an encrypted one decrypted) once while its
+    // definition stays the same.
     std::shared_ptr<const StoredModule> LoadModule(const server::ProgrammableObject& object);
     // What CREATE and ALTER of stored code refuse beyond the parser.
     void CheckModule(const CreateModuleStmt& stmt);
@@ -285,6 +287,9 @@ private:
     void Throw(const ThrowStmt& stmt);
     // The first statement an error leaves: its line and procedure, for ERROR_LINE() and ERROR_PROCEDURE().
     void NoteErrorPlace(const Stmt& stmt);
+    // After a failure SQLite may have rolled the whole transaction back (a full disk, memory
+    // or a lock it could not get): the session's count follows it.
+    void NoteLostTransaction(const engine::EngineError& error);
     std::optional<SqlValue> ErrorFunction(const std::string& name) override;
 
     // ExecutorTemporary.cpp

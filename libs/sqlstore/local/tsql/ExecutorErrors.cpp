@@ -1,5 +1,8 @@
 #include "libs/sqlstore/local/tsql/Executor.h"
 
+#include <sqlite3.h>
+
+#include "libs/sqlstore/local/server/DiskFull.h"
 #include "libs/sqlstore/local/tsql/ServerErrors.h"
 
 namespace sqlstore::local::tsql {
@@ -18,6 +21,20 @@ long SeverityOf(long number)
 }
 
 }  // namespace
+
+void Executor::NoteLostTransaction(const engine::EngineError& error)
+{
+    switch (error.nativeError()) {
+    case server::kDiskFullNumber:
+    case 701:    // out of memory
+    case 1222:   // lock timeout
+        break;
+    default:
+        return;
+    }
+    if (m_session.tranCount > 0 && sqlite3_get_autocommit(m_session.Db()) != 0)
+        m_session.tranCount = 0;
+}
 
 void Executor::NoteErrorPlace(const Stmt& stmt)
 {

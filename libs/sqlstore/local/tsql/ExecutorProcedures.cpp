@@ -187,11 +187,13 @@ void RefuseSideEffects(const Stmt& stmt)
 
 std::shared_ptr<const Executor::StoredModule> Executor::LoadModule(const server::ProgrammableObject& object)
 {
+    const std::string& stored = object.isEncrypted ? object.sealedDefinition : object.definition;
     const auto cached = m_modules.find(object.objectId);
-    if (cached != m_modules.end() && cached->second->definition == object.definition)
+    if (cached != m_modules.end() && cached->second->stored == stored)
         return cached->second;
     auto module = std::make_shared<StoredModule>();
-    module->definition = object.definition;
+    module->stored = stored;
+    module->definition = m_session.Database().Objects().Definition(object);
     module->objectId = object.objectId;
     module->name = object.schema + "." + object.name;
     // stored texts were parsed at CREATE: they parse again under the options they were made with

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "libs/sqlstore/local/server/DiskFull.h"
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/tsql/DuplicateKeys.h"
 #include "libs/sqlstore/local/tsql/Nesting.h"
@@ -408,6 +409,10 @@ engine::EngineError SqliteError(sqlite3* db, const std::string& sql, int code, c
     if ((code & 0xff) == SQLITE_AUTH || message.find("not authorized") != std::string::npos)
         if (auto refusal = TakeAuthorizerRefusal())
             return *refusal;
+    if ((code & 0xff) == SQLITE_FULL || ((code & 0xff) == SQLITE_IOERR && server::IsDiskFull(db)))
+        return engine::EngineError("Could not allocate space in database '" + MessageText(DatabaseName(db)) +
+                                       "' because the disk is full.",
+                                   server::kDiskFullState, server::kDiskFullNumber);
     switch (code) {
     case SQLITE_CONSTRAINT_PRIMARYKEY:
     case SQLITE_CONSTRAINT_UNIQUE:
@@ -440,10 +445,6 @@ engine::EngineError SqliteError(sqlite3* db, const std::string& sql, int code, c
         return engine::EngineError("Operation cancelled by user.", "HY008", 0);
     case SQLITE_NOMEM:
         return engine::EngineError("There is insufficient system memory to run this query.", "HY001", 701);
-    case SQLITE_FULL:
-        return engine::EngineError("Could not allocate space in database '" + MessageText(DatabaseName(db)) +
-                                       "' because the disk is full.",
-                                   "42000", 1105);
     default:
         break;
     }
