@@ -25,7 +25,9 @@
 #include "platform/ui/console/ConsoleFrontEnd.h"
 #include "platform/win32/Path.h"
 #include "run/CDatabaseUpgraderDlg.h"
+#include "run/ErrorText.h"
 #include "run/PasswordMask.h"
+#include "run/UpgradeJournal.h"
 
 namespace {
 
@@ -74,20 +76,8 @@ bool CDatabaseUpgraderApp::RunReportingErrors(const std::function<void()>& step)
     try {
         step();
         return true;
-    } catch (const _com_error& e) {
-        AfxMessageBox(e.Description(), MB_OK);
-    } catch (apputil::Exception* e) {
-        e->ReportError();
-        e->Delete();
-    } catch (CException* e) {
-        e->ReportError(MB_OK);
-        e->Delete();
-    } catch (const std::bad_alloc&) {
-        AfxMessageBox("The Database Upgrader ran out of memory; nothing more was done.", MB_OK | MB_ICONERROR);
-    } catch (const std::exception& e) {
-        AfxMessageBox(e.what(), MB_OK | MB_ICONERROR);
     } catch (...) {
-        AfxMessageBox("The Database Upgrader met an unexpected error; nothing more was done.", MB_OK | MB_ICONERROR);
+        AfxMessageBox(CurrentErrorText(), MB_OK);
     }
     m_bErrorReported = true;
     if (!m_eOutcome) SetOutcome(RunOutcome::Error);
@@ -309,7 +299,7 @@ void CDatabaseUpgraderApp::ReportRunEnding(const CDatabaseUpgraderDlg& dialog) {
         case Ending::PlanOutdated:
             SetOutcome(RunOutcome::Error, "the database changed after the plan was read; nothing was changed");
             return;
-        case Ending::SetUpFailed:
+        case Ending::Error:
         case Ending::Completed:
             SetOutcome(RunOutcome::Error);
             return;
@@ -325,8 +315,8 @@ void CDatabaseUpgraderApp::StampDatabase(const apputil::CConnectionDetails& deta
     try {
         DB::Database database(details, true);
         if (m_strVersionString.IsEmpty()) m_strVersionString = kProgramVersion;
-        database.StampUpgrade(m_strVersionString, GetLogBuild(), buildRises, m_strUserName,
-                              static_cast<UINT>(m_nBuild), nUnfinishedEntryID);
+        UpgradeJournal(database, LogEntry())
+            .Stamp(m_strVersionString, GetLogBuild(), buildRises, static_cast<UINT>(m_nBuild), nUnfinishedEntryID);
         stamped = true;
         // The stamp ends the upgrade: nothing after it may mark the database as failed.
         if (buildRises)
@@ -379,12 +369,14 @@ void CDatabaseUpgraderApp::MarkStampFailure(const apputil::CConnectionDetails& d
                                             const CString& errorMessage) noexcept {
     try {
         DB::Database database(details, true);
-        if (nUnfinishedEntryID != 0 && database.SetUpgradeLogEntryTexts(nUnfinishedEntryID, errorMessage, ""))
-            return;
-        database.AddFailedEntryToUpgradeLog(m_strUserName, GetLogVersion(), GetLogBuild(), errorMessage, "");
+        UpgradeJournal(database, LogEntry()).MarkStampFailure(nUnfinishedEntryID, errorMessage);
     } catch (...) {
         // The run's unfinished entry, where it is still there, keeps the database marked.
     }
+}
+
+UpgradeJournal::Entry CDatabaseUpgraderApp::LogEntry() const {
+    return {GetLogUserName(), GetLogVersion(), GetLogBuild()};
 }
 
 // A statement failure puts its texts into the run's unfinished entry, so that the refusal of
@@ -396,23 +388,14 @@ void CDatabaseUpgraderApp::RecordFailure(const apputil::CConnectionDetails& deta
     if (errorMessage.IsEmpty()) return;
     DB::Database database(details, true);
     if (m_strVersionString.IsEmpty()) m_strVersionString = kProgramVersion;
-    long nEntryID = dialog.GetUnfinishedEntryID();
-    try {
-        if (nEntryID != 0 && database.SetUpgradeLogEntryTexts(nEntryID, errorMessage, failedSQL)) return;
-        // The entry is gone: the failure is recorded all the same.
-        database.AddFailedEntryToUpgradeLog(m_strUserName, m_strVersionString, GetLogBuild(), errorMessage, failedSQL);
-    } catch (const _com_error& e) {
-        // A full disk may still hold the cause without its statement, which can be long.
-        try {
-            if (nEntryID != 0 && database.SetUpgradeLogEntryTexts(nEntryID, errorMessage, "")) return;
-        } catch (const _com_error&) {
-        }
-        CString message;
-        message.Format("The cause of the failure could not be recorded in UpgradeLog: %s\n\nThe database stays "
-                       "marked as an upgrade that did not finish. The failure was: %s",
-                       PasswordMask::FromDataSource().Apply(e.Description()), errorMessage);
-        AfxMessageBox(message, MB_OK | MB_ICONERROR);
-    }
+    const CString refusal =
+        UpgradeJournal(database, LogEntry()).RecordFailure(dialog.GetUnfinishedEntryID(), errorMessage, failedSQL);
+    if (refusal.IsEmpty()) return;
+    CString message;
+    message.Format("The cause of the failure could not be recorded in UpgradeLog: %s\n\nThe database stays marked "
+                   "as an upgrade that did not finish. The failure was: %s",
+                   PasswordMask::FromDataSource().Apply(refusal), errorMessage);
+    AfxMessageBox(message, MB_OK | MB_ICONERROR);
 }
 
 CString CDatabaseUpgraderApp::GetLogUserName() const { return m_strUserName; }

@@ -12,6 +12,7 @@
 #include "platform/ui/CWinApp.h"
 #include "run/CUpgradeRunBase.h"
 #include "run/RunOutcome.h"
+#include "run/UpgradeJournal.h"
 
 class CDatabaseUpgraderDlg;
 namespace DB {
@@ -67,6 +68,7 @@ private:
     void StampDatabase(const apputil::CConnectionDetails& details, UINT dbBuild, const CString& dbVersion,
                        long nUnfinishedEntryID);
     void SetWhatsNewFlag(DB::Database& database) noexcept;
+    UpgradeJournal::Entry LogEntry() const;
     void MarkStampFailure(const apputil::CConnectionDetails& details, long nUnfinishedEntryID,
                           const CString& errorMessage) noexcept;
     void RecordFailure(const apputil::CConnectionDetails& details, CDatabaseUpgraderDlg& dialog);

@@ -11,6 +11,8 @@
 #include "platform/ui/CDialog.h"
 #include "platform/ui/Controls.h"
 #include "run/CUpgradeOutcome.h"
+#include "run/RunResult.h"
+#include "run/UpgradeJournal.h"
 
 namespace DB {
 class Database;
@@ -50,15 +52,8 @@ public:
     // added none (no statement was reached).
     long GetUnfinishedEntryID() const { return m_nUnfinishedEntryID; }
 
-    // How the last run-mode walk ended.
-    enum class RunEnding {
-        NotRun,           // never started, or the list was empty
-        Completed,        // every statement ran
-        Cancelled,        // by Cancel or a signal, before the list's end
-        StatementFailed,  // GetResult gives the texts
-        SetUpFailed,      // the connection, exclusive use or the set-up failed (reported)
-        PlanOutdated,     // the database changed after the plan was read: nothing ran
-    };
+    // How the last run-mode walk ended (NotRun also when it never started).
+    using RunEnding = RunResult::Ending;
     RunEnding GetRunEnding() const { return m_eRunEnding; }
     // The cancel came from a termination signal, not from a person's Yes.
     bool WasStoppedBySignal() const { return m_bStoppedBySignal; }
@@ -74,8 +69,7 @@ public:
     }
 
     // The text of that entry until the run is stamped or its failure recorded.
-    static constexpr const char* kUnfinishedRunText =
-        "The upgrade did not finish: it was stopped before its last statement.";
+    static constexpr const char* kUnfinishedRunText = UpgradeJournal::kUnfinishedRunText;
 
     // The inline macros of one statement (changed in place); may run queries of their own on
     // the connection and, in generate-only mode, append batches to scriptText.
@@ -129,14 +123,7 @@ private:
     void ConfirmCancel();
     CUpgradeOutcome& Succeeded();
 
-    // The parts of RunUpgrade's walk.
-    void BeginRun(DB::Database& database, bool generateOnly, CString& script);
-    bool PlanStillHolds(DB::Database& database);
-    void WalkStatements(DB::Database& database, bool generateOnly, CString& script);
-    void MarkRunUnfinished(DB::Database& database);
-    bool RunStatement(DB::Database& database, CString& statement, bool generateOnly, CString& script);
     void ShowProgress(int index, int count, int& lastPos);
-    void RecordStatementFailure(const CString& statement, const CString& description);
 
     // The macros' own parts.
     void ExpandCreateUnique(CString& statement, int start, int position, DB::Database& connection,
