@@ -7,6 +7,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/BuildScript.h"
+#include "app/PrivateFile.h"
 #include "app/CGenerateBuildScriptDlg.h"
 #include "app/CommandLineHelp.h"
 #include "app/CommandLineValues.h"
@@ -77,7 +78,9 @@ bool CDatabaseUpgraderApp::RunReportingErrors(const std::function<void()>& step)
         step();
         return true;
     } catch (...) {
-        AfxMessageBox(CurrentErrorText(), MB_OK);
+        const CString text = CurrentErrorText();
+        m_report.errorText = text.str();
+        AfxMessageBox(text, MB_OK);
     }
     m_bErrorReported = true;
     if (!m_eOutcome) SetOutcome(RunOutcome::Error);
@@ -101,14 +104,17 @@ BOOL CDatabaseUpgraderApp::InitInstance() {
 
     if (HandleInformationKeys(cmdInfo)) return FALSE;
     if (IsConsole()) WarnUnknownKeys();
+    ReadCommandLineValue(cmdInfo, "Report", m_strReportFile);
 
     if (cmdInfo.DoesKeyExist("CreateSecurity") == 1) {
+        m_report.mode = "create-security";
         RunSecurityCreation(cmdInfo);
         return FALSE;
     }
     // Only security creation reads the password; no program started later inherits it.
     ::unsetenv("DBUPGRADER_SQLPWD");
 
+    m_report.mode = cmdInfo.DoesKeyExist("GenerateScript") == 1 ? "generate-script" : "upgrade";
     m_bAutorun = cmdInfo.DoesKeyExist("Autorun") == 1;
     m_bNoGrant = cmdInfo.DoesKeyExist("NoGrant") == 1;
     CString strDataSource;
@@ -124,6 +130,8 @@ BOOL CDatabaseUpgraderApp::InitInstance() {
         CheckTextKeyValue("UserName", m_strUserName);
         apputil::CDataSourceXML& config = apputil::CDataSourceXML::Instance(strDataSource);
         m_strDatabaseName = config.GetDatabase();
+        m_report.dataSource = config.GetName().str();
+        m_report.database = m_strDatabaseName.str();
         CheckDataSourceAgreement(config);
         CheckPlaceholderValue(m_strDatabaseName, "Database");
     });
@@ -186,6 +194,8 @@ void CDatabaseUpgraderApp::RunUpgradeRoad(int nFromBuild) {
         if (!m_bGenerateScript) CheckStampedTextsFit(database);
         database.Close();
     }
+    m_report.versionBefore = m_report.versionAfter = dbVersion.str();
+    m_report.buildBefore = m_report.buildAfter = dbBuild;
 
     if (PreviousUpgradeFailed(details)) {
         m_bErrorReported = true;
@@ -220,6 +230,13 @@ void CDatabaseUpgraderApp::RunUpgradeRoad(int nFromBuild) {
     m_pMainWnd = &dialog;
     dialog.DoModal();
     m_pMainWnd = nullptr;
+    m_report.statementsPlanned = dialog.GetStatementCount();
+    m_report.statementsRun = dialog.GetStatementsRun();
+    CString errorMessage;
+    CString failedSQL;
+    dialog.GetResult(errorMessage, failedSQL);
+    if (!errorMessage.IsEmpty()) m_report.errorText = errorMessage.str();
+    if (!failedSQL.IsEmpty()) m_report.failedStatement = failedSQL.str();
     if (m_bUpgradeSucceeded) {
         StampDatabase(details, dbBuild, dbVersion, dialog.GetUnfinishedEntryID());
     } else {
@@ -318,6 +335,8 @@ void CDatabaseUpgraderApp::StampDatabase(const apputil::CConnectionDetails& deta
         UpgradeJournal(database, LogEntry())
             .Stamp(m_strVersionString, GetLogBuild(), buildRises, static_cast<UINT>(m_nBuild), nUnfinishedEntryID);
         stamped = true;
+        m_report.versionAfter = m_strVersionString.str();
+        m_report.buildAfter = GetLogBuild();
         // The stamp ends the upgrade: nothing after it may mark the database as failed.
         if (buildRises)
             SetOutcome(RunOutcome::Upgraded,
@@ -414,12 +433,16 @@ void CDatabaseUpgraderApp::GenerateScript(CDatabaseUpgraderDlg& dialog, int nFro
     // still end by stamping the new build.
     if (nStatements > 0) m_bUpgradeSucceeded = false;
     CString runnerText = dialog.RunUpgrade(true);
+    m_report.statementsPlanned = dialog.GetStatementCount();
+    m_report.statementsRun = dialog.GetStatementsRun();
     if (!m_bUpgradeSucceeded) {
         AfxMessageBox("No script was generated: the upgrade could not be assembled.", MB_OK | MB_ICONERROR);
         m_bErrorReported = true;
         SetOutcome(RunOutcome::Failed, "the upgrade could not be assembled; no script was generated");
         return;
     }
+    m_report.versionAfter = kProgramVersion;
+    m_report.buildAfter = m_nBuild;
     DeliverScript(AssembleBuildScript(nFromBuild, m_nBuild, m_bScriptForHosting != 0, runnerText, dbVersion));
 }
 
@@ -427,7 +450,7 @@ void CDatabaseUpgraderApp::DeliverScript(const CString& script) {
     std::string reason;
     CString message;
     if (!m_strScriptFile.IsEmpty()) {
-        if (WriteScriptFile(m_strScriptFile.str(), script, reason)) {
+        if (WritePrivateFile(m_strScriptFile.str(), script, reason)) {
             message.Format("Script generated and written to '%s'.", m_strScriptFile);
             AfxMessageBox(message, MB_OK);
             SetOutcome(RunOutcome::ScriptGenerated, "written to " + m_strScriptFile.str());
@@ -435,7 +458,7 @@ void CDatabaseUpgraderApp::DeliverScript(const CString& script) {
         }
         message.Format("The script could not be written to '%s': %s.", m_strScriptFile, reason);
     } else if (IsConsole()) {
-        if (WriteScriptToStandardOutput(script, reason)) {
+        if (WriteToStandardOutput(script, reason)) {
             AfxMessageBox("Script generated and written to standard output.", MB_OK);
             SetOutcome(RunOutcome::ScriptGenerated, "written to standard output");
             return;
@@ -454,6 +477,25 @@ void CDatabaseUpgraderApp::DeliverScript(const CString& script) {
     SetOutcome(RunOutcome::Error, "the script was not delivered");
 }
 
+// Its texts pass the same mask as UpgradeLog's; a report that cannot be written is an error.
+void CDatabaseUpgraderApp::WriteReport() {
+    m_report.outcome = RunOutcomeName(*m_eOutcome);
+    m_report.detail = m_strOutcomeDetail;
+    std::string reason;
+    try {
+        PasswordMask mask = PasswordMask::FromDataSource();
+        for (std::optional<std::string>* text : {&m_report.errorText, &m_report.failedStatement})
+            if (*text) *text = mask.Apply(CString(**text)).str();
+        if (WritePrivateFile(m_strReportFile.str(), CString(m_report.ToJson()), reason)) return;
+    } catch (...) {
+        reason = CurrentErrorText().str();
+    }
+    CString message;
+    message.Format("The report could not be written to '%s': %s.", m_strReportFile, reason.c_str());
+    AfxMessageBox(message, MB_OK | MB_ICONERROR);
+    m_bErrorReported = true;
+}
+
 void CDatabaseUpgraderApp::ShowAboutBox(CWnd* pParent) {
     AboutDlg dlgAbout(pParent);
     dlgAbout.DoModal();
@@ -462,6 +504,7 @@ void CDatabaseUpgraderApp::ShowAboutBox(CWnd* pParent) {
 int CDatabaseUpgraderApp::ExitInstance() {
     CoUninitialize();
     CWinApp::ExitInstance();
+    if (m_eOutcome && !m_strReportFile.IsEmpty()) WriteReport();
     const int exitCode = m_bUpgradeSucceeded && !m_bErrorReported ? 0 : 1;
     // Every run ends with one line that names its outcome, for an installer's log.
     if (m_eOutcome) {

@@ -10,6 +10,7 @@
 #include "platform/afx/CString.h"
 #include "platform/afx/CStringArray.h"
 #include "platform/ui/CWinApp.h"
+#include "app/RunReport.h"
 #include "run/CUpgradeRunBase.h"
 #include "run/RunOutcome.h"
 #include "run/UpgradeJournal.h"
@@ -52,6 +53,9 @@ public:
     // How the run ended, for the console's last line; unset for --help and --version.
     std::optional<RunOutcome> m_eOutcome;
     std::string m_strOutcomeDetail;
+    // Where the run's report goes (key Report); empty: none is written.
+    CString m_strReportFile;
+    RunReport m_report;
 
 private:
     // Runs step, reporting every error it raises in a message box; false when one was raised.
@@ -61,6 +65,7 @@ private:
     void DeliverScript(const CString& script);
     void SetOutcome(RunOutcome outcome, std::string detail = std::string());
     void ReportSecurityCreated(apputil::CDataSourceXML& config);
+    void WriteReport();
     // The key values checked against the database's own columns, before anything runs.
     void CheckStampedTextsFit(DB::Database& database);
     void CheckTargetBuildCoversPlan() const;

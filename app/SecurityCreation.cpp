@@ -41,16 +41,22 @@ void CDatabaseUpgraderApp::RunSecurityCreation(const apputil::CCommandLineInfoEx
         apputil::CConnectionDetails details(GetDataSourceName(), strUserName, strPassword, false);
         apputil::CDataSourceXML& config = apputil::CDataSourceXML::Instance("");
         m_strDatabaseName = config.GetDatabase();
+        m_report.dataSource = config.GetName().str();
+        m_report.database = m_strDatabaseName.str();
         CheckDataSourceAgreement(config);
         CheckPlaceholderValue(m_strDatabaseName, "Database");
 
         CStringArray statements;
         BuildSecurityStatements(statements);
+        statements.Add("Exec Security");
+        m_report.statementsPlanned = statements.GetSize();
 
         DB::Database database(details, true);
         database.Execute("USE " + m_strDatabaseName + "\r\n");
-        for (const CString& statement : statements) database.Execute(statement);
-        database.Execute("Exec Security");
+        for (const CString& statement : statements) {
+            database.Execute(statement);
+            ++m_report.statementsRun;
+        }
         ReportSecurityCreated(config);
     });
 }

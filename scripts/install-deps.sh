@@ -5,10 +5,10 @@ packages=(
   g++ cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
-  libpugixml-dev libexpat1-dev libsqlite3-dev libsodium-dev libicu-dev
+  libpugixml-dev libexpat1-dev libsqlite3-dev libsodium-dev libicu-dev nlohmann-json3-dev
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libxcb1-dev xvfb xauth xclip xdotool x11-utils imagemagick
-  fonts-dejavu-core python3 tmux
+  fonts-dejavu-core python3 python3-jsonschema tmux
   clang libclang-rt-14-dev
 )
 missing=()
