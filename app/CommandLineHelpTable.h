@@ -30,6 +30,7 @@ struct HelpKey {
     const char* value;     // the value's placeholder, or null for a key without a value
     const char* text;      // what --help says of it
     bool sameLine;         // --help prints it after the previous entry, on that entry's line
+    const char* pageText = nullptr;  // what the manual page says instead of text, or null
 };
 
 inline constexpr HelpKey kKeys[] = {
@@ -50,8 +51,8 @@ inline constexpr HelpKey kKeys[] = {
     {{"SQLLogin"}, "SQLLogin", "NAME", "with CreateSecurity: the SQL Server login", false},
     {{"SQLPwd"}, "SQLPwd", "PASSWORD", "with CreateSecurity: its password (prefer the variable DBUPGRADER_SQLPWD)", false},
     {{"Console"}, "Console", nullptr, "the console front end even where a display is available", false},
-    {{"help", "h", "?"}, "--help, -h, /?", nullptr, "this text", false},
-    {{"version"}, "--version", nullptr, "the version", true},
+    {{"help", "h", "?"}, "--help, -h, /?", nullptr, "this text", false, "print the usage to standard output"},
+    {{"version"}, "--version", nullptr, "the version", true, "print the version to standard output"},
 };
 
 // The width of the name column of --help's key list.

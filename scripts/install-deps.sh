@@ -10,6 +10,8 @@ packages=(
   libxcb1-dev xvfb xauth xclip xdotool x11-utils imagemagick
   fonts-dejavu-core python3 python3-jsonschema tmux
   clang libclang-rt-14-dev
+  ansible systemd
+  librsvg2-bin dpkg-dev file lintian desktop-file-utils man-db
 )
 missing=()
 for p in "${packages[@]}"; do

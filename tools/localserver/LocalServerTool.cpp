@@ -6,6 +6,7 @@
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/OsAccount.h"
 #include "libs/sqlstore/local/server/ServerFolder.h"
+#include "tools/localserver/CommandTable.h"
 #include "tools/localserver/PasswordInput.h"
 #include "tools/localserver/SqlCommands.h"
 
@@ -16,11 +17,7 @@ using sqlstore::local::server::CurrentOsAccountName;
 using sqlstore::local::server::ServerFolder;
 namespace serverrole = sqlstore::local::server::serverrole;
 
-struct Command {
-    std::string usage;        // the arguments, for the usage text
-    std::size_t argumentCount;
-    std::function<int(const std::vector<std::string>&, ToolStreams)> run;
-};
+using Handler = std::function<int(const std::vector<std::string>&, ToolStreams)>;
 
 struct CreateOptions {
     bool integrated = true;
@@ -146,24 +143,28 @@ int ListDatabases(const std::vector<std::string>& a, ToolStreams io) {
     return kExitOk;
 }
 
-const std::map<std::string, Command>& Commands() {
-    static const std::map<std::string, Command> commands{
-        {"create-server", {"FOLDER [--no-integrated-login] [--group GROUP]", 1, nullptr}},
-        {"add-login", {"FOLDER NAME        (password from standard input or a prompt)", 2, AddLogin}},
-        {"add-integrated-login", {"FOLDER OSUSER", 2, AddIntegratedLogin}},
-        {"grant-sysadmin", {"FOLDER LOGIN", 2, [](const std::vector<std::string>& a, ToolStreams io) { return SetSysadmin(a, io, true); }}},
-        {"revoke-sysadmin", {"FOLDER LOGIN", 2, [](const std::vector<std::string>& a, ToolStreams io) { return SetSysadmin(a, io, false); }}},
-        {"remove-login", {"FOLDER LOGIN", 2, RemoveLogin}},
-        {"list-logins", {"FOLDER", 1, ListLogins}},
-        {"create-database", {"FOLDER NAME", 2, CreateDatabase}},
-        {"list-databases", {"FOLDER", 1, ListDatabases}},
-        {"set-product-version", {"FOLDER VERSION     (such as 15.0.2000.5)", 2, SetProductVersion}},
-        {"run-script", {"FOLDER DATABASE FILE   (batches separated by GO lines)", 3,
-                        [](const std::vector<std::string>& a, ToolStreams io) { return RunScript(a[0], a[1], a[2], io); }}},
-        {"query", {"FOLDER DATABASE \"SQL\"", 3,
-                   [](const std::vector<std::string>& a, ToolStreams io) { return RunQuery(a[0], a[1], a[2], io); }}},
+// The handlers of kCommandUsages' commands but create-server, which is run with its options.
+const std::map<std::string, Handler>& Handlers() {
+    static const std::map<std::string, Handler> handlers{
+        {"add-login", AddLogin},
+        {"add-integrated-login", AddIntegratedLogin},
+        {"grant-sysadmin", [](const std::vector<std::string>& a, ToolStreams io) { return SetSysadmin(a, io, true); }},
+        {"revoke-sysadmin", [](const std::vector<std::string>& a, ToolStreams io) { return SetSysadmin(a, io, false); }},
+        {"remove-login", RemoveLogin},
+        {"list-logins", ListLogins},
+        {"create-database", CreateDatabase},
+        {"list-databases", ListDatabases},
+        {"set-product-version", SetProductVersion},
+        {"run-script", [](const std::vector<std::string>& a, ToolStreams io) { return RunScript(a[0], a[1], a[2], io); }},
+        {"query", [](const std::vector<std::string>& a, ToolStreams io) { return RunQuery(a[0], a[1], a[2], io); }},
     };
-    return commands;
+    return handlers;
+}
+
+const CommandUsage* FindCommand(const std::string& name) {
+    for (const CommandUsage& command : kCommandUsages)
+        if (name == command.name) return &command;
+    return nullptr;
 }
 
 int Usage(ToolStreams io, const std::string& problem) {
@@ -175,8 +176,12 @@ int Usage(ToolStreams io, const std::string& problem) {
 
 std::string UsageText() {
     std::string text = "Usage: dbu-localserver COMMAND ARGUMENTS\n\nCommands:\n";
-    for (const auto& [name, command] : Commands()) {
-        text += "  " + name + std::string(name.size() < 22 ? 22 - name.size() : 1, ' ') + command.usage + "\n";
+    for (const CommandUsage& command : kCommandUsages) {
+        const std::string name = command.name, arguments = command.arguments;
+        text += "  " + name + std::string(name.size() < 22 ? 22 - name.size() : 1, ' ') + arguments;
+        if (command.note != nullptr)
+            text += std::string(arguments.size() < 20 ? 23 - arguments.size() : 3, ' ') + "(" + command.note + ")";
+        text += "\n";
     }
     text +=
         "\nA server is private to the OS account that creates it (folder 0700, files 0600). With --group\n"
@@ -193,9 +198,8 @@ int RunLocalServerTool(const std::vector<std::string>& args, ToolStreams io) {
         io.out << UsageText();
         return kExitOk;
     }
-    const auto found = Commands().find(args[0]);
-    if (found == Commands().end())
-        return Usage(io, "unknown command '" + args[0] + "'.");
+    const CommandUsage* found = FindCommand(args[0]);
+    if (found == nullptr) return Usage(io, "unknown command '" + args[0] + "'.");
     std::vector<std::string> rest(args.begin() + 1, args.end());
 
     CreateOptions createOptions;
@@ -203,13 +207,12 @@ int RunLocalServerTool(const std::vector<std::string>& args, ToolStreams io) {
         std::string problem;
         if (!TakeCreateOptions(rest, createOptions, problem)) return Usage(io, problem);
     }
-    if (rest.size() != found->second.argumentCount)
-        return Usage(io, args[0] + " takes " + found->second.usage.substr(0, found->second.usage.find("  ")) + ".");
+    if (rest.size() != found->argumentCount) return Usage(io, args[0] + " takes " + found->arguments + ".");
     for (const auto& argument : rest)
         if (argument.empty()) return Usage(io, args[0] + ": an argument is empty.");
     try {
         if (args[0] == "create-server") return CreateServer(rest, io, createOptions);
-        return found->second.run(rest, io);
+        return Handlers().at(found->name)(rest, io);
     } catch (const sqlstore::engine::EngineError& error) {
         io.err << "dbu-localserver: " << error.what() << "\n";
         return kExitFailed;

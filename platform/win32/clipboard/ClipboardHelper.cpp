@@ -23,16 +23,10 @@ namespace {
 
 constexpr const char* kHelperName = "dbu-clipboard-helper";
 
-// Next to the running program first, else where the build put it.
 std::string HelperPath() {
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        std::string path(self, static_cast<std::size_t>(n));
-        path = path.substr(0, path.rfind('/') + 1) + kHelperName;
-        if (access(path.c_str(), X_OK) == 0) return path;
-    }
-    return DBU_CLIPBOARD_HELPER_PATH;
+    return FindHelper(n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string());
 }
 
 // Writes everything; a helper that went away gives false, not SIGPIPE.
@@ -86,6 +80,15 @@ private:
 };
 
 }  // namespace
+
+std::string FindHelper(const std::string& programPath) {
+    if (!programPath.empty()) {
+        const std::string folder = programPath.substr(0, programPath.rfind('/') + 1);
+        for (const std::string& path : {folder + kHelperName, folder + DBU_CLIPBOARD_HELPER_FROM_BIN "/" + kHelperName})
+            if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return DBU_CLIPBOARD_HELPER_PATH;
+}
 
 std::optional<pid_t> HandTextToHelper(std::string_view text) {
     int toHelper[2], fromHelper[2];
