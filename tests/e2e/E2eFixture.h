@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/PristineServer.h"
 
 namespace e2e {
 
@@ -127,18 +130,26 @@ public:
         char pattern[] = "/tmp/dbu-e2e-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         m_root = pattern;
-        const std::string server = Server();
-        ASSERT_EQ(Tool("create-server " + Quote(server)).exitCode, 0);
-        ASSERT_EQ(RunCommand(std::string("echo ") + kPassword + " | " + Quote(DBU_LOCALSERVER) + " add-login " +
-                             Quote(server) + " QuillexAdmin")
-                      .exitCode,
-                  0);
-        ASSERT_EQ(Tool("grant-sysadmin " + Quote(server) + " QuillexAdmin").exitCode, 0);
-        ASSERT_EQ(Tool("create-database " + Quote(server) + " Quillex").exitCode, 0);
-        Outcome schema = Tool("run-script " + Quote(server) + " Quillex " + Quote(DBU_PRODUCT_SCHEMA));
-        ASSERT_EQ(schema.exitCode, 0) << schema.output;
-        Outcome rows = Tool("run-script " + Quote(server) + " Quillex " + Quote(DBU_DEMO_DIR "/DemoData.sql"));
-        ASSERT_EQ(rows.exitCode, 0) << rows.output;
+        // Built by the shipped tool (so at the interactive hash cost) once per test run, and copied.
+        dbutest::pristine::Key inputs;
+        inputs.AddProgram(DBU_LOCALSERVER).Add(kPassword).AddFileContent(DBU_PRODUCT_SCHEMA).AddFileContent(
+            DBU_DEMO_DIR "/DemoData.sql");
+        try {
+            dbutest::pristine::MakeServer("e2e-demo", inputs, Server(), [](const fs::path& made) {
+                const std::string server = made.string();
+                Made(Tool("create-server " + Quote(server)), "create-server");
+                Made(RunCommand(std::string("echo ") + kPassword + " | " + Quote(DBU_LOCALSERVER) + " add-login " +
+                                Quote(server) + " QuillexAdmin"),
+                     "add-login");
+                Made(Tool("grant-sysadmin " + Quote(server) + " QuillexAdmin"), "grant-sysadmin");
+                Made(Tool("create-database " + Quote(server) + " Quillex"), "create-database");
+                Made(Tool("run-script " + Quote(server) + " Quillex " + Quote(DBU_PRODUCT_SCHEMA)), "the product schema");
+                Made(Tool("run-script " + Quote(server) + " Quillex " + Quote(DBU_DEMO_DIR "/DemoData.sql")),
+                     "the demo's rows");
+            });
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
         WriteDataSources(kPassword);
         std::ifstream manifest(DBU_DEMO_DIR "/DatabaseUpgrades.xml", std::ios::binary);
         WriteManifest(std::string(std::istreambuf_iterator<char>(manifest), {}));
@@ -162,6 +173,10 @@ public:
                   "  </DataSource>\n</DataSources>\n");
     }
     static Outcome Tool(const std::string& arguments) { return RunCommand(Quote(DBU_LOCALSERVER) + " " + arguments); }
+    // A step of building the server: throws with the tool's output when it fails.
+    static void Made(const Outcome& step, const std::string& what) {
+        if (step.exitCode != 0) throw std::runtime_error(what + " failed: " + step.output);
+    }
     // One query's rows, tab-separated, with the header line.
     std::string Query(const std::string& sql) const {
         return RunCommand(Quote(DBU_LOCALSERVER) + " query " + Quote(Server()) + " Quillex " + Quote(sql) +

@@ -31,31 +31,30 @@ std::string OsAccount()
 
 // The fixture's server with the principals of the table, the product's two tables and
 // an integrated login for this process's account whose user reads and writes data.
-// Made once (logins take their time to hash); each case works on a copy of its folder.
+// Made once per test run (tests/support/PristineServer.h); each case works on a copy of its folder.
 const LocalServerFixture& Template()
 {
-    static const LocalServerFixture made;
-    static const bool populated = [] {
-        made.Connect()->execute(std::string("CREATE LOGIN Keeper WITH PASSWORD = 'K33p''er!'\n"
-                                            "ALTER SERVER ROLE securityadmin ADD MEMBER Keeper\n"
-                                            "CREATE LOGIN Porter WITH PASSWORD = 'P0rt;er!'\n"
-                                            "CREATE LOGIN [") +
-                                OsAccount() +
-                                "] FROM WINDOWS\n"
-                                "CREATE USER Porter FOR LOGIN Porter\n"
-                                "ALTER ROLE db_accessadmin ADD MEMBER Porter\n"
-                                "CREATE USER OsUser FOR LOGIN [" +
-                                OsAccount() +
-                                "]\n"
-                                "ALTER ROLE db_datareader ADD MEMBER OsUser\n"
-                                "ALTER ROLE db_datawriter ADD MEMBER OsUser\n"
-                                "CREATE TABLE Version (Version varchar(50) NOT NULL, nBuild int NOT NULL, "
-                                "EngineVersionSupported int NULL)\n"
-                                "INSERT INTO Version VALUES ('1.0.0', 1, NULL)\n"
-                                "CREATE TABLE UpgradeLog (strUser varchar(50), strErrorMessage text, strSQLStatement text)");
-        return true;
-    }();
-    (void)populated;
+    const auto populate = [](const std::filesystem::path& folder) {
+        auto admin = sqlstore::local::openLocalConnection(LocalServerFixture::FieldsAt(folder));
+        admin->execute(std::string("CREATE LOGIN Keeper WITH PASSWORD = 'K33p''er!'\n"
+                                   "ALTER SERVER ROLE securityadmin ADD MEMBER Keeper\n"
+                                   "CREATE LOGIN Porter WITH PASSWORD = 'P0rt;er!'\n"
+                                   "CREATE LOGIN [") +
+                       OsAccount() +
+                       "] FROM WINDOWS\n"
+                       "CREATE USER Porter FOR LOGIN Porter\n"
+                       "ALTER ROLE db_accessadmin ADD MEMBER Porter\n"
+                       "CREATE USER OsUser FOR LOGIN [" +
+                       OsAccount() +
+                       "]\n"
+                       "ALTER ROLE db_datareader ADD MEMBER OsUser\n"
+                       "ALTER ROLE db_datawriter ADD MEMBER OsUser\n"
+                       "CREATE TABLE Version (Version varchar(50) NOT NULL, nBuild int NOT NULL, "
+                       "EngineVersionSupported int NULL)\n"
+                       "INSERT INTO Version VALUES ('1.0.0', 1, NULL)\n"
+                       "CREATE TABLE UpgradeLog (strUser varchar(50), strErrorMessage text, strSQLStatement text)");
+    };
+    static const LocalServerFixture made("rights", dbutest::pristine::Key().Add(OsAccount()), populate);
     return made;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "libs/sqlstore/local/LocalEngine.h"
+#include "libs/sqlstore/local/server/PasswordHash.h"
 #include "libs/sqlstore/local/server/ServerFolder.h"
 
 namespace {
@@ -17,17 +18,38 @@ std::filesystem::path NewFolder()
     return root / ("dbu-local-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
 }
 
+void BuildServer(const std::filesystem::path& folder)
+{
+    using namespace sqlstore::local::server;
+    auto server = ServerFolder::Create(folder, false);
+    server->LoginCatalog().CreateSqlLogin(LocalServerFixture::kAdmin, LocalServerFixture::kAdminPassword);
+    server->LoginCatalog().AddRoleMember(serverrole::Sysadmin, LocalServerFixture::kAdmin);
+    server->LoginCatalog().CreateSqlLogin(LocalServerFixture::kPlain, LocalServerFixture::kPlainPassword);
+    server->CreateDatabase(LocalServerFixture::kDatabase, LocalServerFixture::kAdmin);
+}
+
 }  // namespace
 
-LocalServerFixture::LocalServerFixture() : m_folder(NewFolder())
+LocalServerFixture::LocalServerFixture() : LocalServerFixture("local", {}, {}) {}
+
+LocalServerFixture::LocalServerFixture(const std::string& name, const dbutest::pristine::Key& inputs,
+                                       const std::function<void(const std::filesystem::path& folder)>& prepare)
+    : m_folder(NewFolder())
 {
     std::filesystem::remove_all(m_folder);
-    using namespace sqlstore::local::server;
-    auto server = ServerFolder::Create(m_folder, false);
-    server->LoginCatalog().CreateSqlLogin(kAdmin, kAdminPassword);
-    server->LoginCatalog().AddRoleMember(serverrole::Sysadmin, kAdmin);
-    server->LoginCatalog().CreateSqlLogin(kPlain, kPlainPassword);
-    server->CreateDatabase(kDatabase, kAdmin);
+    sqlstore::local::server::UseTestHashCost();
+    dbutest::pristine::Key key = inputs;
+    key.AddThisProgram().Add(kAdmin).Add(kAdminPassword).Add(kPlain).Add(kPlainPassword).Add(kDatabase);
+    try {
+        dbutest::pristine::MakeServer(name, key, m_folder, [&prepare](const std::filesystem::path& folder) {
+            BuildServer(folder);
+            if (prepare) prepare(folder);
+        });
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+        throw;
+    }
 }
 
 LocalServerFixture::~LocalServerFixture()
@@ -39,9 +61,15 @@ LocalServerFixture::~LocalServerFixture()
 apputil::ConnectionTextFields LocalServerFixture::Fields(const std::string& user, const std::string& password,
                                                          const std::string& database) const
 {
+    return FieldsAt(m_folder, user, password, database);
+}
+
+apputil::ConnectionTextFields LocalServerFixture::FieldsAt(const std::filesystem::path& folder, const std::string& user,
+                                                           const std::string& password, const std::string& database)
+{
     apputil::ConnectionTextFields fields;
     fields[apputil::connkey::Engine] = "local";
-    fields[apputil::connkey::ServerFolder] = m_folder.string();
+    fields[apputil::connkey::ServerFolder] = folder.string();
     fields[apputil::connkey::Database] = database;
     fields[apputil::connkey::User] = user;
     fields[apputil::connkey::Password] = password;

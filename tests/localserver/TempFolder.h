@@ -5,10 +5,14 @@
 #include <string>
 #include <system_error>
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+#include "libs/sqlstore/local/server/PasswordHash.h"
+
+// A fresh folder under the system's temporary folder, removed with everything in it. The
+// servers the tests make in it hash their passwords at the tests' low cost.
 class TempFolder {
 public:
     TempFolder() {
+        sqlstore::local::server::UseTestHashCost();
         std::string pattern = (std::filesystem::temp_directory_path() / "dbu-localserver-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         m_path = pattern;

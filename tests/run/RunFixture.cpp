@@ -7,8 +7,10 @@
 #include <stdexcept>
 
 #include "libs/sqlstore/DatabaseAccess.h"
+#include "libs/sqlstore/local/server/PasswordHash.h"
 #include "libs/sqlstore/local/server/ServerFolder.h"
 #include "platform/com/ComError.h"
+#include "tests/support/PristineServer.h"
 
 namespace fs = std::filesystem;
 
@@ -54,9 +56,15 @@ void RunEnvironment::SetUp() {
     ::setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
 
     using namespace sqlstore::local::server;
-    auto folder = ServerFolder::Create(ServerFolderPath(), m_bIntegratedLogin);
-    folder->LoginCatalog().CreateSqlLogin(runfixture::kAdmin, runfixture::kAdminPassword);
-    folder->LoginCatalog().AddRoleMember(serverrole::Sysadmin, runfixture::kAdmin);
+    UseTestHashCost();
+    const bool integrated = m_bIntegratedLogin;
+    dbutest::pristine::Key inputs;
+    inputs.AddThisProgram().Add(runfixture::kAdmin).Add(runfixture::kAdminPassword).Add(integrated ? "os login" : "");
+    dbutest::pristine::MakeServer("run", inputs, ServerFolderPath(), [integrated](const fs::path& made) {
+        auto folder = ServerFolder::Create(made, integrated);
+        folder->LoginCatalog().CreateSqlLogin(runfixture::kAdmin, runfixture::kAdminPassword);
+        folder->LoginCatalog().AddRoleMember(serverrole::Sysadmin, runfixture::kAdmin);
+    });
 }
 
 void RunEnvironment::TearDown() {

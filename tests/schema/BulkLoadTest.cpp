@@ -79,11 +79,20 @@ bool Foreign(const std::string& field, bool firstYearOnly) {
     return false;
 }
 
-// A product database with every bulk-load procedure and the sample.
+// A product database with every bulk-load procedure and the sample; on the local engine a
+// copy of one made once per test run.
 std::unique_ptr<ProductDatabase> SampledDatabase(ProductEngine engine) {
+    const auto sample = [](ProductDatabase& db) {
+        for (UINT id : kScriptIds) db.RunScript(id);
+        SeedSample(db, DescribedSchema());
+    };
+    if (engine == ProductEngine::Local) {
+        dbutest::pristine::Key inputs;
+        inputs.AddFileContent(SourcePath("resources/schema/ProductSchema.xml"));
+        return std::make_unique<ProductDatabase>("bulk-load-sample", inputs, sample);
+    }
     auto db = std::make_unique<ProductDatabase>(engine);
-    for (UINT id : kScriptIds) db->RunScript(id);
-    SeedSample(*db, DescribedSchema());
+    sample(*db);
     return db;
 }
 

@@ -43,6 +43,19 @@ const std::string& Checked(const std::string& name) {
 
 class ExpandingPlan : public CUpgradePlanBase {};
 
+std::string ProductSchemaPath() { return SourcePath("resources/schema/Product.sql"); }
+
+// The product schema on the local server at folder, as Run runs it; throws at a failing batch.
+void RunProductSchema(const std::filesystem::path& folder) {
+    auto admin = sqlstore::engine::openConnection(apputil::FormatConnectionText(LocalServerFixture::FieldsAt(folder)));
+    for (const std::string& batch : SplitBatches(ReadFile(ProductSchemaPath()))) {
+        CString statement(batch);
+        statement.Trim();
+        if (statement.IsEmpty() || IsMarker(statement)) continue;
+        admin->execute(statement.str());
+    }
+}
+
 }  // namespace
 
 std::vector<ProductEngine> ProductEngines() {
@@ -87,8 +100,15 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 ProductDatabase::ProductDatabase(ProductEngine engine) : m_engine(engine) {
+    bool schemaRun = false;
     if (engine == ProductEngine::Local) {
-        m_local.emplace();
+        try {
+            m_local.emplace("product", pristine::Key().AddFileContent(ProductSchemaPath()), RunProductSchema);
+            schemaRun = true;
+        } catch (const EngineError&) {
+            // Made afresh, so that RunFile reports the failing batch.
+            m_local.emplace();
+        }
         m_name = LocalServerFixture::kDatabase;
     } else {
         odbctest::UsePrivateOdbcConfig();
@@ -98,13 +118,34 @@ ProductDatabase::ProductDatabase(ProductEngine engine) : m_engine(engine) {
         sqlstore::engine::openConnection(m_serverText)->execute("CREATE DATABASE [" + m_name + "]");
         m_databases.push_back(m_name);
     }
+    Connected();
+    if (!schemaRun) RunFile(ProductSchemaPath());
+}
+
+ProductDatabase::ProductDatabase(const std::string& name, pristine::Key inputs,
+                                 const std::function<void(ProductDatabase&)>& prepare)
+    : m_engine(ProductEngine::Local), m_name(LocalServerFixture::kDatabase) {
+    inputs.AddFileContent(ProductSchemaPath());
+    m_local.emplace(name, inputs, [&prepare](const std::filesystem::path& folder) {
+        ProductDatabase made;
+        const bool failedBefore = ::testing::Test::HasFailure();
+        prepare(made);
+        if (!failedBefore && ::testing::Test::HasFailure())
+            throw std::runtime_error("the product database could not be prepared: see the failures above");
+        made.m_admin.reset();
+        std::filesystem::remove_all(folder);
+        pristine::CopyServer(made.LocalServer().Folder(), folder);
+    });
+    Connected();
+}
+
+void ProductDatabase::Connected() {
     try {
         m_admin = Connect();
     } catch (...) {
         DropEverythingMade();
         throw;
     }
-    RunFile(SourcePath("resources/schema/Product.sql"));
 }
 
 ProductDatabase::~ProductDatabase() { DropEverythingMade(); }

@@ -46,6 +46,10 @@ using ScriptEdit = std::function<void(CString&)>;
 class ProductDatabase {
 public:
     explicit ProductDatabase(ProductEngine engine = ProductEngine::Local);
+    // A local product database with more in it: prepare runs on a product database once per
+    // test run (its failures are that test's), and the server is copied for each database made
+    // so. name and inputs tell such databases apart, inputs naming the files prepare reads.
+    ProductDatabase(const std::string& name, pristine::Key inputs, const std::function<void(ProductDatabase&)>& prepare);
     ~ProductDatabase();
     ProductDatabase(const ProductDatabase&) = delete;
     ProductDatabase& operator=(const ProductDatabase&) = delete;
@@ -104,6 +108,7 @@ public:
 
 private:
     void DropEverythingMade() noexcept;
+    void Connected();
 
     ProductEngine m_engine;
     std::optional<LocalServerFixture> m_local;

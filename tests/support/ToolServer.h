@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "libs/sqlstore/local/server/PasswordHash.h"
+#include "tests/support/PristineServer.h"
 #include "tools/localserver/LocalServerTool.h"
 
 namespace dbutest {
@@ -24,8 +27,17 @@ inline std::string Tool(const std::vector<std::string>& args, const std::string&
     return out.str();
 }
 
+// The same for building a fixture's server: throws with the tool's complaint when it fails.
+inline void BuildWithTool(const std::vector<std::string>& args, const std::string& input = {}) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    if (dbu::localserver::RunLocalServerTool(args, {in, out, err}) != dbu::localserver::kExitOk)
+        throw std::runtime_error(args.front() + ": " + err.str());
+}
+
 // A temporary root holding XDG_CONFIG_HOME and XDG_DATA_HOME, a local server with the product
-// database, and a data-source configuration (read once per process: one per test program).
+// database (a copy of one built once per test run, its passwords hashed at the tests' low
+// cost), and a data-source configuration (read once per process: one per test program).
 class ToolServerEnvironment : public ::testing::Environment {
 public:
     static constexpr const char* kAdmin = "QuillexAdmin";
@@ -43,11 +55,21 @@ public:
         ::setenv("XDG_CONFIG_HOME", (s_root / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (s_root / "data").c_str(), 1);
         const std::string server = Server();
-        Tool({"create-server", server});
-        Tool({"add-login", server, kAdmin}, std::string(kAdminPassword) + "\n");
-        Tool({"grant-sysadmin", server, kAdmin});
-        Tool({"create-database", server, "Quillex"});
-        Tool({"run-script", server, "Quillex", DBU_PRODUCT_SCHEMA});
+        sqlstore::local::server::UseTestHashCost();
+        pristine::Key inputs;
+        inputs.AddThisProgram().Add(kAdmin).Add(kAdminPassword).AddFileContent(DBU_PRODUCT_SCHEMA);
+        try {
+            pristine::MakeServer("tool-product", inputs, server, [](const std::filesystem::path& made) {
+                const std::string folder = made.string();
+                BuildWithTool({"create-server", folder});
+                BuildWithTool({"add-login", folder, kAdmin}, std::string(kAdminPassword) + "\n");
+                BuildWithTool({"grant-sysadmin", folder, kAdmin});
+                BuildWithTool({"create-database", folder, "Quillex"});
+                BuildWithTool({"run-script", folder, "Quillex", DBU_PRODUCT_SCHEMA});
+            });
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
         const std::filesystem::path file = s_root / "config" / "Orvane" / "DataSources.xml";
         std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                "<DataSources default=\"Quillex\">\n"

@@ -6,6 +6,7 @@
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/CaseFolding.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::server {
 namespace {
@@ -30,7 +31,7 @@ int CompareCollated(std::string_view a, std::string_view b) {
 void RegisterCollation(sqlite3* db) {
     const std::string name(kCollation);
     if (sqlite3_create_collation_v2(db, name.c_str(), SQLITE_UTF8, nullptr, Compare, nullptr) != SQLITE_OK)
-        throw engine::EngineError("The local engine could not register its collation.");
+        throw tsql::errors::CollationNotRegistered();
 }
 
 }  // namespace sqlstore::local::server

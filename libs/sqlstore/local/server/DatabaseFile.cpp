@@ -10,6 +10,7 @@
 #include "libs/sqlstore/local/server/ModuleKeyStore.h"
 #include "libs/sqlstore/local/server/Principal.h"
 #include "libs/sqlstore/local/server/ServerAccess.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::server {
 namespace fs = std::filesystem;
@@ -211,13 +212,12 @@ DatabaseFile::DatabaseFile(const fs::path& file, std::string name, const ServerA
     try {
         format = InfoValue(m_sqlite, "format");
     } catch (const engine::EngineError& error) {
-        throw engine::EngineError("The file of database '" + m_name + "' is corrupt or not a database of this server (" +
-                                  error.what() + ").");
+        throw tsql::errors::DatabaseFileCorrupt(m_name, error.what());
     }
     if (IsEarlierFormat(format))
         ConvertFrom(format);
     else if (format != kDatabaseFormat)
-        throw engine::EngineError("The file of database '" + m_name + "' is not a database of this server.");
+        throw tsql::errors::NotADatabaseOfThisServer(m_name);
     if (!InfoValue(m_sqlite, kScrubKey).empty()) ScrubFreeSpace();
 }
 
@@ -238,7 +238,7 @@ void DatabaseFile::ConvertFrom(const std::string& seen) {
             SqliteStatement(m_sqlite, R"(UPDATE "$dbu_info" SET value = ? WHERE key = 'format')").bind(1, kDatabaseFormat).run();
             SqliteStatement(m_sqlite, R"(INSERT OR REPLACE INTO "$dbu_info" (key, value) VALUES (?, '1'))").bind(1, kScrubKey).run();
         } else if (format != kDatabaseFormat) {
-            throw engine::EngineError("The file of database '" + m_name + "' is not a database of this server.");
+            throw tsql::errors::NotADatabaseOfThisServer(m_name);
         }
         transaction.commit();
     }
@@ -269,16 +269,13 @@ void DatabaseFile::ConvertToCollation(bool fromNocase) {
                 const std::string message = sqlite3_errmsg(db);
                 const auto colon = message.find(": ");
                 const std::string columns = colon == std::string::npos ? std::string() : " (" + message.substr(colon + 2) + ")";
-                throw engine::EngineError("two values of a unique key or index" + columns +
-                                          " differ only in the case of letters beyond ASCII, which this version counts "
-                                          "as one value; change one of them with the previous version");
+                throw tsql::errors::KeysDifferOnlyInCase(columns);
             }
-            throw engine::EngineError(sqlite3_errmsg(db));
+            throw tsql::errors::SqliteFailure(sqlite3_errmsg(db));
         }
     } catch (const engine::EngineError& error) {
         sqlite3_exec(db, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
-        throw engine::EngineError("The file of database '" + m_name + "' could not be brought to this version's collation (" +
-                                  error.what() + ").");
+        throw tsql::errors::CollationUpgradeFailed(m_name, error.what());
     }
 }
 
@@ -318,8 +315,7 @@ int DatabaseFile::CompatibilityLevel() const {
 
 void DatabaseFile::SetCompatibilityLevel(int level) {
     if (!IsValidCompatibilityLevel(level))
-        throw engine::EngineError("Valid values of the database compatibility level are 100, 110, 120, 130, 140, 150, or 160.",
-                                  "42000", 15048);
+        throw tsql::errors::InvalidCompatibilityLevel();
     SqliteTransaction transaction(m_sqlite);
     SqliteStatement(m_sqlite, R"(INSERT OR REPLACE INTO "$dbu_info" (key, value) VALUES ('compatibility_level', ?))")
         .bind(1, std::to_string(level))

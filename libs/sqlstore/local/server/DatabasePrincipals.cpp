@@ -5,6 +5,7 @@
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/server/RoleMemberTable.h"
 #include "libs/sqlstore/local/server/SqliteFile.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::server {
 namespace {
@@ -79,13 +80,12 @@ DatabasePrincipal DatabasePrincipals::Require(std::string_view name) const {
 DatabasePrincipal DatabasePrincipals::CreateUser(std::string_view name, const std::optional<std::string>& loginSid,
                                                  DatabasePrincipalType type, std::string_view defaultSchema) {
     CheckName(name, "user");
-    if (type == DatabasePrincipalType::DatabaseRole) throw engine::EngineError("A role is not a user: create it as a role.");
+    if (type == DatabasePrincipalType::DatabaseRole) throw tsql::errors::RoleIsNotAUser();
     SqliteTransaction transaction(m_file);
     if (Find(name))
-        throw engine::EngineError("User, group, or role '" + std::string(name) + "' already exists in the current database.",
-                                  "42000", 15023);
+        throw tsql::errors::PrincipalAlreadyExists(name);
     if (loginSid && FindUserForLogin(*loginSid))
-        throw engine::EngineError("The login already has an account under a different user name.", "42000", 15063);
+        throw tsql::errors::LoginAlreadyHasUser();
     SqliteStatement insert(m_file, std::string(R"(INSERT INTO "$dbu_principals" (principal_id, name, type, sid, default_schema, )"
                                                R"(create_date, modify_date) VALUES ()"
                                                R"((SELECT max(coalesce(max(principal_id) + 1, 5), 5) FROM "$dbu_principals" )"
@@ -100,8 +100,7 @@ DatabasePrincipal DatabasePrincipals::CreateRole(std::string_view name, std::str
     CheckName(name, "role");
     SqliteTransaction transaction(m_file);
     if (Find(name))
-        throw engine::EngineError("User, group, or role '" + std::string(name) + "' already exists in the current database.",
-                                  "42000", 15023);
+        throw tsql::errors::PrincipalAlreadyExists(name);
     const auto ownerRow = Require(owner);
     SqliteStatement insert(m_file, std::string(R"(INSERT INTO "$dbu_principals" (principal_id, name, type, owning_principal_id, )"
                                                R"(create_date, modify_date) VALUES ()"
@@ -118,7 +117,7 @@ void DatabasePrincipals::DropUser(std::string_view name) {
     const auto user = Find(name);
     if (!user || user->type == DatabasePrincipalType::DatabaseRole) ThrowMissingOrDenied("drop the user", name);
     if (IsFixed(*user))
-        throw engine::EngineError("Cannot drop the user '" + user->name + "', because it is a fixed principal.", "42000", 15151);
+        throw tsql::errors::FixedUserNotDropped(user->name);
     Remove(*user);
     transaction.commit();
 }
@@ -127,10 +126,10 @@ void DatabasePrincipals::DropRole(std::string_view name) {
     SqliteTransaction transaction(m_file);
     const auto role = Find(name);
     if (!role || role->type != DatabasePrincipalType::DatabaseRole) ThrowMissingOrDenied("drop the role", name);
-    if (IsFixed(*role)) throw engine::EngineError("Cannot drop the role '" + role->name + "', because it is a fixed role.", "42000", 15151);
+    if (IsFixed(*role)) throw tsql::errors::FixedRoleNotDropped(role->name);
     SqliteStatement members(m_file, R"(SELECT 1 FROM "$dbu_role_members" WHERE role_principal_id = ?)");
     members.bind(1, role->principalId);
-    if (members.step()) throw engine::EngineError("The role has members. It must be empty before it can be dropped.", "42000", 15144);
+    if (members.step()) throw tsql::errors::RoleHasMembers();
     Remove(*role);
     transaction.commit();
 }
@@ -139,7 +138,7 @@ void DatabasePrincipals::Remove(const DatabasePrincipal& principal) {
     SqliteStatement owns(m_file, R"(SELECT 1 FROM "$dbu_schemas" WHERE principal_id = ?)");
     owns.bind(1, principal.principalId);
     if (owns.step())
-        throw engine::EngineError("The database principal owns a schema in the database, and cannot be dropped.", "42000", 15138);
+        throw tsql::errors::PrincipalOwnsSchema();
     for (const char* sql : {R"(DELETE FROM "$dbu_role_members" WHERE member_principal_id = ?)",
                             R"(DELETE FROM "$dbu_permissions" WHERE grantee_principal_id = ?)",
                             R"(DELETE FROM "$dbu_principals" WHERE principal_id = ?)"})
@@ -153,7 +152,7 @@ void DatabasePrincipals::AddRoleMember(std::string_view role, std::string_view m
     const auto memberRow = Find(member);
     if (!memberRow) ThrowMissingOrDenied("add the principal", member);
     if (memberRow->principalId == 1 || memberRow->principalId == roleRow->principalId)
-        throw engine::EngineError("Cannot use the special principal '" + memberRow->name + "'.", "42000", 15405);
+        throw tsql::errors::SpecialPrincipal(memberRow->name);
     Members(m_file).Add(roleRow->principalId, memberRow->principalId);
     transaction.commit();
 }
@@ -197,7 +196,7 @@ void DatabasePrincipals::SetOwnerSid(const std::string& loginSid) {
     SqliteTransaction transaction(m_file);
     const auto user = FindUserForLogin(loginSid);
     if (user && user->principalId != 1)
-        throw engine::EngineError("The proposed new database owner is already a user or aliased in the database.", "42000", 15110);
+        throw tsql::errors::NewOwnerIsUser();
     SqliteStatement(m_file, std::string(R"(UPDATE "$dbu_principals" SET sid = ?, modify_date = )") + kNowSql + " WHERE principal_id = 1")
         .bind(1, loginSid)
         .run();

@@ -1,4 +1,5 @@
 #include "libs/sqlstore/local/server/DiskFull.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 #include <sqlite3.h>
 
@@ -15,11 +16,10 @@ bool IsDiskFull(sqlite3* db) {
     return system == ENOSPC || system == EDQUOT;
 }
 
-engine::EngineError DiskFullError(sqlite3* db) {
+tsql::errors::ServerError DiskFullError(sqlite3* db) {
     const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
     const std::string where = file && *file ? std::string(" to '") + file + "'" : std::string();
-    return engine::EngineError("The local engine could not write" + where + " because the disk is full.", kDiskFullState,
-                               kDiskFullNumber);
+    return tsql::errors::FileDiskFull(where);
 }
 
 }  // namespace sqlstore::local::server

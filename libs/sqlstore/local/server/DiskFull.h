@@ -3,6 +3,7 @@
 #include <string>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/errors/ServerError.h"
 
 struct sqlite3;
 
@@ -17,6 +18,6 @@ inline constexpr const char* kDiskFullState = "42000";
 bool IsDiskFull(sqlite3* db);
 
 // The error for a write to db's file that found the disk full, naming the file.
-engine::EngineError DiskFullError(sqlite3* db);
+tsql::errors::ServerError DiskFullError(sqlite3* db);
 
 }  // namespace sqlstore::local::server

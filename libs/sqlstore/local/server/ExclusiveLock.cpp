@@ -8,6 +8,7 @@
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/ServerAccess.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::server {
 namespace {
@@ -24,7 +25,7 @@ bool TrySetLock(int fd, short type) {
     while (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EACCES) return false;
-        throw engine::EngineError(std::string("Cannot lock a database: ") + std::strerror(errno));
+        throw tsql::errors::DatabaseLockFailed(std::strerror(errno));
     }
     return true;
 }
@@ -42,8 +43,7 @@ ExclusiveLock::ExclusiveLock(const std::filesystem::path& lockFile, std::string 
     }
     if (!locked) {
         ::close(m_fd);
-        throw engine::EngineError("Database '" + m_databaseName + "' is already open and can only have one user at a time.",
-                                  "42000", 924);
+        throw tsql::errors::DatabaseInSingleUse(m_databaseName);
     }
 }
 
@@ -54,15 +54,13 @@ ExclusiveLock::~ExclusiveLock() {
 void ExclusiveLock::MakeExclusive() {
     if (m_exclusive) return;
     if (!TrySetLock(m_fd, F_WRLCK))
-        throw engine::EngineError("ALTER DATABASE failed because a lock could not be placed on database '" +
-                                      m_databaseName + "'. Try again later.",
-                                  "42000", 5061);
+        throw tsql::errors::DatabaseNotLocked(m_databaseName);
     m_exclusive = true;
 }
 
 void ExclusiveLock::MakeShared() {
     if (!m_exclusive) return;
-    if (!TrySetLock(m_fd, F_RDLCK)) throw engine::EngineError("Cannot return database '" + m_databaseName + "' to multi-user use.");
+    if (!TrySetLock(m_fd, F_RDLCK)) throw tsql::errors::MultiUserNotRestored(m_databaseName);
     m_exclusive = false;
 }
 
@@ -70,7 +68,7 @@ bool ExclusiveLock::IsInUse(const std::filesystem::path& lockFile) {
     const int fd = ::open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return false;
-        throw engine::EngineError("Cannot open the lock file '" + lockFile.string() + "': " + std::strerror(errno));
+        throw tsql::errors::LockFileNotOpened(lockFile.string(), std::strerror(errno));
     }
     bool free = false;
     try {

@@ -8,6 +8,7 @@
 #include "libs/sqlstore/local/server/RoleMemberTable.h"
 #include "libs/sqlstore/local/server/Permissions.h"
 #include "libs/sqlstore/local/server/Sid.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 #include "libs/sqlstore/local/server/SqliteFile.h"
 
 namespace sqlstore::local::server {
@@ -36,7 +37,7 @@ ServerPrincipal ReadPrincipal(const SqliteStatement& row) {
 RoleMemberTable Members(const SqliteFile& catalog) { return RoleMemberTable(catalog, "server_role_members"); }
 
 [[noreturn]] void LoginFailed(std::string_view user) {
-    throw engine::ConnectError("Login failed for user '" + std::string(user) + "'.", "28000", 18456);
+    throw tsql::errors::AsConnectError(tsql::errors::LoginFailed(user));
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ ServerPrincipal Logins::Create(std::string_view name, ServerPrincipalType type, 
     CheckName(name, type == ServerPrincipalType::ServerRole ? "server role" : "login");
     SqliteTransaction transaction(m_catalog);
     if (FindPrincipal(name))
-        throw engine::EngineError("The server principal '" + std::string(name) + "' already exists.", "42000", 15025);
+        throw tsql::errors::ServerPrincipalExists(name);
     SqliteStatement insert(m_catalog,
                            std::string("INSERT INTO server_principals (principal_id, name, type, sid, password_hash, "
                                        "default_database, default_language, check_policy, create_date, modify_date) "
@@ -69,7 +70,7 @@ ServerPrincipal Logins::CreateSqlLogin(std::string_view name, std::string_view p
 
 ServerPrincipal Logins::CreateOsLogin(std::string_view osAccount, const LoginOptions& options) {
     if (!OsAccountExists(std::string(osAccount)))
-        throw engine::EngineError("OS user '" + std::string(osAccount) + "' not found. Check the name again.", "42000", 15401);
+        throw tsql::errors::OsUserNotFound(osAccount);
     return Create(osAccount, ServerPrincipalType::OsLogin, std::nullopt, options);
 }
 
@@ -86,8 +87,7 @@ void Logins::DropLogin(std::string_view name) {
     auto principal = FindPrincipal(name);
     if (!principal || !principal->isLogin()) ThrowMissingOrDenied("drop the login", name);
     if (principal->principalId == 1)
-        throw engine::EngineError("Cannot drop the login '" + principal->name + "', because it is the server's own administrator.",
-                                  "42000", 15151);
+        throw tsql::errors::AdministratorNotDropped(principal->name);
     for (const char* sql : {"DELETE FROM server_role_members WHERE member_principal_id = ?",
                             "DELETE FROM server_permissions WHERE grantee_principal_id = ?",
                             "DELETE FROM server_principals WHERE principal_id = ?"})
@@ -100,7 +100,7 @@ void Logins::AlterPassword(std::string_view name, std::string_view newPassword) 
     SqliteTransaction transaction(m_catalog);
     const auto login = RequireLogin(name);
     if (login.type != ServerPrincipalType::SqlLogin)
-        throw engine::EngineError("Cannot set a password for the integrated login '" + login.name + "'.", "42000", 15151);
+        throw tsql::errors::IntegratedLoginPassword(login.name);
     SqliteStatement(m_catalog, std::string("UPDATE server_principals SET password_hash = ?, modify_date = ") + kNowSql +
                                    " WHERE principal_id = ?")
         .bind(1, hash)
@@ -114,10 +114,10 @@ void Logins::RenameLogin(std::string_view name, std::string_view newName) {
     SqliteTransaction transaction(m_catalog);
     const auto login = RequireLogin(name);
     if (login.type != ServerPrincipalType::SqlLogin)
-        throw engine::EngineError("Renaming the integrated login '" + login.name + "' is not supported by the local engine.");
+        throw tsql::errors::NotSupported("Renaming the integrated login '" + login.name + "'");
     const auto existing = FindPrincipal(newName);
     if (existing && existing->principalId != login.principalId)
-        throw engine::EngineError("The server principal '" + std::string(newName) + "' already exists.", "42000", 15025);
+        throw tsql::errors::ServerPrincipalExists(newName);
     SqliteStatement(m_catalog, std::string("UPDATE server_principals SET name = ?, modify_date = ") + kNowSql +
                                    " WHERE principal_id = ?")
         .bind(1, newName)
@@ -242,7 +242,7 @@ std::vector<std::string> Logins::RolesOf(std::string_view login) const {
 
 void Logins::SetPermission(std::string_view permission, std::string_view grantee, std::optional<PermissionState> state) {
     const std::string normalised = NormalisePermission(permission);
-    if (normalised.empty()) throw engine::EngineError("Incorrect syntax near 'TO'.", "42000", 102);
+    if (normalised.empty()) throw tsql::errors::IncorrectSyntaxNear("TO");
     SqliteTransaction transaction(m_catalog);
     const auto principal = FindPrincipal(grantee);
     if (!principal) ThrowMissingOrDenied("find the login", grantee);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::server {
 namespace {
@@ -17,7 +18,7 @@ constexpr int kBase64 = sodium_base64_VARIANT_ORIGINAL;
 
 void RequireSodium() {
     static const int initialised = sodium_init();
-    if (initialised < 0) throw engine::EngineError("The encryption library could not be initialised.");
+    if (initialised < 0) throw tsql::errors::EncryptionLibraryFailed();
 }
 
 // The object id as the ciphertext's associated data: a sealed text moved to another row fails.
@@ -28,7 +29,7 @@ std::string AssociatedData(std::int64_t objectId) { return std::to_string(object
 ModuleKey::ModuleKey() {
     RequireSodium();
     m_bytes = static_cast<unsigned char*>(sodium_malloc(kKeySize));
-    if (!m_bytes) throw engine::EngineError("There is insufficient system memory to hold the server's module key.");
+    if (!m_bytes) throw tsql::errors::ModuleKeyOutOfMemory();
 }
 
 ModuleKey::~ModuleKey() {
@@ -82,7 +83,7 @@ std::string ModuleKey::Seal(std::string_view text, std::int64_t objectId) const 
                                                    reinterpret_cast<const unsigned char*>(text.data()), text.size(),
                                                    reinterpret_cast<const unsigned char*>(ad.data()), ad.size(), nullptr,
                                                    sealed.data(), m_bytes) != 0)
-        throw engine::EngineError("The text of an encrypted module could not be encrypted.");
+        throw tsql::errors::ModuleNotEncrypted();
     std::string base64(sodium_base64_ENCODED_LEN(sealed.size(), kBase64), '\0');
     sodium_bin2base64(base64.data(), base64.size(), sealed.data(), sealed.size(), kBase64);
     base64.pop_back();   // its NUL

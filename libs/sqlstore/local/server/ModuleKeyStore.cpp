@@ -7,6 +7,7 @@
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/SqliteFile.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::server {
 namespace {
@@ -26,8 +27,7 @@ std::optional<ModuleKey> Read(const SqliteFile& catalog) {
     WipedText stored{query.text(0)};
     auto key = ModuleKey::FromStored(stored.text);
     if (!key)
-        throw engine::EngineError("The key for encrypted modules in the catalog of the local server ('" +
-                                  catalog.path().string() + "') is damaged.");
+        throw tsql::errors::ModuleKeyDamaged(catalog.path().string());
     return key;
 }
 

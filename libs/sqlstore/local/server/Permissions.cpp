@@ -4,6 +4,7 @@
 #include "libs/sqlstore/local/server/DatabasePrincipals.h"
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/server/SqliteFile.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::server {
 namespace {
@@ -52,13 +53,12 @@ std::string NormalisePermission(std::string_view permission) {
 void Permissions::Set(std::string_view permission, const Securable& on, std::string_view grantee,
                       std::optional<PermissionState> state, std::string_view grantor) {
     const std::string normalised = NormalisePermission(permission);
-    if (normalised.empty()) throw engine::EngineError("Incorrect syntax near 'TO'.", "42000", 102);
+    if (normalised.empty()) throw tsql::errors::IncorrectSyntaxNear("TO");
     const Key key = KeyOf(on);
     SqliteTransaction transaction(m_file);
     const std::int64_t granteeId = DatabasePrincipalId(m_file, grantee);
     if (granteeId == 1 || granteeId == 3 || granteeId == 4)
-        throw engine::EngineError("Cannot grant, deny, or revoke permissions to sa, dbo, entity owner, information_schema, sys, or yourself.",
-                                  "42000", 15151);
+        throw tsql::errors::CannotGrantToSpecial();
     SqliteStatement remove(m_file, R"(DELETE FROM "$dbu_permissions" WHERE class = ? AND schema_name = ? COLLATE NOCASE )"
                                    "AND object_name = ? COLLATE NOCASE AND permission = ? COLLATE NOCASE AND grantee_principal_id = ?");
     BindKey(remove, key, normalised, granteeId).run();

@@ -7,6 +7,7 @@
 #include "libs/sqlstore/local/server/ModuleKeyStore.h"
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/server/SqliteFile.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::server {
 namespace {
@@ -65,9 +66,7 @@ std::int64_t SchemaId(const SqliteFile& file, std::string_view schema) {
     SqliteStatement query(file, R"(SELECT schema_id FROM "$dbu_schemas" WHERE name = ? COLLATE NOCASE)");
     query.bind(1, name);
     if (!query.step())
-        throw engine::EngineError("The specified schema name \"" + std::string(name) +
-                                      "\" either does not exist or you do not have permission to use it.",
-                                  "42000", 2760);
+        throw tsql::errors::SchemaNotFound(name);
     return query.number(0);
 }
 
@@ -123,7 +122,7 @@ ProgrammableObject ProgrammableObjects::Create(const ProgrammableObject& object)
     SqliteTransaction transaction(m_file);
     const std::int64_t schemaId = SchemaId(m_file, object.schema);
     if (Find(object.schema, object.name))
-        throw engine::EngineError("There is already an object named '" + object.name + "' in the database.", "42S01", 2714);
+        throw tsql::errors::TableAlreadyExists(object.name);
     // the id first: an encrypted text is sealed for it
     SqliteStatement next(m_file, R"(SELECT max(coalesce(max(object_id) + 1, 1000000), 1000000) FROM "$dbu_objects")");
     next.step();
@@ -146,11 +145,10 @@ ProgrammableObject ProgrammableObjects::Create(const ProgrammableObject& object)
 ProgrammableObject ProgrammableObjects::Alter(const ProgrammableObject& object) {
     SqliteTransaction transaction(m_file);
     const auto existing = Find(object.schema, object.name);
-    if (!existing) throw engine::EngineError("Invalid object name '" + object.name + "'.", "42S02", 208);
+    if (!existing) throw tsql::errors::TableNotFound(object.name);
     const bool sameKind = existing->type == object.type || (IsFunction(existing->type) && IsFunction(object.type));
     if (!sameKind)
-        throw engine::EngineError("Cannot ALTER '" + existing->name + "' because it is not a " + InfoOf(object.type).kind + ".",
-                                  "42000", 2010);
+        throw tsql::errors::NotOfModuleKind(existing->name, InfoOf(object.type).kind);
     SqliteStatement(m_file, std::string(R"(UPDATE "$dbu_objects" SET type = ?, definition = ?, is_encrypted = ?, parent_object = ?, )"
                                         "modify_date = ") +
                                 kNowSql + " WHERE object_id = ?")
@@ -190,10 +188,9 @@ void ProgrammableObjects::Rename(std::string_view schema, std::string_view name,
     CheckName(newName, "object");
     SqliteTransaction transaction(m_file);
     const auto existing = Find(schema, name);
-    if (!existing) throw engine::EngineError("Invalid object name '" + std::string(name) + "'.", "42S02", 208);
+    if (!existing) throw tsql::errors::TableNotFound(name);
     if (const auto taken = Find(schema, newName); taken && taken->objectId != existing->objectId)
-        throw engine::EngineError("There is already an object named '" + std::string(newName) + "' in the database.", "42S01",
-                                  2714);
+        throw tsql::errors::TableAlreadyExists(newName);
     SqliteStatement(m_file, R"(UPDATE "$dbu_objects" SET name = ?, modify_date = )" + std::string(kNowSql) +
                                 " WHERE object_id = ?")
         .bind(1, newName)
@@ -216,11 +213,7 @@ std::string ProgrammableObjects::Definition(const ProgrammableObject& object) co
     if (!object.isEncrypted) return object.definition;
     auto text = m_keys.Get().Open(object.sealedDefinition, object.objectId);
     if (!text)
-        throw engine::EngineError("The text of the encrypted " + std::string(InfoOf(object.type).kind) + " '" + object.schema +
-                                      "." + object.name +
-                                      "' cannot be decrypted: its database file comes from another local server, or was "
-                                      "changed outside it.",
-                                  "HY000", 0);
+        throw tsql::errors::ModuleNotDecrypted(InfoOf(object.type).kind, object.schema + "." + object.name);
     return std::move(*text);
 }
 

@@ -4,6 +4,7 @@
 #include "libs/sqlstore/local/server/DatabasePrincipals.h"
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/server/SqliteFile.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::server {
 namespace {
@@ -16,7 +17,7 @@ Schema Schemas::Create(std::string_view name, std::string_view owner) {
     CheckName(name, "schema");
     SqliteTransaction transaction(m_file);
     if (Find(name))
-        throw engine::EngineError("There is already an object named '" + std::string(name) + "' in the database.", "42S01", 2714);
+        throw tsql::errors::TableAlreadyExists(name);
     const std::int64_t ownerId = DatabasePrincipalId(m_file, owner);
     SqliteStatement(m_file, R"(INSERT INTO "$dbu_schemas" (schema_id, name, principal_id) VALUES ()"
                             R"((SELECT max(coalesce(max(schema_id) + 1, 5), 5) FROM "$dbu_schemas" WHERE schema_id < 16384), ?, ?))")
@@ -32,13 +33,11 @@ void Schemas::Drop(std::string_view name) {
     const auto schema = Find(name);
     if (!schema) ThrowMissingOrDenied("drop the schema", name);
     if (schema->schemaId < 5)
-        throw engine::EngineError("Cannot drop the schema '" + schema->name + "', because it is a system schema.", "42000", 15151);
+        throw tsql::errors::SystemSchemaNotDropped(schema->name);
     SqliteStatement used(m_file, R"(SELECT name FROM "$dbu_objects" WHERE schema_id = ? ORDER BY object_id)");
     used.bind(1, schema->schemaId);
     if (used.step())
-        throw engine::EngineError("Cannot drop schema '" + schema->name + "' because it is being referenced by object '" +
-                                      used.text(0) + "'.",
-                                  "42000", 3729);
+        throw tsql::errors::SchemaInUse(schema->name, used.text(0));
     SqliteStatement(m_file, R"(DELETE FROM "$dbu_permissions" WHERE class = 'SCHEMA' AND object_name = ? COLLATE NOCASE)")
         .bind(1, schema->name)
         .run();

@@ -11,6 +11,7 @@
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/OsAccount.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::server {
 namespace fs = std::filesystem;
@@ -31,11 +32,11 @@ std::string ShellWord(const fs::path& path) {
     return quoted + "'";
 }
 
-std::string SystemError(const std::string& what, const fs::path& path) {
-    return what + " '" + path.string() + "': " + std::strerror(errno);
+tsql::errors::ServerError SystemError(const std::string& what, const fs::path& path) {
+    return tsql::errors::SystemCallFailed(what, path.string(), std::strerror(errno));
 }
 
-[[noreturn]] void Refuse(const std::string& message) { throw engine::ConnectError(message); }
+[[noreturn]] void Refuse(const tsql::errors::ServerError& error) { throw tsql::errors::AsConnectError(error); }
 
 class Fd {
 public:
@@ -81,10 +82,9 @@ ServerAccess ServerAccess::Private() { return ServerAccess(false, getegid()); }
 
 ServerAccess ServerAccess::SharedWith(const std::string& groupName) {
     const auto gid = OsGroupId(groupName);
-    if (!gid) throw engine::EngineError("There is no group '" + groupName + "' on this machine.");
+    if (!gid) throw tsql::errors::NoSuchGroup(groupName);
     if (!CurrentOsAccountInGroup(*gid))
-        throw engine::EngineError("The OS account '" + OsAccountName(geteuid()) + "' is not in the group '" + groupName +
-                                  "': a server can be shared only with a group its maker is in.");
+        throw tsql::errors::NotInGroup(OsAccountName(geteuid()), groupName);
     return ServerAccess(true, *gid);
 }
 
@@ -94,13 +94,9 @@ ServerAccess ServerAccess::OfFolder(const fs::path& folder) {
     const bool shared = (st.st_mode & S_ISGID) != 0;
     const ServerAccess access(shared, st.st_gid);
     if (shared && !CurrentOsAccountInGroup(st.st_gid))
-        Refuse("The local server folder '" + folder.string() + "' is shared with the group '" + access.GroupName() +
-               "', which the OS account '" + OsAccountName(geteuid()) + "' is not in.");
+        Refuse(tsql::errors::ServerGroupNotJoined(folder.string(), access.GroupName(), OsAccountName(geteuid())));
     if (!shared && st.st_uid != geteuid())
-        Refuse("The local server folder '" + folder.string() + "' belongs to the OS account '" + OsAccountName(st.st_uid) +
-               "' and is private to it; the OS account '" + OsAccountName(geteuid()) +
-               "' cannot use it. A server for several accounts is made for a group: "
-               "dbu-localserver create-server FOLDER --group GROUP");
+        Refuse(tsql::errors::ServerOfAnotherAccount(folder.string(), OsAccountName(st.st_uid), OsAccountName(geteuid())));
     access.CheckFolderStat(folder, st);
     return access;
 }
@@ -109,28 +105,28 @@ std::string ServerAccess::GroupName() const { return OsGroupName(m_group); }
 
 void ServerAccess::Apply(int fd, const fs::path& path, mode_t mode) const {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw engine::EngineError(SystemError("Cannot read the mode of", path));
+    if (::fstat(fd, &st) != 0) throw SystemError("Cannot read the mode of", path);
     if (m_shared && st.st_gid != m_group && ::fchown(fd, static_cast<uid_t>(-1), m_group) != 0)
-        throw engine::EngineError(SystemError("Cannot give the group '" + GroupName() + "' to", path));
+        throw SystemError("Cannot give the group '" + GroupName() + "' to", path);
     // After the group: the kernel drops the setgid bit of a group the owner is not in.
-    if (::fchmod(fd, mode) != 0) throw engine::EngineError(SystemError("Cannot set the mode of", path));
+    if (::fchmod(fd, mode) != 0) throw SystemError("Cannot set the mode of", path);
 }
 
 void ServerAccess::MakeFolder(const fs::path& folder) const {
     std::error_code ec;
     if (!fs::exists(folder, ec)) {
         if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), ec);
-        if (ec) throw engine::EngineError("Cannot create the folder '" + folder.parent_path().string() + "': " + ec.message());
+        if (ec) throw tsql::errors::ParentFolderNotCreated(folder.parent_path().string(), ec.message());
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            throw engine::EngineError(SystemError("Cannot create the folder", folder));
+            throw SystemError("Cannot create the folder", folder);
     }
     Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) {
-        if (errno == ENOTDIR) throw engine::EngineError("The path '" + folder.string() + "' is not a folder.");
-        throw engine::EngineError(SystemError("Cannot use the folder", folder));
+        if (errno == ENOTDIR) throw tsql::errors::NotAFolder(folder.string());
+        throw SystemError("Cannot use the folder", folder);
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) throw engine::EngineError(SystemError("Cannot read the mode of", folder));
+    if (::fstat(fd.get(), &st) != 0) throw SystemError("Cannot read the mode of", folder);
     // An empty folder of the caller's becomes the server's; anything else keeps its mode and
     // must already be right, so that a folder such as /tmp is never changed.
     if (st.st_uid == geteuid() && IsEmptyFolder(fd.get())) {
@@ -138,16 +134,15 @@ void ServerAccess::MakeFolder(const fs::path& folder) const {
         return;
     }
     if (!m_shared && st.st_uid != geteuid())
-        throw engine::EngineError("The folder '" + folder.string() + "' belongs to the OS account '" + OsAccountName(st.st_uid) +
-                                  "': a private server is made in a folder of one's own.");
+        throw tsql::errors::FolderOfAnotherAccount(folder.string(), OsAccountName(st.st_uid));
     CheckFolderStat(folder, st);
 }
 
 void ServerAccess::CreateFile(const fs::path& file) const {
     Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FileMode()));
     if (fd.get() < 0) {
-        if (errno == EEXIST) throw engine::EngineError("The file '" + file.string() + "' already exists.");
-        throw engine::EngineError(SystemError("Cannot create the file", file));
+        if (errno == EEXIST) throw tsql::errors::FileAlreadyExists(file.string());
+        throw SystemError("Cannot create the file", file);
     }
     try {
         Apply(fd.get(), file, FileMode());
@@ -164,14 +159,14 @@ int ServerAccess::OpenLockFile(const fs::path& file) const {
             Apply(made.get(), file, FileMode());
             return made.release();
         }
-        if (errno != EEXIST) throw engine::EngineError(SystemError("Cannot open the lock file", file));
+        if (errno != EEXIST) throw SystemError("Cannot open the lock file", file);
         Fd existing(::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
         if (existing.get() < 0) {
             if (errno == ENOENT) continue;   // removed meanwhile (a dropped database): make it again
-            throw engine::EngineError(SystemError("Cannot open the lock file", file));
+            throw SystemError("Cannot open the lock file", file);
         }
         struct stat st {};
-        if (::fstat(existing.get(), &st) != 0) throw engine::EngineError(SystemError("Cannot read the mode of", file));
+        if (::fstat(existing.get(), &st) != 0) throw SystemError("Cannot read the mode of", file);
         CheckFileStat(file, st);
         return existing.release();
     }
@@ -182,14 +177,14 @@ void ServerAccess::ReplaceFile(const fs::path& file, const std::string& content)
                           std::to_string(reinterpret_cast<std::uintptr_t>(&content));
     {
         Fd fd(::open(next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FileMode()));
-        if (fd.get() < 0) throw engine::EngineError(SystemError("Cannot create the file", next));
+        if (fd.get() < 0) throw SystemError("Cannot create the file", next);
         try {
             Apply(fd.get(), next, FileMode());
             std::size_t done = 0;
             while (done < content.size()) {
                 const ssize_t wrote = ::write(fd.get(), content.data() + done, content.size() - done);
                 if (wrote < 0 && errno == EINTR) continue;
-                if (wrote <= 0) throw engine::EngineError(SystemError("Cannot write the file", next));
+                if (wrote <= 0) throw SystemError("Cannot write the file", next);
                 done += static_cast<std::size_t>(wrote);
             }
         } catch (...) {
@@ -198,9 +193,9 @@ void ServerAccess::ReplaceFile(const fs::path& file, const std::string& content)
         }
     }
     if (::rename(next.c_str(), file.c_str()) != 0) {
-        const std::string message = SystemError("Cannot replace the file", file);
+        const tsql::errors::ServerError error = SystemError("Cannot replace the file", file);
         ::unlink(next.c_str());
-        throw engine::EngineError(message);
+        throw error;
     }
 }
 
@@ -228,38 +223,34 @@ void ServerAccess::CheckSqliteFile(const fs::path& file) const {
 }
 
 void ServerAccess::CheckFolderStat(const fs::path& folder, const struct stat& st) const {
-    const std::string what = "The local server folder '" + folder.string() + "' ";
+    const std::string name = folder.string();
     if (m_shared) {
         if ((st.st_mode & S_ISGID) == 0 || st.st_gid != m_group)
-            Refuse(what + "is not shared with the group '" + GroupName() + "'. Mend it with: chgrp " + ShellWord(GroupName()) +
-                   " " + ShellWord(folder) + " && chmod 2770 " + ShellWord(folder));
+            Refuse(tsql::errors::FolderNotShared(name, GroupName(),
+                                                 "chgrp " + ShellWord(GroupName()) + " " + ShellWord(folder) +
+                                                     " && chmod 2770 " + ShellWord(folder)));
         if (st.st_mode & S_IRWXO)
-            Refuse(what + "can be used by users outside the group '" + GroupName() + "'. Mend it with: chmod 2770 " +
-                   ShellWord(folder));
+            Refuse(tsql::errors::FolderOpenOutsideGroup(name, GroupName(), "chmod 2770 " + ShellWord(folder)));
         return;
     }
     if (st.st_mode & S_ISGID)
-        Refuse(what + "is shared with its group, as the folder of a server for several accounts. Make it private with: "
-                      "chmod g-s,go-rwx " +
-               ShellWord(folder));
+        Refuse(tsql::errors::FolderSharedWhenPrivate(name, "chmod g-s,go-rwx " + ShellWord(folder)));
     if (st.st_mode & (S_IRWXG | S_IRWXO))
-        Refuse(what + "can be used by other users of this machine. Make it private with: chmod 700 " + ShellWord(folder));
+        Refuse(tsql::errors::FolderOpenToOthers(name, "chmod 700 " + ShellWord(folder)));
 }
 
 void ServerAccess::CheckFileStat(const fs::path& file, const struct stat& st) const {
-    const std::string what = "The local server file '" + file.string() + "' ";
+    const std::string name = file.string();
     if (m_shared) {
         if (st.st_mode & (S_IROTH | S_IWOTH))
-            Refuse(what + "can be read or written by users outside the group '" + GroupName() + "'. Mend it with: chmod 660 " +
-                   ShellWord(file));
+            Refuse(tsql::errors::FileOpenOutsideGroup(name, GroupName(), "chmod 660 " + ShellWord(file)));
         if ((st.st_mode & (S_IRGRP | S_IWGRP)) && st.st_gid != m_group)
-            Refuse(what + "belongs to the group '" + OsGroupName(st.st_gid) + "', not the server's group '" + GroupName() +
-                   "'. Mend it with: chgrp " + ShellWord(GroupName()) + " " + ShellWord(file));
+            Refuse(tsql::errors::FileOfAnotherGroup(name, OsGroupName(st.st_gid), GroupName(),
+                                                    "chgrp " + ShellWord(GroupName()) + " " + ShellWord(file)));
         return;
     }
     if (st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH))
-        Refuse(what + "can be read or written by other users of this machine. Make it private with: chmod 600 " +
-               ShellWord(file));
+        Refuse(tsql::errors::FileOpenToOthers(name, "chmod 600 " + ShellWord(file)));
 }
 
 }  // namespace sqlstore::local::server

@@ -11,6 +11,7 @@
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/server/OsAccount.h"
 #include "libs/sqlstore/local/server/Sid.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::server {
 namespace fs = std::filesystem;
@@ -76,7 +77,7 @@ std::string SafeFileStem(std::string_view name) {
 }
 
 [[noreturn]] void FolderError(const fs::path& folder, const std::string& why) {
-    throw engine::ConnectError("The local server folder '" + folder.string() + "' " + why);
+    throw tsql::errors::AsConnectError(tsql::errors::ServerFolderUnusable(folder.string(), why));
 }
 
 int CompatibilityLevelFor(const std::string& majorVersion) {
@@ -104,14 +105,14 @@ std::unique_ptr<ServerFolder> ServerFolder::Create(const fs::path& folderIn, boo
                                                    const std::string& sharedGroup) {
     std::error_code ec;
     const fs::path folder = fs::absolute(folderIn, ec);
-    if (ec) throw engine::EngineError("Cannot use the folder '" + folderIn.string() + "': " + ec.message());
+    if (ec) throw tsql::errors::FolderUnusable(folderIn.string(), ec.message());
     if (fs::exists(folder / kCatalogFileName, ec))
-        throw engine::EngineError("A local server already exists in '" + folder.string() + "'.");
+        throw tsql::errors::ServerAlreadyExists(folder.string());
     const ServerAccess access = sharedGroup.empty() ? ServerAccess::Private() : ServerAccess::SharedWith(sharedGroup);
     std::optional<std::string> account;
     if (withIntegratedLogin) {
         account = CurrentOsAccountName();
-        if (!account) throw engine::EngineError("The OS account running this process has no name; create the server without an integrated login.");
+        if (!account) throw tsql::errors::OsAccountWithoutName();
     }
     access.MakeFolder(folder);
     access.MakeFolder(folder / kDatabasesFolderName);
@@ -223,11 +224,10 @@ fs::path ServerFolder::DatabaseFilePath(std::string_view name) const {
     SqliteStatement query(m_catalog, "SELECT file FROM databases WHERE name = ? COLLATE NOCASE");
     query.bind(1, name);
     if (!query.step())
-        throw engine::EngineError("Database '" + std::string(name) + "' does not exist. Make sure that the name is entered correctly.",
-                                  "08004", 911);
+        throw tsql::errors::DatabaseNotFound(name);
     const fs::path file(query.text(0));
     if (file.empty() || file != file.filename() || file == "." || file == "..")
-        throw engine::EngineError("The catalog entry of database '" + std::string(name) + "' is corrupt.");
+        throw tsql::errors::CatalogEntryCorrupt(name);
     return m_folder / kDatabasesFolderName / file;
 }
 
@@ -235,13 +235,12 @@ void ServerFolder::CreateDatabase(std::string_view name, std::string_view ownerL
     CheckName(name, "database");
     const auto owner = m_logins.FindPrincipal(ownerLogin);
     if (!owner || !owner->isLogin())
-        throw engine::EngineError("The login '" + std::string(ownerLogin) + "' does not exist.", "42000", 15007);
+        throw tsql::errors::OwnerLoginNotFound(ownerLogin);
     const int compatibility = CompatibilityLevelFor(m_properties.Get("ProductMajorVersion").value_or("16"));
 
     SqliteTransaction transaction(m_catalog);
     if (DatabaseExists(name))
-        throw engine::EngineError("Database '" + std::string(name) + "' already exists. Choose a different database name.",
-                                  "42000", 1801);
+        throw tsql::errors::DatabaseAlreadyExists(name);
     std::int64_t id = 1;
     if (!NamesEqual(name, kMasterDatabase)) {
         SqliteStatement next(m_catalog, "SELECT max(coalesce(max(database_id) + 1, 5), 5) FROM databases");
@@ -257,7 +256,7 @@ void ServerFolder::CreateDatabase(std::string_view name, std::string_view ownerL
         return query.step() || fs::exists(folder / candidate, ec) || fs::exists(folder / (candidate + ".lock"), ec);
     };
     if (taken(file)) file = SafeFileStem(name) + "-" + std::to_string(id) + ".db";
-    if (taken(file)) throw engine::EngineError("Cannot create the file of database '" + std::string(name) + "': '" + file + "' exists.");
+    if (taken(file)) throw tsql::errors::DatabaseFileExists(name, file);
 
     SqliteStatement(m_catalog, std::string("INSERT INTO databases (database_id, name, file, create_date) VALUES (?, ?, ?, ") + kNowSql + ")")
         .bind(1, id)
@@ -275,7 +274,7 @@ void ServerFolder::CreateDatabase(std::string_view name, std::string_view ownerL
 
 void ServerFolder::DropDatabase(std::string_view name) {
     if (NamesEqual(name, kMasterDatabase))
-        throw engine::EngineError("Cannot drop the database 'master' because it is a system database.", "42000", 3708);
+        throw tsql::errors::MasterNotDropped();
     const fs::path file = DatabaseFilePath(name);
     const std::string canonical = CanonicalDatabaseName(name);
     // Hold it exclusively while it goes, so no connection slips in.
@@ -283,7 +282,7 @@ void ServerFolder::DropDatabase(std::string_view name) {
     try {
         lock.MakeExclusive();
     } catch (const engine::EngineError&) {
-        throw engine::EngineError("Cannot drop database \"" + canonical + "\" because it is currently in use.", "42000", 3702);
+        throw tsql::errors::DatabaseInUse(canonical);
     }
     SqliteTransaction transaction(m_catalog);
     SqliteStatement(m_catalog, "DELETE FROM databases WHERE name = ? COLLATE NOCASE").bind(1, name).run();

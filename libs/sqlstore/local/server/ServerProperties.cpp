@@ -9,6 +9,7 @@
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/server/SqliteFile.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::server {
 namespace {
@@ -97,14 +98,13 @@ std::optional<std::string> ServerProperties::Get(std::string_view name) const {
 void ServerProperties::Set(std::string_view name, std::string_view value) {
     for (const char* derived : kDerived)
         if (NamesEqual(name, derived))
-            throw engine::EngineError("The server property '" + std::string(derived) + "' cannot be set.");
+            throw tsql::errors::PropertyNotSettable(derived);
     const StoredProperty* known = nullptr;
     for (const auto& stored : kStored)
         if (NamesEqual(name, stored.name)) known = &stored;
-    if (!known) throw engine::EngineError("'" + std::string(name) + "' is not a server property.");
+    if (!known) throw tsql::errors::NotAServerProperty(name);
     if (NamesEqual(known->name, "ProductVersion") && !IsValidVersion(value))
-        throw engine::EngineError("'" + std::string(value) +
-                                  "' is not a product version: give numbers separated by dots, such as 16.0.1000.6.");
+        throw tsql::errors::NotAProductVersion(value);
     SqliteTransaction transaction(m_catalog);
     SqliteStatement(m_catalog, "INSERT OR REPLACE INTO server_properties (name, value) VALUES (?, ?)")
         .bind(1, std::string_view(known->name))

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::server {
 namespace {
@@ -33,7 +34,7 @@ bool TryLock(int fd) {
     while (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EACCES) return false;
-        throw engine::EngineError(std::string("Cannot lock a session: ") + std::strerror(errno));
+        throw tsql::errors::SessionLockFailed(std::strerror(errno));
     }
     return true;
 }

@@ -3,12 +3,13 @@
 #include <sodium.h>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::server {
 
 std::string NewSid() {
     static const int initialised = sodium_init();
-    if (initialised < 0) throw engine::EngineError("The random-number library could not be initialised.");
+    if (initialised < 0) throw tsql::errors::RandomLibraryFailed();
     unsigned char bytes[16];
     randombytes_buf(bytes, sizeof bytes);
     static const char digits[] = "0123456789ABCDEF";

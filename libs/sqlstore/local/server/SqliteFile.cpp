@@ -8,13 +8,14 @@
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/Collation.h"
 #include "libs/sqlstore/local/server/DiskFull.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::server {
 namespace {
 
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
     if (IsDiskFull(db)) throw DiskFullError(db);
-    throw engine::EngineError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    throw tsql::errors::SqliteCallFailed(what, db ? sqlite3_errmsg(db) : "out of memory");
 }
 
 SqliteTestHooks& TestHooks() {
@@ -30,16 +31,16 @@ SqliteFile::SqliteFile(const std::filesystem::path& path, Mode mode) : m_path(pa
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
     if (mode == Mode::OpenExisting && !exists)
-        throw engine::EngineError("The file '" + path.string() + "' does not exist.");
+        throw tsql::errors::FileMissing(path.string());
     if (mode == Mode::CreateNew && exists)
-        throw engine::EngineError("The file '" + path.string() + "' already exists.");
+        throw tsql::errors::FileAlreadyExists(path.string());
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == Mode::CreateNew ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        throw engine::EngineError("Cannot open '" + path.string() + "': " + message);
+        throw tsql::errors::FileNotOpened(path.string(), message);
     }
     sqlite3_extended_result_codes(m_db, 1);
     try {
@@ -69,7 +70,7 @@ void SqliteFile::exec(std::string_view sql) {
         const std::string message = error ? error : sqlite3_errmsg(m_db);
         sqlite3_free(error);
         if (IsDiskFull(m_db)) throw DiskFullError(m_db);
-        throw engine::EngineError("SQLite error in '" + m_path.filename().string() + "': " + message);
+        throw tsql::errors::SqliteFileFailed(m_path.filename().string(), message);
     }
 }
 
@@ -103,7 +104,7 @@ std::optional<SqliteFile::Counters> SqliteFile::counters() const {
 
 SqliteStatement::SqliteStatement(const SqliteFile& file, std::string_view sql)
     : m_db(file.handle()), m_cache(file.statements()) {
-    if (sql.size() > INT_MAX) throw engine::EngineError("Statement too long.");
+    if (sql.size() > INT_MAX) throw tsql::errors::SqlTooLong();
     if (m_cache.Acquire(sql, &m_stmt) != SQLITE_OK)
         Fail(m_db, "SQLite error in '" + file.path().filename().string() + "'");
 }

@@ -23,19 +23,18 @@ namespace {
 
 [[noreturn]] void Overflow(const char* type)
 {
-    throw engine::EngineError(std::string("Arithmetic overflow error converting expression to data type ") + type + ".",
-                              "22003", 8115);
+    throw errors::ArithmeticOverflowFrom("expression", type);
 }
 
 // A chain's parts that our translator did not write.
 [[noreturn]] void BadChain()
 {
-    throw engine::EngineError("The local engine could not run the statement (internal error: chain).", "HY000", 0);
+    throw errors::UnresolvableChain();
 }
 
 [[noreturn]] void DivideByZero()
 {
-    throw engine::EngineError("Divide by zero error encountered.", "22012", 8134);
+    throw errors::DivideByZero();
 }
 
 double Real(const SqlValue& value)
@@ -106,7 +105,7 @@ SqlValue Add(const SqlValue& a, const SqlValue& b)
     if (x.type == SqlValue::Type::Integer && y.type == SqlValue::Type::Integer) {
         std::int64_t result = 0;
         if (__builtin_add_overflow(x.integer, y.integer, &result))
-            throw engine::EngineError("Arithmetic overflow error converting expression to data type bigint.");
+            throw errors::ConversionOverflow("bigint");
         return SqlValue::Int(result);
     }
     return CheckedReal(Real(x) + Real(y));
@@ -231,7 +230,7 @@ void Guarded(sqlite3_context* ctx, F body)
     try {
         body();
     } catch (const std::exception& error) {
-        NoteFunctionError(error.what());
+        NoteFunctionError(error);
         sqlite3_result_error(ctx, error.what(), -1);
     }
 }
@@ -410,9 +409,7 @@ SqlValue NumericOperand(const SqlValue& value)
         return SqlValue::Int(*i);
     if (auto r = ParseReal(value.text))
         return SqlValue::Float(*r);
-    throw engine::EngineError("Conversion failed when converting the varchar value '" + MessageText(value.text, 4000) +
-                                  "' to data type int.",
-                              "22018", 245);
+    throw errors::ConversionToIntFailed(MessageText(value.text, 4000));
 }
 
 SqlValue CheckedReal(double value)
@@ -445,7 +442,7 @@ void RegisterArithmetic(sqlite3* db)
     for (const Entry& entry : kEntries)
         if (sqlite3_create_function_v2(db, entry.name, entry.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                        entry.function, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw engine::EngineError(std::string("Could not register the function ") + entry.name + ".");
+            throw errors::FunctionNotRegistered(entry.name);
 }
 
 }  // namespace sqlstore::local::tsql

@@ -44,12 +44,12 @@ int IntegerBytes(const std::string& name)
 
 [[noreturn]] void Unconvertible(const DataType& from, const DataType& to)
 {
-    throw NotSupported("CONVERT from " + from.name + " to " + to.name);
+    throw errors::NotSupported("CONVERT from " + from.name + " to " + to.name);
 }
 
 [[noreturn]] void BadText()
 {
-    throw engine::EngineError("Error converting data type varchar to varbinary.", "42000", 8114);
+    throw errors::VarcharToVarbinary();
 }
 
 }  // namespace

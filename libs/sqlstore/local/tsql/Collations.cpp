@@ -67,15 +67,15 @@ Collation CollationOf(const std::string& name)
     const bool insensitive = has("CI");
     const bool accents = has("AS");
     if (!binary && !sensitive && !insensitive)
-        throw engine::EngineError("Invalid collation '" + name + "'.", "42000", 448);
+        throw errors::InvalidCollation(name);
     if ((sensitive || insensitive) && !has("AS") && !has("AI"))
-        throw engine::EngineError("Invalid collation '" + name + "'.", "42000", 448);
+        throw errors::InvalidCollation(name);
     // Latin1 and code page 1252 only: other alphabets have case rules of their own
     const std::string upper = Upper(name);
     const bool latin = upper.rfind("LATIN1_GENERAL_", 0) == 0 || upper.rfind("SQL_LATIN1_GENERAL_CP1_", 0) == 0 ||
                        upper.rfind("SQL_LATIN1_GENERAL_CP1252_", 0) == 0;
     if (!latin || (!binary && !accents))
-        throw NotSupported("COLLATE " + name);
+        throw errors::NotSupported("COLLATE " + name);
     if (binary)
         return Collation::Binary;
     return sensitive ? Collation::CaseSensitive : Collation::CaseInsensitive;
@@ -130,7 +130,7 @@ void RegisterCollations(sqlite3* db)
     if (sqlite3_create_collation_v2(db, kCaseSensitive, SQLITE_UTF8, nullptr, CaseSensitiveCallback, nullptr) !=
             SQLITE_OK ||
         sqlite3_create_collation_v2(db, kBinary, SQLITE_UTF8, nullptr, BinaryCallback, nullptr) != SQLITE_OK)
-        throw engine::EngineError("Could not register the collations.");
+        throw errors::CollationsNotRegistered();
 }
 
 }  // namespace sqlstore::local::tsql

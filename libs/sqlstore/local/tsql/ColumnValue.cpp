@@ -2,16 +2,14 @@
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/tsql/ExpressionTypes.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::tsql {
 
 engine::EngineError TextIntoBinary(const ColumnTarget& target)
 {
-    return engine::EngineError(std::string("Implicit conversion from data type ") +
-                                   (target.nationalValue ? "nvarchar" : "varchar") + " to " + target.type.name +
-                                   (target.type.isMax() ? "(max)" : "") +
-                                   " is not allowed. Use the CONVERT function to run this query.",
-                               "42000", 257);
+    return errors::ImplicitConversionNotAllowed(target.nationalValue ? "nvarchar" : "varchar",
+                                                target.type.name + (target.type.isMax() ? "(max)" : ""));
 }
 
 void CheckValueType(ColumnTarget& target, const std::optional<DataType>& valueType)
@@ -29,9 +27,7 @@ SqlValue StoreValue(const SqlValue& value, const ColumnTarget& target, std::stri
 {
     if (value.isNull()) {
         if (target.notNull)
-            throw engine::EngineError("Cannot insert the value NULL into column '" + target.column + "', table '" +
-                                      target.table + "'; column does not allow nulls. " +
-                                      (target.update ? "UPDATE" : "INSERT") + " fails.");
+            throw errors::NullNotAllowed(target.column, target.table, target.update ? "UPDATE" : "INSERT");
         return value;
     }
     const TypeFamily family = FamilyOf(target.type.name);
@@ -42,8 +38,7 @@ SqlValue StoreValue(const SqlValue& value, const ColumnTarget& target, std::stri
         if (CharacterCount(text) > limit) {
             std::string kept = FirstCharacters(text, limit);
             if (text.find_first_not_of(' ', kept.size()) != std::string::npos)
-                throw engine::EngineError("String or binary data would be truncated in table '" + target.table +
-                                          "', column '" + target.column + "'. Truncated value: '" + kept + "'.");
+                throw errors::StringTruncated(target.table, target.column, kept);
             text = std::move(kept);
         }
         if (family == TypeFamily::FixedText)
@@ -55,8 +50,7 @@ SqlValue StoreValue(const SqlValue& value, const ColumnTarget& target, std::stri
     if (family == TypeFamily::Binary && target.type.length && !target.type.isMax()) {
         const SqlValue bytes = ConvertValue(value, DataType{"varbinary", -1, {}}, false, dateFormat);
         if (bytes.text.size() > static_cast<std::size_t>(*target.type.length))
-            throw engine::EngineError("String or binary data would be truncated in table '" + target.table +
-                                      "', column '" + target.column + "'. Truncated value: ''.", "22001", 2628);
+            throw errors::StringTruncatedToNothing(target.table, target.column);
     }
     return ConvertValue(value, target.type, false, dateFormat);
 }

@@ -50,15 +50,13 @@ bool IsDatePortion(const std::string& part)
 
 [[noreturn]] void PartNotSupported(const std::string& part, const char* function, DateKind kind)
 {
-    throw engine::EngineError("The datepart " + part + " is not supported by date function " + function +
-                                  " for data type " + KindName(kind) + ".",
-                              "42000", 9810);
+    throw errors::DatepartNotSupported(part, function, KindName(kind));
 }
 
 void CheckPart(const std::string& part, const char* function, DateKind kind)
 {
     if (part == "tzoffset")
-        throw NotSupported("The datepart tzoffset");
+        throw errors::NotSupported("The datepart tzoffset");
     if (kind == DateKind::Time && IsDatePortion(part))
         PartNotSupported(part, function, kind);
     if (kind == DateKind::Date && !IsDatePortion(part) && std::string(function) != "datediff")
@@ -154,9 +152,7 @@ SqlValue DateAdd(const std::string& part, const SqlValue& number, const SqlValue
         PartNotSupported(part, "dateadd", value.kind);
     const std::int64_t n = ToInt(number);
     const auto overflow = [&]() -> SqlValue {
-        throw engine::EngineError(std::string("Adding a value to a '") + KindName(value.kind) +
-                                      "' column caused an overflow.",
-                                  "22008", 517);
+        throw errors::DateAddOverflow(KindName(value.kind));
     };
     DateTimeParts result = value.parts;
     try {
@@ -239,12 +235,9 @@ SqlValue DateDiff(const std::string& part, const SqlValue& start, const SqlValue
     else if (part == "nanosecond")
         result = static_cast<__int128>(millis) * 1000000;
     else
-        throw engine::EngineError("'" + part + "' is not a recognized datediff option.", "42000", 155);
+        throw errors::NotADatediffOption(part);
     if (result < std::numeric_limits<std::int32_t>::min() || result > std::numeric_limits<std::int32_t>::max())
-        throw engine::EngineError("The datediff function resulted in an overflow. The number of dateparts separating "
-                                  "two date/time instances is too large. Try to use datediff with a less precise "
-                                  "datepart.",
-                                  "22003", 535);
+        throw errors::DatediffOverflow();
     return SqlValue::Int(static_cast<std::int64_t>(result));
 }
 
@@ -487,20 +480,18 @@ std::optional<SqlValue> FormatDateStyle(const SqlValue& value, const DataType& t
     }
     std::optional<std::string> formatted = StyleText(parsed.parts, style);
     if (!formatted)
-        throw engine::EngineError(std::to_string(style) +
-                                      " is not a valid style number when converting from datetime to a character string.",
-                                  "42000", 281);
+        throw errors::InvalidDateStyle(std::to_string(style));
     if (parsed.kind == DateKind::Date) {
         // a date has no time to show: the styles that are only a time give none
         const bool timeOnly = style == 8 || style == 108 || style == 24 || style == 14 || style == 114;
         if (timeOnly)
-            throw NotSupported("CONVERT style " + std::to_string(style) + " of a date without a time");
+            throw errors::NotSupported("CONVERT style " + std::to_string(style) + " of a date without a time");
         if (style == 20 || style == 120 || style == 21 || style == 121 || style == 25 || style == 126 || style == 127)
             formatted = formatted->substr(0, 10);
     } else if (parsed.kind == DateKind::Time) {
         const bool timeOnly = style == 8 || style == 108 || style == 24 || style == 14 || style == 114;
         if (!timeOnly)
-            throw NotSupported("CONVERT style " + std::to_string(style) + " of a time");
+            throw errors::NotSupported("CONVERT style " + std::to_string(style) + " of a time");
     }
     return ConvertValue(SqlValue::Text(*formatted), type, false);
 }

@@ -21,7 +21,7 @@ using Kind = DateKind;
 
 [[noreturn]] void NotADate()
 {
-    throw engine::EngineError("Conversion failed when converting date and/or time from character string.", "22007", 241);
+    throw errors::DateConversionFailed();
 }
 
 [[noreturn]] void OutOfRange(Kind kind, std::string_view typeName)
@@ -29,8 +29,7 @@ using Kind = DateKind;
     // The two legacy types name the range; the newer ones fail as for any bad text.
     if (kind != Kind::DateTime && kind != Kind::SmallDateTime)
         NotADate();
-    throw engine::EngineError("The conversion of a varchar data type to a " + std::string(typeName) +
-                              " data type resulted in an out-of-range value.");
+    throw errors::DateOutOfRange(typeName);
 }
 
 bool AllDigits(std::string_view text)
@@ -408,9 +407,8 @@ SqlValue ConvertToDateTime(const SqlValue& value, std::string_view typeName, std
     } else {
         // A number is days since 1900-01-01, for the two legacy types only.
         if (kind != Kind::DateTime && kind != Kind::SmallDateTime)
-            throw engine::EngineError("Explicit conversion from data type " +
-                                      std::string(value.type == SqlValue::Type::Integer ? "int" : "float") +
-                                      " to " + std::string(typeName) + " is not allowed.");
+            throw errors::ExplicitConversionNotAllowed(value.type == SqlValue::Type::Integer ? "int" : "float",
+                                                       typeName);
         const double days = value.type == SqlValue::Type::Integer ? static_cast<double>(value.integer) : value.real;
         if (!(std::fabs(days) < 3.0e6))
             OutOfRange(kind, typeName);
@@ -419,7 +417,7 @@ SqlValue ConvertToDateTime(const SqlValue& value, std::string_view typeName, std
     }
     const bool fine = kind == Kind::DateTime2 || kind == Kind::Time;
     if (fine && parts.belowMillisecond && precision > 3)
-        throw NotSupported("A " + std::string(typeName) + " value finer than a millisecond");
+        throw errors::NotSupported("A " + std::string(typeName) + " value finer than a millisecond");
     std::int64_t millis = RoundToType(ToMillis(parts), kind);
     if (fine && precision < 3) {
         const std::int64_t unit = precision == 0 ? 1000 : precision == 1 ? 100 : 10;

@@ -25,7 +25,7 @@ namespace {
 
 [[noreturn]] void Undeclared(const std::string& name)
 {
-    throw engine::EngineError("Must declare the scalar variable \"" + name + "\".");
+    throw errors::ScalarVariableNotDeclared(name);
 }
 
 // RAISERROR's message: printf-style %s %d %i %u %x %o %c and %%, flags and width ignored.
@@ -79,12 +79,12 @@ constexpr std::array<std::string_view, 60> kServerProcedures = {
 };
 
 // The server layer reports its own SQLite failures with SQLite's words: not for the user.
-engine::EngineError UserFacing(const engine::EngineError& error)
+errors::ServerError UserFacing(const engine::EngineError& error)
 {
     // a RAISERROR may say "SQLite" too: it has a number, the server layer's failures none
     if (error.nativeError() != 0 || std::string_view(error.what()).rfind("SQLite error in '", 0) != 0)
-        return error;
-    return engine::EngineError("The local engine could not run the statement (its catalog refused the change).", "HY000", 0);
+        return errors::AsServerError(error);
+    return errors::CatalogRefusedChange();
 }
 
 }  // namespace
@@ -122,8 +122,7 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
         RunText(batch, std::move(values));
         if (m_statementError) {
             joined = true;
-            throw engine::EngineError(m_statementError->what() + m_laterErrors, m_statementError->sqlState(),
-                                      m_statementError->nativeError());
+            throw m_statementError->withText(m_statementError->text() + m_laterErrors);
         }
     } catch (const StatementLimitReached&) {
         m_frames.clear();
@@ -134,7 +133,7 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
         m_result = nullptr;
         DropPool();
         // what the batch sent before the error reaches the client with it
-        engine::EngineError numbered = joined ? error : Numbered(UserFacing(error));
+        errors::ServerError numbered = joined ? errors::AsServerError(error) : Trimmed(UserFacing(error));
         numbered.setPartial(std::move(result));
         throw numbered;
     } catch (...) {
@@ -156,12 +155,9 @@ void Executor::RunText(std::string_view batch, std::vector<SqlValue> params)
         // the drivers send a batch with markers through sp_executesql: its errors, as the server gives them
         const auto markers = static_cast<std::size_t>(parsed->parameterCount);
         if (markers > params.size())
-            throw engine::EngineError("The parameterized query expects the parameter '@P" +
-                                          std::to_string(params.size() + 1) + "', which was not supplied.",
-                                      "07002", 8178);
+            throw errors::ParameterizedQueryMissing("@P" + std::to_string(params.size() + 1));
         if (markers < params.size())
-            throw engine::EngineError("Procedure or function sp_executesql has too many arguments specified.", "07002",
-                                      8144);
+            throw errors::ExecuteSqlTooManyArguments();
         Frame frame;
         frame.params = std::move(params);
         frame.text = batch;
@@ -182,11 +178,11 @@ void Executor::RunText(std::string_view batch, std::vector<SqlValue> params)
             statements = parser.ParseBatch();
             // a marker is the drivers' alone: in dynamic SQL it is no T-SQL
             if (static_cast<std::size_t>(parser.ParameterCount()) > Top().params.size())
-                throw engine::EngineError("Incorrect syntax near '?'.", "42000", 102);
+                throw errors::IncorrectSyntaxNear("?");
         } catch (const engine::EngineError& error) {
             // a dynamic batch that does not parse ends only itself
-            const engine::EngineError numbered = Numbered(error);
-            throw RaisedError(numbered.what(), numbered.sqlState(), numbered.nativeError());
+            const errors::ServerError numbered = Trimmed(error);
+            throw RaisedError(numbered);
         }
         RunScope(statements);
     } catch (...) {
@@ -267,7 +263,7 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt)
     } catch (const StatementLimitReached&) {
         throw;
     } catch (const engine::EngineError& raw) {
-        const engine::EngineError error = Numbered(UserFacing(raw));
+        const errors::ServerError error = Trimmed(UserFacing(raw));
         NoteErrorPlace(stmt);
         NoteLostTransaction(error);
         if (m_session.options.xactAbort) {
@@ -286,7 +282,7 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt)
         const bool raised = dynamic_cast<const RaisedError*>(&raw) != nullptr;
         if (m_functionDepth > 0 || m_tryDepth > 0 || !EndsOnlyTheStatement(error, raised)) {
             if (raised)
-                throw RaisedError(error.what(), error.sqlState(), error.nativeError());
+                throw RaisedError(error);
             throw error;
         }
         m_errorPlace.reset();
@@ -530,7 +526,7 @@ SqlValue Executor::ParameterValue(int index)
 {
     const auto& params = Top().params;
     if (index < 0 || static_cast<std::size_t>(index) >= params.size())
-        throw engine::EngineError("Incorrect syntax near '?'.", "42000", 102);
+        throw errors::IncorrectSyntaxNear("?");
     return params[static_cast<std::size_t>(index)];
 }
 
@@ -606,9 +602,7 @@ void Executor::Declare(const DeclareStmt& stmt)
         }
         CheckDataType(decl.type);
         if (Top().variables.count(decl.name))
-            throw engine::EngineError("The variable name '" + decl.name +
-                                      "' has already been declared. Variable names must be unique within a query "
-                                      "batch or stored procedure.");
+            throw errors::VariableAlreadyDeclared(decl.name);
         Variable variable;
         variable.type = decl.type;
         if (decl.init) {
@@ -662,7 +656,7 @@ void Executor::SetOption(const SetOptionStmt& stmt)
             options.noCount = on;
         } else if (option == "ANSI_NULLS") {
             if (!on)
-                throw engine::EngineError("SET ANSI_NULLS OFF is not supported by the local engine.");
+                throw errors::NotSupported("SET ANSI_NULLS OFF");
             options.ansiNulls = on;
         } else if (option == "QUOTED_IDENTIFIER") {
             options.quotedIdentifier = on;
@@ -673,17 +667,16 @@ void Executor::SetOption(const SetOptionStmt& stmt)
             for (const char* candidate : kFormats)
                 known = known || format == candidate;
             if (!known)
-                throw engine::EngineError("SET DATEFORMAT date order '" + MessageText(stmt.value) + "' is invalid.", "42000",
-                                          2741);
+                throw errors::InvalidDateformat(MessageText(stmt.value));
             options.dateFormat = format;
         } else if (option == "LANGUAGE") {
             // another language names months and days in its words and reads dates in its order
             if (!apputil::EqualsNoCase(stmt.value, "us_english") && !apputil::EqualsNoCase(stmt.value, "english"))
-                throw NotSupported("SET LANGUAGE " + MessageText(stmt.value, 128));
+                throw errors::NotSupported("SET LANGUAGE " + MessageText(stmt.value, 128));
             options.language = stmt.value;
         } else if (option == "DATEFIRST") {
             if (stmt.value != "7")
-                throw NotSupported("SET DATEFIRST " + MessageText(stmt.value, 32));
+                throw errors::NotSupported("SET DATEFIRST " + MessageText(stmt.value, 32));
         } else if (option == "IDENTITY_INSERT") {
             const std::string table = ExistingTable(stmt.table);
             if (on)
@@ -694,12 +687,12 @@ void Executor::SetOption(const SetOptionStmt& stmt)
             options.xactAbort = on;
         } else if (option == "ROWCOUNT") {
             if (stmt.value != "0")
-                throw engine::EngineError("SET ROWCOUNT is not supported by the local engine.");
+                throw errors::NotSupported("SET ROWCOUNT");
         } else if (option == "IMPLICIT_TRANSACTIONS" || option == "FMTONLY" || option == "NOEXEC" ||
                    option == "PARSEONLY" || option == "SHOWPLAN_ALL" || option == "SHOWPLAN_TEXT" ||
                    option == "FORCEPLAN" || option == "STATISTICS") {
             if (on)
-                throw engine::EngineError("SET " + option + " ON is not supported by the local engine.");
+                throw errors::NotSupported("SET " + option + " ON");
         }
         // options that change results away from what the ODBC drivers set at connect
         static constexpr std::array<std::pair<std::string_view, bool>, 7> kFixed = {
@@ -709,7 +702,7 @@ void Executor::SetOption(const SetOptionStmt& stmt)
             std::pair{"ANSI_DEFAULTS", true}};
         for (const auto& [name, refused] : kFixed)
             if (option == name && (on == refused || name == "ANSI_DEFAULTS"))
-                throw NotSupported("SET " + option + (on ? " ON" : " OFF"));
+                throw errors::NotSupported("SET " + option + (on ? " ON" : " OFF"));
         // The rest (ANSI_PADDING, ARITHABORT, ...) change nothing here that a result shows: the
         // engine behaves as under the options the ODBC drivers set at connect.
     }
@@ -752,10 +745,7 @@ void Executor::Raiserror(const RaiserrorStmt& stmt)
     if (first.type == SqlValue::Type::Integer) {
         // a message number: this engine keeps no messages of its own (sys.messages is empty)
         if (first.integer < 13000 || first.integer == 50000 || first.integer > 2147483647)
-            throw engine::EngineError("Error number " + std::to_string(first.integer) +
-                                          " is invalid. The number must be from 13000 through 2147483647 and it "
-                                          "cannot be 50000.",
-                                      "42000", 2732);
+            throw errors::InvalidRaiserrorNumber(std::to_string(first.integer));
         native = 18054;
         message = "Error " + std::to_string(first.integer) + ", severity " + values[1].ToText().value_or("") +
                   ", state " + values[2].ToText().value_or("") +
@@ -768,21 +758,19 @@ void Executor::Raiserror(const RaiserrorStmt& stmt)
     const std::int64_t severity =
         std::clamp<std::int64_t>(ConvertValue(values[1], DataType{"int", {}, {}}, false).integer, 0, 25);
     if (stmt.withLog && !m_session.IsSysadmin())
-        throw engine::EngineError("Only System Administrator can specify WITH LOG option for RAISERROR command.",
-                                  "42000", 2778);
+        throw errors::RaiserrorWithLogNotAllowed();
     if (severity > 18 && !stmt.withLog)
-        throw engine::EngineError("Error severity levels greater than 18 can only be specified by members of the "
-                                  "sysadmin role, using the WITH LOG option.",
-                                  "42000", 2754);
+        throw errors::RaiserrorSeverityNotAllowed();
     // 20 and above end the connection on the server
     if (severity > 19)
-        throw NotSupported("RAISERROR of severity " + std::to_string(severity));
+        throw errors::NotSupported("RAISERROR of severity " + std::to_string(severity));
     m_raisedSeverity = static_cast<long>(severity);
     m_raisedState = static_cast<long>(ConvertValue(values[2], DataType{"int", {}, {}}, false).integer);
     if (severity > 18)
-        throw engine::EngineError(message, "42000", native);
+        throw errors::UserError(message, native, static_cast<int>(severity), static_cast<int>(m_raisedState));
     if (severity > 10)
-        throw RaisedError(message, "42000", native);
+        throw RaisedError(
+            errors::UserError(message, native, static_cast<int>(severity), static_cast<int>(m_raisedState)));
     Message(message);
 }
 
@@ -798,7 +786,7 @@ void Executor::Exec(const ExecStmt& stmt)
         return;
     }
     if (std::binary_search(kServerProcedures.begin(), kServerProcedures.end(), std::string_view(name)))
-        throw NotSupported("The system procedure " + name);
+        throw errors::NotSupported("The system procedure " + name);
     const std::string database = stmt.procedure.database();
     std::optional<server::ProgrammableObject> object;
     if (database.empty() || server::NamesEqual(database, m_session.Database().Name())) {
@@ -806,7 +794,7 @@ void Executor::Exec(const ExecStmt& stmt)
         object = m_session.Database().Objects().Find(schema, stmt.procedure.object());
     }
     if (!object || object->type != server::ObjectType::Procedure)
-        throw engine::EngineError("Could not find stored procedure '" + stmt.procedure.text() + "'.");
+        throw errors::StoredProcedureNotFound(stmt.procedure.text());
     RequireObjectPermission("EXECUTE", object->schema, object->name);
     CallProcedure(stmt, *object, args);
 }
@@ -829,13 +817,11 @@ void Executor::AlterDatabase(const AlterDatabaseStmt& stmt)
     const std::string name = stmt.database.empty() ? m_session.Database().Name() : stmt.database;
     const bool current = server::NamesEqual(name, m_session.Database().Name());
     if (current ? !m_session.HasDatabaseRole({}) : !m_session.IsSysadmin())
-        throw engine::EngineError("User does not have permission to alter database '" + name +
-                                  "', the database does not exist, or the database is not in a state that allows "
-                                  "access checks.");
+        throw errors::CannotAlterDatabase(name);
     if (stmt.option == "SINGLE_USER") {
         // every login's way in: held alone, it would lock the others out of the server
         if (server::NamesEqual(name, server::ServerFolder::kMasterDatabase))
-            throw engine::EngineError("Option 'SINGLE_USER' cannot be set in database 'master'.", "42000", 5058);
+            throw errors::SingleUserOnMaster();
         m_session.HoldDatabase(name).SetSingleUser();
     } else if (stmt.option == "MULTI_USER") {
         if (auto* held = m_session.HeldDatabase(name))
@@ -848,7 +834,7 @@ void Executor::AlterDatabase(const AlterDatabaseStmt& stmt)
         else
             m_session.Server().OpenDatabase(name)->SetCompatibilityLevel(static_cast<int>(stmt.level));
     } else {
-        throw engine::EngineError("ALTER DATABASE SET " + stmt.option + " is not supported by the local engine.");
+        throw errors::NotSupported("ALTER DATABASE SET " + stmt.option);
     }
 }
 
@@ -861,12 +847,12 @@ void Executor::Transaction(const TransactionStmt& stmt)
         ++m_session.tranCount;
     } else if (stmt.action == "COMMIT") {
         if (m_session.tranCount == 0)
-            throw engine::EngineError("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+            throw errors::CommitWithoutBegin();
         if (--m_session.tranCount == 0)
             ExecSql(db, "COMMIT");
     } else {
         if (m_session.tranCount == 0)
-            throw engine::EngineError("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+            throw errors::RollbackWithoutBegin();
         m_session.tranCount = 0;
         Rollback();
     }

@@ -21,6 +21,7 @@
 #include "libs/sqlstore/local/tsql/SqliteTranslator.h"
 #include "libs/sqlstore/local/tsql/TableCatalog.h"
 #include "libs/sqlstore/local/tsql/TableFunctionModule.h"
+#include "libs/sqlstore/local/tsql/errors/ServerError.h"
 
 namespace sqlstore::local::tsql {
 
@@ -278,7 +279,7 @@ private:
         std::string procedure;
     };
     struct CaughtError {
-        engine::EngineError error;
+        errors::ServerError error;
         long severity = 16;
         long state = 1;
         ErrorPlace place;
@@ -312,7 +313,7 @@ private:
     engine::BatchResult* m_result = nullptr;
     std::vector<Frame> m_frames;
     ParsedBatches m_parsedBatches;      // the client's batches sent last
-    std::optional<engine::EngineError> m_statementError;   // the batch's first statement-level error
+    std::optional<errors::ServerError> m_statementError;   // the batch's first statement-level error
     std::string m_laterErrors;                              // the texts of the ones after it
     std::map<std::string, std::string, apputil::CaseInsensitiveLess> m_tables;        // name -> SQLite name
     std::map<std::string, std::vector<ColumnInfo>, apputil::CaseInsensitiveLess> m_columns;

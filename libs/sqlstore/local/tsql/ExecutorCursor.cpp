@@ -2,6 +2,7 @@
 #include "libs/sqlstore/local/tsql/Executor.h"
 #include "libs/sqlstore/local/tsql/Parser.h"
 #include "libs/sqlstore/local/tsql/Query.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::tsql {
 
@@ -20,7 +21,7 @@ Cursor& Executor::RequireCursor(const std::string& name)
 {
     Cursor* cursor = FindCursor(name);
     if (!cursor)
-        throw engine::EngineError("A cursor with the name '" + name + "' does not exist.");
+        throw errors::CursorNotFound(name);
     return *cursor;
 }
 
@@ -28,7 +29,7 @@ void Executor::DeclareCursor(const DeclareCursorStmt& stmt)
 {
     auto& cursors = stmt.local ? Top().localCursors : m_session.cursors;
     if (cursors.count(stmt.name))
-        throw engine::EngineError("A cursor with the name '" + stmt.name + "' already exists.");
+        throw errors::CursorAlreadyExists(stmt.name);
     Cursor cursor;
     cursor.name = stmt.name;
     cursor.selectText = stmt.selectText;
@@ -41,7 +42,7 @@ void Executor::OpenCursor(const CursorStmt& stmt)
 {
     Cursor& cursor = RequireCursor(stmt.cursor);
     if (cursor.open)
-        throw engine::EngineError("The cursor is already open.");
+        throw errors::CursorAlreadyOpen();
     Parser parser(cursor.selectText, ParseOptions{cursor.quotedIdentifier});
     const auto statements = parser.ParseBatch();
     const auto& select = *static_cast<const SelectStmt&>(*statements.front()).select;
@@ -93,7 +94,7 @@ void Executor::FetchCursor(const CursorStmt& stmt)
 {
     Cursor& cursor = RequireCursor(stmt.cursor);
     if (!cursor.open)
-        throw engine::EngineError("Cursor is not open.");
+        throw errors::CursorNotOpen();
     const long long count = static_cast<long long>(cursor.table.empty() ? cursor.rows.size() : cursor.keys.size());
     if (stmt.direction == "NEXT")
         cursor.position = std::min(cursor.position + 1, count);
@@ -126,8 +127,7 @@ void Executor::FetchCursor(const CursorStmt& stmt)
     m_session.fetchStatus = status;
     if (!stmt.into.empty()) {
         if (stmt.into.size() != cursor.columns.size())
-            throw engine::EngineError("Cursorfetch: The number of variables declared in the INTO list must match that "
-                                      "of selected columns.");
+            throw errors::CursorFetchIntoMismatch();
         for (std::size_t i = 0; i < stmt.into.size() && cursor.onRow; ++i)
             Assign(stmt.into[i], row[i]);
         return;
@@ -147,7 +147,7 @@ void Executor::CloseCursor(const CursorStmt& stmt)
 {
     Cursor& cursor = RequireCursor(stmt.cursor);
     if (!cursor.open)
-        throw engine::EngineError("Cursor is not open.");
+        throw errors::CursorNotOpen();
     cursor.open = false;
     cursor.onRow = false;
     cursor.keys.clear();
@@ -167,14 +167,13 @@ std::int64_t Executor::CurrentKey(const std::string& name, const std::string& ta
 {
     Cursor& cursor = RequireCursor(name);
     if (!cursor.open)
-        throw engine::EngineError("Cursor is not open.");
+        throw errors::CursorNotOpen();
     if (cursor.readOnly || cursor.table.empty())
-        throw engine::EngineError("The cursor is READ ONLY.");
+        throw errors::CursorReadOnly();
     if (!server::NamesEqual(cursor.table, table))
-        throw engine::EngineError("The target object '" + table + "' of the DML statement is not the table of cursor '" +
-                                  name + "'.");
+        throw errors::CursorTargetMismatch(table, name);
     if (!cursor.onRow)
-        throw engine::EngineError("The requested row is not in the fetch buffer.");
+        throw errors::CursorRowNotFetched();
     return cursor.keys[static_cast<std::size_t>(cursor.position)];
 }
 

@@ -31,7 +31,7 @@ void Executor::RequireWrite(const std::string& permission, const std::string& ta
 void Executor::RequireDdl()
 {
     if (!m_session.HasDatabaseRole({server::dbprincipal::DbDdladmin}))
-        throw engine::EngineError("CREATE, ALTER or DROP permission denied in database '" + m_session.Database().Name() + "'.");
+        throw errors::DatabasePermissionDenied("CREATE, ALTER or DROP", m_session.Database().Name());
 }
 
 const std::string* Executor::StoredTable(const std::string& object)
@@ -78,8 +78,8 @@ std::string Executor::ExistingTable(const Name& name)
     }
     const auto object = m_session.Database().Objects().Find(name.schema().empty() ? "dbo" : name.schema(), name.object());
     if (object && object->type == server::ObjectType::View)
-        throw NotSupported("Changing the view '" + MessageText(name.text()) + "' as a table");
-    throw engine::EngineError("Invalid object name '" + name.text() + "'.");
+        throw errors::NotSupported("Changing the view '" + MessageText(name.text()) + "' as a table");
+    throw errors::InvalidObjectName(name.text());
 }
 
 std::optional<DataType> Executor::TableColumnType(const Name& table, const std::string& column)
@@ -137,8 +137,7 @@ void Executor::RunSelect(const SelectStmt& stmt)
         }
     }
     if (!assignments.empty() && (retrieves || select.cores.size() > 1))
-        throw engine::EngineError("A SELECT statement that assigns a value to a variable must not be combined with "
-                                  "data-retrieval operations.");
+        throw errors::AssignmentWithRetrieval();
     for (const auto& name : assignments)
         VariableValue(name);    // declared?
     SqliteTranslator translator(*this);
@@ -221,10 +220,9 @@ void Executor::RunInsert(const InsertStmt& stmt)
                 if (server::NamesEqual(column.name, name))
                     found = &column;
             if (!found)
-                throw engine::EngineError("Invalid column name '" + name + "'.");
+                throw errors::InvalidColumnName(name);
             if (found->identity && !identityInsert)
-                throw engine::EngineError("Cannot insert explicit value for identity column in table '" + table +
-                                          "' when IDENTITY_INSERT is set to OFF.");
+                throw errors::IdentityInsertOff(table);
             targets.push_back(found);
         }
     }
@@ -272,7 +270,7 @@ void Executor::RunInsert(const InsertStmt& stmt)
         sql = into + " (" + QuotedList(names) + ") VALUES ";
         for (std::size_t r = 0; r < stmt.rows.size(); ++r) {
             if (stmt.rows[r].size() != supplied)
-                throw engine::EngineError("Column name or number of supplied values does not match table definition.");
+                throw errors::InsertValuesMismatch();
             sql += r ? ", (" : "(";
             for (std::size_t i = 0; i < targets.size(); ++i)
                 sql += (i ? ", " : "") + stored(i, i < supplied ? translator.Expression(*stmt.rows[r][i]) : "",
@@ -374,7 +372,7 @@ void Executor::RunUpdate(const UpdateStmt& stmt)
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
         const Assignment& set = stmt.sets[i];
         if (!set.variable.empty())
-            throw engine::EngineError("SET @variable inside UPDATE is not supported by the local engine.");
+            throw errors::NotSupported("SET @variable inside UPDATE");
         const std::string column = QuoteName(set.column.object());
         const std::string value = translator.Expression(*set.value);
         // an unknown column is left to SQLite, which names it
@@ -383,7 +381,7 @@ void Executor::RunUpdate(const UpdateStmt& stmt)
             if (server::NamesEqual(candidate.name, set.column.object()))
                 info = &candidate;
         if (info && info->identity)
-            throw engine::EngineError("Cannot update identity column '" + info->name + "'.", "42000", 8102);
+            throw errors::CannotUpdateIdentity(info->name);
         std::string assigned;
         if (set.op == "=") {
             assigned = value;
@@ -436,9 +434,7 @@ void Executor::RunTruncate(const TruncateStmt& stmt)
     const std::string table = ExistingTable(stmt.table);
     RequireDdl();
     if (!TableCatalog(m_session).ReferencingTables(table).empty())
-        throw engine::EngineError("Cannot truncate table '" + stmt.table.text() +
-                                      "' because it is being referenced by a FOREIGN KEY constraint.",
-                                  "42000", 4712);
+        throw errors::TruncateReferencedTable(stmt.table.text());
     ExecSql(m_session.Db(), "DELETE FROM " + QuoteName(table));
     Query reset(m_session.Sqlite(), "SELECT 1 FROM main.sqlite_schema WHERE name = 'sqlite_sequence'");
     if (reset.Step())
@@ -499,8 +495,7 @@ void Executor::Drop(const DropStmt& stmt)
         if (!matches) {
             if (stmt.ifExists)
                 continue;
-            throw engine::EngineError("Cannot drop the " + lower + " '" + name.text() +
-                                      "', because it does not exist or you do not have permission.");
+            throw errors::CannotDropMissing(lower, name.text());
         }
         if (kind == "TABLE") {
             const std::string table = ExistingTable(name);
@@ -508,9 +503,7 @@ void Executor::Drop(const DropStmt& stmt)
             for (const auto& other : catalog.ReferencingTables(table))
                 for (const auto& c : catalog.Load(other).constraints)
                     if (c.kind == ConstraintKind::ForeignKey && server::NamesEqual(c.refTable, table))
-                        throw engine::EngineError("Could not drop object '" + name.text() +
-                                                      "' because it is referenced by a FOREIGN KEY constraint.",
-                                                  "42000", 3726);
+                        throw errors::DropReferencedObject(name.text());
             ExecSql(m_session.Db(), "DROP TABLE " + QuoteName(table));
             catalog.ForgetTable(table);
         }
@@ -528,16 +521,14 @@ void Executor::CreateModule(const CreateModuleStmt& stmt)
     auto& database = m_session.Database();
     const std::string dbName = stmt.name.database();
     if (!dbName.empty() && !server::NamesEqual(dbName, database.Name()))
-        throw engine::EngineError("'" + stmt.leadWord + "' does not allow specifying the database name as a prefix "
-                                  "to the object name.");
+        throw errors::DatabasePrefixNotAllowed(stmt.leadWord);
     server::ProgrammableObject object;
     object.schema = stmt.name.schema().empty() ? "dbo" : stmt.name.schema();
     object.name = stmt.name.object();
     if (!database.SchemaCatalog().Find(object.schema))
-        throw engine::EngineError("The specified schema name \"" + object.schema +
-                                  "\" either does not exist or you do not have permission to use it.");
+        throw errors::SchemaNotFound(object.schema);
     if (server::IsReservedName(object.name))
-        throw engine::EngineError("Invalid object name '" + object.name + "'.");
+        throw errors::InvalidObjectName(object.name);
     if (stmt.objectKind == "PROCEDURE")
         object.type = server::ObjectType::Procedure;
     else if (stmt.objectKind == "VIEW")
@@ -552,7 +543,7 @@ void Executor::CreateModule(const CreateModuleStmt& stmt)
         object.type = server::ObjectType::ScalarFunction;
     // a stored trigger would never fire: a silent success
     if (object.type == server::ObjectType::Trigger)
-        throw NotSupported(std::string(stmt.isAlter ? "ALTER" : "CREATE") + " TRIGGER");
+        throw errors::NotSupported(std::string(stmt.isAlter ? "ALTER" : "CREATE") + " TRIGGER");
     CheckModule(stmt);
     m_viewLookups.clear();
     m_functionLookups.clear();

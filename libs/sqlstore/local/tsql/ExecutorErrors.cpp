@@ -7,21 +7,6 @@
 
 namespace sqlstore::local::tsql {
 
-namespace {
-
-// The severity the server gives the errors this engine raises itself.
-long SeverityOf(long number)
-{
-    switch (number) {
-    case 2627: case 2601: case 229: case 230: case 262: case 297: case 300:
-        return 14;
-    default:
-        return 16;
-    }
-}
-
-}  // namespace
-
 void Executor::NoteLostTransaction(const engine::EngineError& error)
 {
     switch (error.nativeError()) {
@@ -59,8 +44,8 @@ Executor::Flow Executor::TryCatch(const TryCatchStmt& stmt)
         return flow;
     } catch (const engine::EngineError& raw) {
         --m_tryDepth;
-        const engine::EngineError error = Numbered(raw);
-        CaughtError caught{error, SeverityOf(error.nativeError()), 1, m_errorPlace.value_or(ErrorPlace{})};
+        const errors::ServerError error = Trimmed(raw);
+        CaughtError caught{error, error.severity(), error.state(), m_errorPlace.value_or(ErrorPlace{})};
         if (error.nativeError() >= 50000) {
             caught.severity = m_raisedSeverity;
             caught.state = m_raisedState;
@@ -82,25 +67,22 @@ void Executor::Throw(const ThrowStmt& stmt)
 {
     if (stmt.args.empty()) {
         if (m_caught.empty())
-            throw engine::EngineError("THROW without parameters should be used inside a CATCH block.", "42000", 10704);
+            throw errors::ThrowOutsideCatch();
         const CaughtError& caught = m_caught.back();
         m_raisedSeverity = caught.severity;
         m_raisedState = caught.state;
-        throw engine::EngineError(caught.error.what(), caught.error.sqlState(), caught.error.nativeError());
+        throw caught.error;
     }
     const DataType integer{"int", {}, {}};
     const std::int64_t number = ConvertValue(Evaluate(*stmt.args[0]), integer, false).integer;
     const std::string message = Evaluate(*stmt.args[1]).ToText().value_or("");
     const std::int64_t state = ConvertValue(Evaluate(*stmt.args[2]), integer, false).integer;
     if (number < 50000)
-        throw engine::EngineError("Error number " + std::to_string(number) +
-                                      " in the THROW statement is outside the valid range. Specify an error number in "
-                                      "the valid range of 50000 to 2147483647.",
-                                  "42000", 35100);
+        throw errors::ThrowNumberOutOfRange(std::to_string(number));
     m_raisedSeverity = 16;
     m_raisedState = static_cast<long>(state);
     // THROW ends the batch unless a CATCH takes it
-    throw engine::EngineError(message, "42000", static_cast<long>(number));
+    throw errors::UserError(message, static_cast<long>(number), 16, static_cast<int>(state));
 }
 
 std::optional<SqlValue> Executor::ErrorFunction(const std::string& name)

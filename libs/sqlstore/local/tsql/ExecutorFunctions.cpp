@@ -14,14 +14,14 @@ void UserFunctionCall(sqlite3_context* context, int argc, sqlite3_value** argv)
     auto* session = static_cast<Session*>(sqlite3_user_data(context));
     try {
         if (!session->userFunctions || argc < 1)
-            throw engine::EngineError("A user-defined function was called outside a batch.");
+            throw errors::FunctionOutsideBatch();
         std::vector<SqlValue> args;
         args.reserve(static_cast<std::size_t>(argc - 1));
         for (int i = 1; i < argc; ++i)
             args.push_back(ReadSqliteValue(argv[i]));
         ResultSqlValue(context, session->userFunctions->CallUserFunction(sqlite3_value_int64(argv[0]), args));
     } catch (const std::exception& error) {
-        NoteFunctionError(error.what());
+        NoteFunctionError(error);
         sqlite3_result_error(context, error.what(), -1);
     }
 }
@@ -33,10 +33,9 @@ void CommonTableLevel(sqlite3_context* context, int, sqlite3_value** argv)
     const sqlite3_int64 level = sqlite3_value_int64(argv[0]);
     const sqlite3_int64 limit = sqlite3_value_int64(argv[1]);
     if (limit > 0 && level > limit) {
-        const std::string message = "The statement terminated. The maximum recursion " + std::to_string(limit) +
-                                    " has been exhausted before statement completion.";
-        NoteFunctionError(message);
-        sqlite3_result_error(context, message.c_str(), -1);
+        const errors::ServerError error = errors::MaximumRecursionExhausted(std::to_string(limit));
+        NoteFunctionError(error);
+        sqlite3_result_error(context, error.what(), -1);
         return;
     }
     sqlite3_result_int64(context, level);
@@ -58,7 +57,7 @@ void ObjectDefinition(sqlite3_context* context, int, sqlite3_value** argv)
             sqlite3_result_text(context, object->definition.c_str(), static_cast<int>(object->definition.size()),
                                 SQLITE_TRANSIENT);
     } catch (const std::exception& error) {
-        NoteFunctionError(error.what());
+        NoteFunctionError(error);
         sqlite3_result_error(context, error.what(), -1);
     }
 }
@@ -73,7 +72,7 @@ void RegisterUserFunctionCall(sqlite3* db, Session* session)
                                    nullptr) != SQLITE_OK ||
         sqlite3_create_function_v2(db, "tsql_object_definition", 1, SQLITE_UTF8, session, ObjectDefinition, nullptr,
                                    nullptr, nullptr) != SQLITE_OK)
-        throw engine::EngineError("Could not register the functions of stored code.");
+        throw errors::ModuleFunctionsNotRegistered();
 }
 
 std::optional<std::int64_t> Executor::ScalarFunction(const Name& name, bool viaView)
@@ -121,7 +120,7 @@ void Executor::RunFunctionCall(std::int64_t objectId, const std::vector<SqlValue
 {
     const auto it = m_functionsById.find(objectId);
     if (it == m_functionsById.end())
-        throw engine::EngineError("A user-defined function was called outside the batch that names it.");
+        throw errors::FunctionOutsideItsBatch();
     const std::shared_ptr<const StoredModule> module = it->second;
     EnterScope(FunctionFrame(*module, args));
     ++m_functionDepth;

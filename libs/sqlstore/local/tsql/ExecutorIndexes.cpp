@@ -4,17 +4,13 @@
 #include "libs/sqlstore/local/tsql/Executor.h"
 #include "libs/sqlstore/local/tsql/Query.h"
 #include "libs/sqlstore/local/tsql/TableCatalog.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 // CREATE INDEX and DROP INDEX. SQLite names a table's index "table.index", as the indexes of
 // different tables may share a name in T-SQL.
 namespace sqlstore::local::tsql {
 
 namespace {
-
-[[noreturn]] void Fail(const std::string& message, long number, const char* state = "42000")
-{
-    throw engine::EngineError(message, state, number);
-}
 
 // The clustered index or key of the table, if any.
 std::string ClusteredName(const TableModel& model, const std::vector<IndexInfo>& indexes)
@@ -42,11 +38,9 @@ void Executor::CreateIndex(const CreateIndexStmt& stmt)
     for (const auto& index : indexes)
         exists = exists || server::NamesEqual(index.name, stmt.name);
     if (stmt.dropExisting && !exists)
-        Fail("Could not find any index named '" + stmt.name + "' for table 'dbo." + table + "'.", 7999);
+        throw errors::IndexNotFound(stmt.name, table);
     if (!stmt.dropExisting && exists)
-        Fail("The operation failed because an index or statistics with name '" + stmt.name +
-                 "' already exists on table 'dbo." + table + "'.",
-             1913);
+        throw errors::IndexAlreadyExists(stmt.name, table);
     IndexInfo index;
     index.name = stmt.name;
     index.sqliteName = table + "." + stmt.name;
@@ -58,12 +52,10 @@ void Executor::CreateIndex(const CreateIndexStmt& stmt)
     auto column = [&](const std::string& name) {
         const TableColumn* found = model.Column(name);
         if (!found)
-            Fail("Column name '" + name + "' does not exist in the target table or view.", 1911);
+            throw errors::ColumnNotInTarget(name);
         for (const auto& other : seen)
             if (server::NamesEqual(other, name))
-                Fail("Cannot use duplicate column names in index. Column name '" + found->name +
-                         "' listed more than once.",
-                     1909);
+                throw errors::DuplicateIndexColumn(found->name);
         seen.push_back(found->name);
         return found->name;
     };
@@ -76,19 +68,16 @@ void Executor::CreateIndex(const CreateIndexStmt& stmt)
         if (stmt.dropExisting && server::NamesEqual(existing, stmt.name))
             existing.clear();
         if (!existing.empty())
-            Fail("Cannot create more than one clustered index on table 'dbo." + table +
-                     "'. Drop the existing clustered index '" + existing + "' before creating another.",
-                 1902);
+            throw errors::SecondClusteredIndex(table, existing);
     }
     if (stmt.dropExisting && model.Find(stmt.name))
-        throw engine::EngineError("DROP_EXISTING of the index of a PRIMARY KEY or UNIQUE constraint is not supported by "
-                                  "the local engine.");
+        throw errors::NotSupported("DROP_EXISTING of the index of a PRIMARY KEY or UNIQUE constraint");
     std::string filter;
     if (stmt.where) {
         SqliteTranslator translator(*this);
         filter = translator.Expression(*stmt.where);
         if (!translator.Binds().empty() || translator.ReadsUserTables())
-            Fail("Incorrect WHERE clause for filtered index '" + stmt.name + "' on table 'dbo." + table + "'.", 10609);
+            throw errors::FilteredIndexWhere(stmt.name, table);
         index.filter = stmt.whereText;
     }
     const std::string list = QuotedList(index.columns);
@@ -100,9 +89,7 @@ void Executor::CreateIndex(const CreateIndexStmt& stmt)
             std::string value;
             for (int i = 0; i < duplicate.ColumnCount(); ++i)
                 value += (i ? ", " : "") + duplicate.Column(i).ToText().value_or("<NULL>");
-            Fail("The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the object name "
-                 "'dbo." + table + "' and the index name '" + stmt.name + "'. The duplicate key value is (" + value + ").",
-                 1505, "23000");
+            throw errors::UniqueIndexDuplicate(table, stmt.name, value);
         }
     }
     std::string sql = std::string(stmt.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + QuoteName(index.sqliteName) +
@@ -138,7 +125,7 @@ void Executor::DropIndex(const Name& name, const Name& onTable, bool ifExists)
     } else if (name.parts.size() >= 2) {
         tableName.parts.assign(name.parts.begin(), name.parts.end() - 1);
     } else {
-        Fail("Must specify the table name and index name for the DROP INDEX statement.", 159);
+        throw errors::DropIndexNeedsTable();
     }
     const std::string shown = tableName.object() + "." + name.object();
     std::string table;
@@ -147,21 +134,20 @@ void Executor::DropIndex(const Name& name, const Name& onTable, bool ifExists)
     } catch (const engine::EngineError&) {
         if (ifExists)
             return;
-        Fail("Cannot drop the index '" + shown + "', because it does not exist or you do not have permission.", 3701);
+        throw errors::CannotDropMissing("index", shown);
     }
     TableCatalog catalog(m_session);
     const TableModel model = catalog.Load(table);
     if (const ConstraintInfo* c = model.Find(name.object());
         c && (c->kind == ConstraintKind::PrimaryKey || c->kind == ConstraintKind::Unique))
-        Fail("An explicit DROP INDEX is not allowed on index '" + table + "." + c->name + "'. It is being used for " +
-                 (c->kind == ConstraintKind::PrimaryKey ? "PRIMARY KEY" : "UNIQUE KEY") + " constraint enforcement.",
-             3723);
+        throw errors::ConstraintIndexDrop(table + "." + c->name,
+                                          c->kind == ConstraintKind::PrimaryKey ? "PRIMARY KEY" : "UNIQUE KEY");
     // The lookup is finished before the drop: SQLite refuses to drop what a running statement reads.
     const std::optional<IndexInfo> index = catalog.FindIndex(table, name.object());
     if (!index) {
         if (ifExists)
             return;
-        Fail("Cannot drop the index '" + shown + "', because it does not exist or you do not have permission.", 3701);
+        throw errors::CannotDropMissing("index", shown);
     }
     server::SqliteTransaction transaction(m_session.Sqlite());
     ExecSql(m_session.Db(), "DROP INDEX " + QuoteName(index->sqliteName));

@@ -4,6 +4,7 @@
 #include "libs/sqlstore/local/tsql/Executor.h"
 #include "libs/sqlstore/local/tsql/KeyUpdate.h"
 #include "libs/sqlstore/local/tsql/Query.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 // UPDATE ... FROM: each target row takes its values from one row of the FROM's join, as on
 // SQL Server; every value is computed before any row changes.
@@ -57,15 +58,15 @@ void Executor::RunUpdateFrom(const UpdateStmt& stmt, const DataTarget& target, c
     for (std::size_t i = 0; i < stmt.sets.size(); ++i) {
         const Assignment& set = stmt.sets[i];
         if (!set.variable.empty())
-            throw engine::EngineError("SET @variable inside UPDATE is not supported by the local engine.");
+            throw errors::NotSupported("SET @variable inside UPDATE");
         const ColumnInfo* info = nullptr;
         for (const auto& column : columns)
             if (server::NamesEqual(column.name, set.column.object()))
                 info = &column;
         if (!info)
-            throw engine::EngineError("Invalid column name '" + set.column.object() + "'.", "42S22", 207);
+            throw errors::UpdateColumnNotFound(set.column.object());
         if (info->identity)
-            throw engine::EngineError("Cannot update identity column '" + info->name + "'.", "42000", 8102);
+            throw errors::CannotUpdateIdentity(info->name);
         const std::string current = alias + "." + QuoteName(info->name);
         const std::string value = translator.Expression(*set.value);
         const auto valueType = translator.TypeOf(*set.value);

@@ -63,7 +63,7 @@ void CheckColumns(Session& session, TranslationContext& context, const std::func
     try {
         Query query(session.Sqlite(), text, translator.Binds());
     } catch (const engine::EngineError& error) {
-        const engine::EngineError numbered = Numbered(error);
+        const errors::ServerError numbered = Trimmed(error);
         if (numbered.nativeError() == 207)
             throw numbered;
     }
@@ -116,7 +116,7 @@ void CheckBody(Session& session, TranslationContext& context, const Stmt& stmt)
 // What a function's body may not do, refused when it is made.
 [[noreturn]] void Refuse(const std::string& what)
 {
-    throw engine::EngineError("Invalid use of a side-effecting operator '" + what + "' within a function.", "42000", 443);
+    throw errors::SideEffectInFunction(what);
 }
 
 void RefuseSideEffects(const Stmt& stmt)
@@ -142,8 +142,7 @@ void RefuseSideEffects(const Stmt& stmt)
             for (const auto& item : core.items)
                 assigns = assigns || !item.assignTo.empty();
         if (!assigns)
-            throw engine::EngineError("Select statements included within a function cannot return data to a client.",
-                                      "42000", 444);
+            throw errors::SelectInFunction();
         break;
     }
     case StmtKind::Update:
@@ -200,7 +199,7 @@ std::shared_ptr<const Executor::StoredModule> Executor::LoadModule(const server:
     Parser parser(module->definition, ParseOptions{true});
     auto statements = parser.ParseBatch();
     if (statements.size() != 1 || statements[0]->kind != StmtKind::CreateModule)
-        throw engine::EngineError("The definition of '" + object.name + "' cannot be read.");
+        throw errors::DefinitionUnreadable(object.name);
     module->create.reset(static_cast<CreateModuleStmt*>(statements[0].release()));
     m_modules[object.objectId] = module;
     return module;
@@ -209,7 +208,7 @@ std::shared_ptr<const Executor::StoredModule> Executor::LoadModule(const server:
 void Executor::CheckModule(const CreateModuleStmt& stmt)
 {
     if (!stmt.executeAs.empty() && stmt.executeAs != "CALLER")
-        throw NotSupported("EXECUTE AS " + (stmt.executeAs == "OWNER" || stmt.executeAs == "SELF"
+        throw errors::NotSupported("EXECUTE AS " + (stmt.executeAs == "OWNER" || stmt.executeAs == "SELF"
                                                 ? stmt.executeAs
                                                 : "'" + MessageText(stmt.executeAs) + "'"));
     for (const auto& inner : stmt.body)
@@ -219,8 +218,7 @@ void Executor::CheckModule(const CreateModuleStmt& stmt)
             RefuseSideEffects(*inner);
         const auto& block = static_cast<const BlockStmt&>(*stmt.body.front()).statements;
         if (block.empty() || block.back()->kind != StmtKind::Return)
-            throw engine::EngineError("The last statement included within a function must be a return statement.",
-                                      "42000", 455);
+            throw errors::FunctionMustEndWithReturn();
     }
     if (stmt.query && stmt.objectKind == "FUNCTION")
         Shape(stmt);    // an inline function's tables and columns must exist when it is made
@@ -275,8 +273,7 @@ void Executor::EnterScope(Frame frame)
 {
     // the batch is level 0; a call from level 32 would be the 33rd
     if (m_frames.size() > kMaxNestLevel)
-        throw engine::EngineError("Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).",
-                                  "42000", 217);
+        throw errors::NestingLevelExceeded();
     m_frames.push_back(std::move(frame));
 }
 
@@ -315,10 +312,10 @@ Executor::Flow Executor::RunScope(const std::vector<StmtPtr>& statements)
     } catch (const RaisedError&) {
         throw;
     } catch (const engine::EngineError& error) {
-        const engine::EngineError numbered = Numbered(error);
+        const errors::ServerError numbered = Trimmed(error);
         if (!EndsTheScope(numbered) || m_session.options.xactAbort)
             throw numbered;
-        throw RaisedError(numbered.what(), numbered.sqlState(), numbered.nativeError());
+        throw RaisedError(numbered);
     }
 }
 
@@ -338,14 +335,9 @@ void Executor::CallProcedure(const ExecStmt& stmt, const server::ProgrammableObj
         std::size_t target = 0;
         if (arg.parameter.empty()) {
             if (named)
-                throw engine::EngineError("Must pass parameter number " + std::to_string(i + 1) +
-                                              " and subsequent parameters as '@name = value'. After the form '@name = "
-                                              "value' has been used, all subsequent parameters must be passed in the form "
-                                              "'@name = value'.",
-                                          "42000", 119);
+                throw errors::NamedParametersMustFollow(std::to_string(i + 1));
             if (i >= parameters.size())
-                throw engine::EngineError("Procedure or function " + object.name + " has too many arguments specified.",
-                                          "42000", 8144);
+                throw errors::TooManyArguments(object.name);
             target = i;
         } else {
             named = true;
@@ -354,9 +346,7 @@ void Executor::CallProcedure(const ExecStmt& stmt, const server::ProgrammableObj
                 if (server::NamesEqual(parameters[k].name, arg.parameter))
                     target = k;
             if (target == parameters.size())
-                throw engine::EngineError(MessageText(arg.parameter) + " is not a parameter for procedure " + object.name +
-                                              ".",
-                                          "42000", 8145);
+                throw errors::NotAParameter(MessageText(arg.parameter), object.name);
         }
         given[target] = &arg;
         argumentIndex[target] = i;
@@ -378,19 +368,13 @@ void Executor::CallProcedure(const ExecStmt& stmt, const server::ProgrammableObj
             variable.value = ConvertValue(Evaluate(*parameter.defaultValue), parameter.type, true,
                                           m_session.options.dateFormat);
         } else if (!parameter.output || !arg) {
-            throw engine::EngineError("Procedure or function '" + object.name + "' expects parameter '" +
-                                          parameter.name + "', which was not supplied.",
-                                      "42000", 201);
+            throw errors::ParameterMissing(object.name, parameter.name);
         }
         if (arg && arg->output) {
             if (!parameter.output)
-                throw engine::EngineError("The formal parameter \"" + parameter.name +
-                                              "\" was not declared as an OUTPUT parameter, but the actual parameter "
-                                              "passed in requested output.",
-                                          "42000", 8162);
+                throw errors::NotAnOutputParameter(parameter.name);
             if (!arg->value || arg->value->kind != ExprKind::Variable)
-                throw engine::EngineError("Cannot use the OUTPUT option when passing a constant to a stored procedure.",
-                                          "42000", 179);
+                throw errors::OutputOfConstant();
             outputs.emplace_back(parameter.name, arg->value->text);
         }
         frame.variables.emplace(parameter.name, std::move(variable));
@@ -423,10 +407,8 @@ void Executor::CallProcedure(const ExecStmt& stmt, const server::ProgrammableObj
     if (!stmt.returnVariable.empty())
         Assign(stmt.returnVariable, status);
     if (m_session.tranCount != tranCount)
-        throw RaisedError("Transaction count after EXECUTE indicates a mismatching number of BEGIN and COMMIT "
-                          "statements. Previous count = " +
-                              std::to_string(tranCount) + ", current count = " + std::to_string(m_session.tranCount) + ".",
-                          "25000", 266);
+        throw RaisedError(
+            errors::TransactionCountMismatch(std::to_string(tranCount), std::to_string(m_session.tranCount)));
 }
 
 }  // namespace sqlstore::local::tsql

@@ -16,15 +16,12 @@ namespace {
 
 [[noreturn]] void Ambiguous(const std::string& type)
 {
-    throw engine::EngineError("Either the parameter @objname is ambiguous or the claimed @objtype (" + type + ") is wrong.",
-                              "42000", 15248);
+    throw errors::RenameAmbiguous(type);
 }
 
 [[noreturn]] void InUse(const std::string& name, const std::string& type)
 {
-    throw engine::EngineError("Error: The new name '" + name + "' is already in use as a " + type +
-                                  " name and would cause a duplicate that is not permitted.",
-                              "42000", 15335);
+    throw errors::RenameDuplicate(name, type);
 }
 
 // 'dbo.T.col', '[T].[col]': the parts of a name as T-SQL writes it.
@@ -71,17 +68,14 @@ void Executor::Rename(const ExecStmt& stmt, const std::vector<SqlValue>& args)
                 if (server::NamesEqual(stmt.args[i].parameter, kParameters[k]))
                     slot = k;
             if (slot == 3)
-                throw engine::EngineError("Procedure or function sp_rename has too many arguments specified.", "42000", 8144);
+                throw errors::TooManyArguments("sp_rename");
         }
         auto& target = slot == 0 ? objname : slot == 1 ? newname : objtype;
         if (slot < 3)
             target = args[i].ToText();
     }
     if (!objname || !newname || objname->empty() || newname->empty())
-        throw engine::EngineError("Procedure or function 'sp_rename' expects parameter '" +
-                                      std::string(!objname || objname->empty() ? "@objname" : "@newname") +
-                                      "', which was not supplied.",
-                                  "42000", 201);
+        throw errors::ParameterMissing("sp_rename", !objname || objname->empty() ? "@objname" : "@newname");
     const std::string type = objtype ? Upper(*objtype) : std::string("OBJECT");
     RequireDdl();
     const std::string& to = *newname;
@@ -213,7 +207,7 @@ void Executor::Rename(const ExecStmt& stmt, const std::vector<SqlValue>& args)
             objects.Rename(schema, object->name, to);
         }
     } else {
-        throw NotSupported("sp_rename with @objtype '" + *objtype + "'");
+        throw errors::NotSupported("sp_rename with @objtype '" + *objtype + "'");
     }
     change.Commit();
     Message("Caution: Changing any part of an object name could break scripts and stored procedures.");

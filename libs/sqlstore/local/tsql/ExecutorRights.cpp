@@ -19,21 +19,17 @@ void Executor::ExecuteAs(const ExecuteAsStmt& stmt)
     if (stmt.principalKind == "CALLER") {
         // inside a module the caller's context is the one running: modules here never switch it
         if (m_frames.size() <= 1 || Top().procedure.empty())
-            throw NotSupported("EXECUTE AS CALLER outside a module");
+            throw errors::NotSupported("EXECUTE AS CALLER outside a module");
         return;
     }
     if (stmt.principalKind == "LOGIN")
-        throw NotSupported("EXECUTE AS LOGIN");
+        throw errors::NotSupported("EXECUTE AS LOGIN");
     if (stmt.withOptions)
-        throw NotSupported("EXECUTE AS USER ... WITH");
+        throw errors::NotSupported("EXECUTE AS USER ... WITH");
     const auto user = m_session.Database().Principals().Find(stmt.principal);
     // IMPERSONATE: held by db_owner (and dbo, sysadmin) alone here
     if (!user || user->type == server::DatabasePrincipalType::DatabaseRole || !m_session.HasDatabaseRole({}))
-        throw engine::EngineError("Cannot execute as the database principal because the principal \"" +
-                                      MessageText(stmt.principal) +
-                                      "\" does not exist, this type of principal cannot be impersonated, or you do not "
-                                      "have permission.",
-                                  "42000", 15517);
+        throw errors::CannotImpersonate(MessageText(stmt.principal));
     m_session.Impersonate(user->name);
 }
 
@@ -76,9 +72,7 @@ void Executor::RequireObjectPermission(const std::string& permission, const std:
 {
     if (Chained(schema) || HasObjectPermission(permission, schema, name))
         return;
-    throw engine::EngineError("The " + permission + " permission was denied on the object '" + name + "', database '" +
-                                  m_session.Database().Name() + "', schema '" + schema + "'.",
-                              "42000", 229);
+    throw errors::PermissionDeniedOnObject(permission, name, m_session.Database().Name(), schema);
 }
 
 void Executor::CheckReads(const SqliteTranslator& translator)

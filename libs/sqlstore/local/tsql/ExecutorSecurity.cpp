@@ -7,6 +7,7 @@
 #include "libs/sqlstore/local/tsql/Parser.h"
 #include "libs/sqlstore/local/tsql/ServerRights.h"
 #include "libs/sqlstore/local/tsql/Tokenizer.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::tsql {
 
@@ -35,20 +36,20 @@ std::string Text(const SqlValue& value)
 void Executor::RequireSysadmin(const std::string& what)
 {
     if (!m_session.IsSysadmin())
-        throw engine::EngineError("User does not have permission to perform this action (" + what + ").");
+        throw errors::NoPermissionForActionOn(what);
 }
 
 void Executor::RequireSecurityAdmin()
 {
     if (HasServerPermission(m_session.Server().LoginCatalog(), m_session.Login(), "ALTER ANY LOGIN"))
         return;
-    throw engine::EngineError("User does not have permission to perform this action.", "42000", 15247);
+    throw errors::NoPermissionForAction();
 }
 
 void Executor::RequireDatabaseSecurity()
 {
     if (!m_session.HasDatabaseRole({server::dbprincipal::DbSecurityadmin, server::dbprincipal::DbAccessadmin}))
-        throw engine::EngineError("User does not have permission to perform this action.");
+        throw errors::NoPermissionForAction();
 }
 
 void Executor::CreateLogin(const CreateLoginStmt& stmt)
@@ -59,7 +60,7 @@ void Executor::CreateLogin(const CreateLoginStmt& stmt)
     for (const auto& option : stmt.options) {
         if (option.name == "PASSWORD") {
             if (option.hashed)
-                throw engine::EngineError("CREATE LOGIN ... PASSWORD HASHED is not supported by the local engine.");
+                throw errors::NotSupported("CREATE LOGIN ... PASSWORD HASHED");
             password = option.value;
         } else if (option.name == "DEFAULT_DATABASE") {
             options.defaultDatabase = option.value;
@@ -70,18 +71,18 @@ void Executor::CreateLogin(const CreateLoginStmt& stmt)
         } else if (option.name == "CHECK_EXPIRATION") {
             // not kept: the local engine never expires passwords
         } else {
-            throw engine::EngineError("CREATE LOGIN ... " + option.name + " is not supported by the local engine.");
+            throw errors::NotSupported("CREATE LOGIN ... " + option.name);
         }
     }
     auto& logins = m_session.Server().LoginCatalog();
     if (stmt.fromWindows) {
         if (password)
-            throw engine::EngineError("Incorrect syntax near 'PASSWORD'.");
+            throw errors::IncorrectSyntaxNear("PASSWORD");
         logins.CreateOsLogin(stmt.name, options);
         return;
     }
     if (!password)
-        throw engine::EngineError("Incorrect syntax near '" + stmt.name + "'.");
+        throw errors::IncorrectSyntaxNear(stmt.name);
     logins.CreateSqlLogin(stmt.name, *password, options);
 }
 
@@ -112,7 +113,7 @@ void Executor::AlterLogin(const AlterLoginStmt& stmt)
     for (const auto& option : stmt.options) {
         if (option.name == "PASSWORD") {
             if (option.hashed)
-                throw engine::EngineError("ALTER LOGIN ... PASSWORD HASHED is not supported by the local engine.");
+                throw errors::NotSupported("ALTER LOGIN ... PASSWORD HASHED");
             password = &option;
         } else if (option.name == "OLD_PASSWORD") {
             oldPassword = &option;
@@ -121,11 +122,11 @@ void Executor::AlterLogin(const AlterLoginStmt& stmt)
         } else if (option.name == "CHECK_POLICY" || option.name == "CHECK_EXPIRATION") {
             require(alterAny);   // not kept: the local engine has no password policy
         } else {
-            throw engine::EngineError("ALTER LOGIN ... " + option.name + " is not supported by the local engine.");
+            throw errors::NotSupported("ALTER LOGIN ... " + option.name);
         }
     }
     if (oldPassword && !password)
-        throw engine::EngineError("Incorrect syntax near 'OLD_PASSWORD'.");
+        throw errors::IncorrectSyntaxNear("OLD_PASSWORD");
     if (password) {
         // with the old password: one's own login, or another's with ALTER ANY LOGIN;
         // a reset without it: ALTER ANY LOGIN, and CONTROL SERVER for a privileged login
@@ -151,7 +152,7 @@ void Executor::CreateUser(const CreateUserStmt& stmt)
         const std::string loginName = stmt.login.empty() ? stmt.name : stmt.login;
         const auto login = m_session.Server().LoginCatalog().FindPrincipal(loginName);
         if (!login || !login->isLogin())
-            throw engine::EngineError("'" + loginName + "' is not a valid login or you do not have permission.");
+            throw errors::NotAValidLogin(loginName);
         sid = login->sid;
         if (login->type == server::ServerPrincipalType::OsLogin)
             type = server::DatabasePrincipalType::OsUser;
@@ -201,19 +202,17 @@ void Executor::Permission(const PermissionStmt& stmt)
         for (const auto& permission : stmt.permissions)
             (IsServerPermission(permission) ? server : local) = true;
         if (server && local)
-            throw engine::EngineError("Server and database permissions cannot be granted in one statement.");
+            throw errors::MixedPermissionScopes();
         if (server) {
             if (!server::NamesEqual(database.Name(), server::ServerFolder::kMasterDatabase))
-                throw engine::EngineError(
-                    "Permissions at the server scope can only be granted when the current database is master", "42000",
-                    4621);
+                throw errors::ServerScopeOutsideMaster();
             RequireSecurityAdmin();
             auto& logins = m_session.Server().LoginCatalog();
             // CONTROL SERVER holds every right of sysadmin: only its holders pass it on
             for (const auto& permission : stmt.permissions)
                 if (server::NormalisePermission(permission) == "CONTROL SERVER" &&
                     !HasServerPermission(logins, m_session.Login(), "CONTROL SERVER"))
-                    throw engine::EngineError("Grantor does not have GRANT permission.", "42000", 4613);
+                    throw errors::GrantorWithoutGrant();
             for (const auto& permission : stmt.permissions) {
                 for (const auto& grantee : stmt.principals) {
                     if (stmt.action == "GRANT")
@@ -234,19 +233,16 @@ void Executor::Permission(const PermissionStmt& stmt)
         const std::string& cls = stmt.securableClass;
         if (cls == "SCHEMA") {
             if (!database.SchemaCatalog().Find(on.object()))
-                throw engine::EngineError("Cannot find the schema '" + on.object() +
-                                          "', because it does not exist or you do not have permission.");
+                throw errors::CannotFindMissing("schema", on.object());
             securable = server::Securable::OfSchema(on.object());
         } else if (cls == "DATABASE") {
             if (!server::NamesEqual(on.object(), database.Name()))
-                throw engine::EngineError("Cannot find the database '" + on.object() +
-                                          "', because it does not exist or you do not have permission.");
+                throw errors::CannotFindMissing("database", on.object());
         } else if (cls.empty() || cls == "OBJECT") {
             const std::string schema = on.schema().empty() ? "dbo" : on.schema();
             const auto object = database.Objects().Find(schema, on.object());
             if (!object || (!on.database().empty() && !server::NamesEqual(on.database(), database.Name())))
-                throw engine::EngineError("Cannot find the object '" + on.object() +
-                                          "', because it does not exist or you do not have permission.");
+                throw errors::CannotFindMissing("object", on.object());
             // EXECUTE belongs to procedures and scalar functions; the data rights to the rest
             const bool executable = object->type == server::ObjectType::Procedure ||
                                     object->type == server::ObjectType::ScalarFunction;
@@ -255,20 +251,18 @@ void Executor::Permission(const PermissionStmt& stmt)
                 const bool data = upper == "SELECT" || upper == "INSERT" || upper == "UPDATE" || upper == "DELETE" ||
                                   upper == "REFERENCES";
                 if ((upper == "EXECUTE" && !executable) || (data && executable))
-                    throw engine::EngineError("Granted or revoked privilege " + upper + " is not compatible with object.",
-                                              "42000", 4606);
+                    throw errors::PrivilegeNotCompatible(upper);
             }
             securable = server::Securable::Object(object->schema, object->name);
         } else {
-            throw engine::EngineError("Permissions on " + cls + ":: are not supported by the local engine.");
+            throw errors::NotSupportedPlural("Permissions on " + cls + "::");
         }
     }
     auto& permissions = database.PermissionCatalog();
     for (const auto& permission : stmt.permissions) {
         for (const auto& grantee : stmt.principals) {
             if (!database.Principals().Find(grantee))
-                throw engine::EngineError("Cannot find the user '" + grantee +
-                                          "', because it does not exist or you do not have permission.");
+                throw errors::CannotFindMissing("user", grantee);
             if (stmt.action == "GRANT")
                 permissions.Grant(permission, securable, grantee, stmt.withGrantOption, m_session.CurrentUser());
             else if (stmt.action == "DENY")
@@ -282,16 +276,14 @@ void Executor::Permission(const PermissionStmt& stmt)
 void Executor::AlterAuthorization(const AlterAuthorizationStmt& stmt)
 {
     if (stmt.securableClass != "DATABASE")
-        throw engine::EngineError("ALTER AUTHORIZATION ON " + stmt.securableClass +
-                                  ":: is not supported by the local engine.");
+        throw errors::NotSupported("ALTER AUTHORIZATION ON " + stmt.securableClass + "::");
     RequireSysadmin("ALTER AUTHORIZATION");
     auto* database = m_session.HeldDatabase(stmt.on.object());
     if (!database)
         database = &m_session.HoldDatabase(stmt.on.object());
     const auto login = m_session.Server().LoginCatalog().FindPrincipal(stmt.principal);
     if (!login || !login->isLogin())
-        throw engine::EngineError("Cannot find the principal '" + stmt.principal +
-                                  "', because it does not exist or you do not have permission.");
+        throw errors::CannotFindMissing("principal", stmt.principal);
     database->Principals().SetOwnerSid(login->sid);
 }
 
@@ -306,19 +298,17 @@ void Executor::DropPrincipal(const DropStmt& stmt)
             if (!logins.LoginExists(object)) {
                 if (stmt.ifExists)
                     continue;
-                throw engine::EngineError("Cannot drop the login '" + object +
-                                          "', because it does not exist or you do not have permission.");
+                throw errors::CannotDropMissing("login", object);
             }
             if (server::NamesEqual(object, m_session.Login().name))
-                throw engine::EngineError("Could not drop login '" + object + "' as the user is currently logged in.");
+                throw errors::LoginInUse(object);
             logins.DropLogin(object);
         } else if (stmt.objectKind == "SCHEMA") {
             RequireDdl();
             if (!m_session.Database().SchemaCatalog().Find(object)) {
                 if (stmt.ifExists)
                     continue;
-                throw engine::EngineError("Cannot drop the schema '" + object +
-                                          "', because it does not exist or you do not have permission.");
+                throw errors::CannotDropMissing("schema", object);
             }
             m_session.Database().SchemaCatalog().Drop(object);
         } else {
@@ -345,7 +335,7 @@ bool Executor::ExecSystemProcedure(const ExecStmt& stmt, const std::string& name
 {
     auto need = [&](std::size_t count) {
         if (args.size() < count)
-            throw engine::EngineError("Procedure or function '" + name + "' expects parameter which was not supplied.");
+            throw errors::ParameterNotSupplied(name);
     };
     if (name == "sp_addrolemember" || name == "sp_droprolemember") {
         need(2);
@@ -359,7 +349,7 @@ bool Executor::ExecSystemProcedure(const ExecStmt& stmt, const std::string& name
         need(2);
         auto& logins = m_session.Server().LoginCatalog();
         if (!MayChangeServerRole(logins, m_session.Login(), Text(args[1])))
-            throw engine::EngineError("User does not have permission to perform this action.", "42000", 15247);
+            throw errors::NoPermissionForAction();
         if (name == "sp_addsrvrolemember")
             logins.AddRoleMember(Text(args[1]), Text(args[0]));
         else
@@ -413,7 +403,7 @@ bool Executor::ExecSystemProcedure(const ExecStmt& stmt, const std::string& name
         Parser declarations(declarationText, ParseOptions{m_session.options.quotedIdentifier});
         auto parsed = declarations.ParseBatch();
         if (parsed.size() != 1 || parsed[0]->kind != StmtKind::Declare)
-            throw engine::EngineError("Incorrect syntax near '" + declared + "'.");
+            throw errors::IncorrectSyntaxNear(declared);
         const auto& declare = static_cast<const DeclareStmt&>(*parsed[0]);
         Frame frame;
         // an OUTPUT parameter's value goes back to the caller's variable after the call

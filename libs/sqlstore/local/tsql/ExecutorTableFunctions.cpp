@@ -17,12 +17,9 @@ Executor::Frame Executor::FunctionFrame(const StoredModule& module, const std::v
 {
     const auto& parameters = module.create->parameters;
     if (args.size() > parameters.size())
-        throw engine::EngineError("Procedure or function " + module.name + " has too many arguments specified.", "42000",
-                                  8144);
+        throw errors::TooManyArguments(module.name);
     if (args.size() < parameters.size())
-        throw engine::EngineError("An insufficient number of arguments were supplied for the procedure or function " +
-                                      module.name + ".",
-                                  "42000", 313);
+        throw errors::InsufficientArguments(module.name);
     Frame frame;
     frame.text = module.definition;
     frame.procedure = module.create->name.object();
@@ -84,14 +81,9 @@ TableFunctionShape Executor::Shape(const CreateModuleStmt& function)
     std::set<std::string> seen;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i].empty())
-            throw engine::EngineError("Create View or Function failed because no column name was specified for column " +
-                                          std::to_string(i + 1) + ".",
-                                      "42000", 4511);
+            throw errors::ViewColumnUnnamed(std::to_string(i + 1));
         if (!seen.insert(Lower(names[i])).second)
-            throw engine::EngineError("Column names in each view or function must be unique. Column name '" +
-                                          MessageText(names[i]) + "' in view or function '" +
-                                          MessageText(function.name.object()) + "' is specified more than once.",
-                                      "42000", 4506);
+            throw errors::ViewColumnDuplicate(MessageText(names[i]), MessageText(function.name.object()));
         // every column compares text as the server's collation does
         shape.columns.push_back(QuoteName(names[i]) + (types[i].empty() ? "" : " " + types[i]) + TextCollationClause());
     }

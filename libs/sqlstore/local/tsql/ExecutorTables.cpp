@@ -20,15 +20,10 @@ namespace sqlstore::local::tsql {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& message, long number, const char* state = "42000")
-{
-    throw engine::EngineError(message, state, number);
-}
-
 // "Could not create constraint or index. See previous errors." follows these on SQL Server.
-[[noreturn]] void FailConstraint(const std::string& message, long number)
+[[noreturn]] void FailConstraint(const errors::ServerError& error)
 {
-    Fail(message, number);
+    throw error;
 }
 
 void CollectColumns(const Expr& root, std::vector<std::string>& columns)
@@ -75,10 +70,9 @@ TableColumn Executor::ModelColumn(const ColumnDef& column)
     if (column.identity) {
         const TypeFamily family = FamilyOf(column.type.name);
         if (family != TypeFamily::Integer && family != TypeFamily::Exact)
-            Fail("Identity column '" + column.name + "' must be of data type int, bigint, smallint, tinyint, or decimal "
-                 "or numeric with a scale of 0, and constrained to be nonnullable.", 2749);
+            throw errors::IdentityColumnType(column.name);
         if (column.identityStep != 1)
-            throw engine::EngineError("An IDENTITY increment other than 1 is not supported by the local engine.");
+            throw errors::NotSupported("An IDENTITY increment other than 1");
         result.identity = true;
         result.notNull = true;
         result.declared = "INTEGER";
@@ -95,9 +89,9 @@ std::string Executor::CheckCondition(const Expr& check, std::vector<std::string>
     SqliteTranslator translator(*this);
     const std::string sql = translator.Expression(check);
     if (translator.ReadsUserTables())
-        Fail("Subqueries are not allowed in this context. Only scalar expressions are allowed.", 1046);
+        throw errors::SubqueryNotAllowed();
     if (!translator.Binds().empty())
-        Fail("Variables are not allowed in the ALTER TABLE or CREATE TABLE statement.", 1049);
+        throw errors::VariableInTableDefinition();
     CollectColumns(check, columns);
     return sql;
 }
@@ -152,8 +146,7 @@ void Executor::ColumnConstraints(const ColumnDef& column, const TableModel& mode
         c.sql = CheckCondition(*check.expr, read);
         for (const auto& other : read)
             if (!server::NamesEqual(other, column.name))
-                Fail("Column CHECK constraint for column '" + column.name + "' references another column, table '" +
-                     table + "'.", 8141);
+                throw errors::CheckReferencesOtherColumn(column.name, table);
         c.definition = check.text;
         out.push_back(std::move(c));
     }
@@ -197,15 +190,12 @@ ConstraintInfo Executor::ModelConstraint(const TableConstraint& constraint, cons
         const TableColumn* found = model.Column(column);
         if (!found) {
             if (c.kind == ConstraintKind::ForeignKey)
-                FailConstraint("Foreign key '" + c.name + "' references invalid column '" + column +
-                                   "' in referencing table '" + table + "'.",
-                               1769);
+                FailConstraint(errors::ForeignKeyInvalidColumn(c.name, column, table));
             if (c.kind == ConstraintKind::Check)
-                Fail("Invalid column name '" + column + "'.", 207, "42S22");
+                throw errors::ColumnNotInTable(column);
             if (c.kind == ConstraintKind::Default)
-                FailConstraint("Column '" + column + "' in table '" + table + "' is invalid for creating a default "
-                               "constraint.", 1752);
-            FailConstraint("Column name '" + column + "' does not exist in the target table or view.", 1911);
+                FailConstraint(errors::DefaultOnInvalidColumn(column, table));
+            FailConstraint(errors::ColumnNotInTarget(column));
         }
         column = found->name;
     }
@@ -215,9 +205,7 @@ ConstraintInfo Executor::ModelConstraint(const TableConstraint& constraint, cons
             try {
                 c.refTable = ExistingTable(constraint.references);
             } catch (const engine::EngineError&) {
-                FailConstraint("Foreign key '" + c.name + "' references invalid table '" + constraint.references.text() +
-                                   "'.",
-                               1767);
+                FailConstraint(errors::ForeignKeyInvalidTable(c.name, constraint.references.text()));
             }
         } else {
             c.refTable = table;
@@ -231,13 +219,9 @@ ConstraintInfo Executor::ModelConstraint(const TableConstraint& constraint, cons
             c.refColumns = constraint.referencesColumns;
         }
         if (c.refColumns.empty())
-            FailConstraint("Foreign key '" + c.name + "' has implicit reference to object '" + c.refTable +
-                               "' which does not have a primary key defined on it.",
-                           1773);
+            FailConstraint(errors::ForeignKeyWithoutPrimaryKey(c.name, c.refTable));
         if (c.refColumns.size() != c.columns.size())
-            FailConstraint("Number of referencing columns in foreign key differs from number of referenced columns, "
-                           "table '" + table + "'.",
-                           8139);
+            FailConstraint(errors::ForeignKeyColumnCount(table));
         bool keyed = false;
         for (const auto& other : referenced.constraints)
             if ((other.kind == ConstraintKind::PrimaryKey || other.kind == ConstraintKind::Unique) &&
@@ -255,9 +239,7 @@ ConstraintInfo Executor::ModelConstraint(const TableConstraint& constraint, cons
                 keyed = keyed || same;
             }
         if (!keyed)
-            FailConstraint("There are no primary or candidate keys in the referenced table 'dbo." + c.refTable +
-                               "' that match the referencing column list in the foreign key '" + c.name + "'.",
-                           1776);
+            FailConstraint(errors::ForeignKeyNoCandidateKey(c.refTable, c.name));
         for (auto& column : c.refColumns)
             if (const TableColumn* found = referenced.Column(column))
                 column = found->name;
@@ -275,21 +257,19 @@ void Executor::CreateTable(const CreateTableStmt& stmt)
     translator.UserTable(stmt.table);
     const std::string name = stmt.table.object();
     if (temporary ? TemporaryExists(name) : m_session.Database().Objects().Find("dbo", name).has_value())
-        Fail("There is already an object named '" + name + "' in the database.", 2714, "42S01");
+        throw errors::TableAlreadyExists(name);
     TableModel model;
     model.name = name;
     std::size_t identities = 0;
     for (const auto& column : stmt.columns) {
         for (const auto& existing : model.columns)
             if (server::NamesEqual(existing.name, column.name))
-                Fail("Column names in each table must be unique. Column name '" + column.name + "' in table '" + name +
-                     "' is specified more than once.", 2705);
+                throw errors::DuplicateColumnInTable(column.name, name);
         model.columns.push_back(ModelColumn(column));
         identities += column.identity ? 1 : 0;
     }
     if (identities > 1)
-        Fail("Multiple identity columns specified for table '" + name + "'. Only one identity column per table is "
-             "allowed.", 2744);
+        throw errors::MultipleIdentityColumns(name);
     for (const auto& column : stmt.columns)
         ColumnConstraints(column, model, model.constraints);
     for (const auto& constraint : stmt.constraints)
@@ -305,27 +285,26 @@ void Executor::CreateTable(const CreateTableStmt& stmt)
                     continue;
                 for (const auto& def : stmt.columns)
                     if (server::NamesEqual(def.name, column) && def.nullable == true)
-                        FailConstraint("Cannot define PRIMARY KEY constraint on nullable column in table '" + name + "'.",
-                                       8111);
+                        FailConstraint(errors::PrimaryKeyOnNullable(name));
                 own.notNull = true;
             }
         }
     }
     if (keys > 1)
-        FailConstraint("Cannot add multiple PRIMARY KEY constraints to table '" + name + "'.", 8110);
+        FailConstraint(errors::MultiplePrimaryKeys(name));
     for (const auto& column : model.columns) {
         const ConstraintInfo* key = model.PrimaryKey();
         if (column.identity && key && !(key->columns.size() == 1 && server::NamesEqual(key->columns[0], column.name)))
-            throw engine::EngineError("An IDENTITY column beside another PRIMARY KEY is not supported by the local engine.");
+            throw errors::NotSupported("An IDENTITY column beside another PRIMARY KEY");
     }
     for (std::size_t i = 0; i < model.constraints.size(); ++i) {
         const std::string& constraint = model.constraints[i].name;
         for (std::size_t k = 0; k < i; ++k)
             if (server::NamesEqual(model.constraints[k].name, constraint))
-                FailConstraint("There is already an object named '" + constraint + "' in the database.", 2714);
+                FailConstraint(errors::ObjectAlreadyExists(constraint));
         if (server::NamesEqual(constraint, name) ||
             (!temporary && m_session.Database().Objects().Find("dbo", constraint)))
-            FailConstraint("There is already an object named '" + constraint + "' in the database.", 2714);
+            FailConstraint(errors::ObjectAlreadyExists(constraint));
     }
     // a function's table variable is made while the statement that called it steps: inside
     // that statement's own transaction, which a transaction of ours could not commit within
@@ -370,7 +349,7 @@ void Executor::AlterTable(const AlterTableStmt& stmt)
         for (const auto& name : stmt.checkConstraints) {
             const ConstraintInfo* c = name == "*" ? nullptr : model.Find(name);
             if (name != "*" && (!c || (c->kind != ConstraintKind::Check && c->kind != ConstraintKind::ForeignKey)))
-                Fail("Constraint '" + name + "' does not exist.", 4917);
+                throw errors::ConstraintNotFound(name);
         }
         return;
     }
@@ -393,7 +372,7 @@ void Executor::AlterDrop(const std::string& table, const AlterTableDrop& drop)
         if (!found) {
             if (drop.ifExists)
                 return;
-            Fail("'" + drop.name + "' is not a constraint.", 3728);
+            throw errors::NotAConstraint(drop.name);
         }
         const ConstraintInfo dropped = *found;
         if (dropped.kind == ConstraintKind::PrimaryKey || dropped.kind == ConstraintKind::Unique) {
@@ -405,9 +384,7 @@ void Executor::AlterDrop(const std::string& table, const AlterTableDrop& drop)
                         for (const auto& column : c.refColumns)
                             same = same && Mentions(dropped.columns, column);
                         if (same)
-                            Fail("The constraint '" + dropped.name + "' is being referenced by table '" + other +
-                                     "', foreign key constraint '" + c.name + "'.",
-                                 3725);
+                            throw errors::ConstraintReferenced(dropped.name, other, c.name);
                     }
             }
         }
@@ -427,12 +404,11 @@ void Executor::AlterDrop(const std::string& table, const AlterTableDrop& drop)
     if (!column) {
         if (drop.ifExists)
             return;
-        Fail("ALTER TABLE DROP COLUMN failed because column '" + drop.name + "' does not exist in table '" + table + "'.",
-             4924);
+        throw errors::DropColumnMissing(drop.name, table);
     }
     const std::string name = column->name;
     auto dependent = [&](const std::string& what) {
-        Fail("The " + what + " is dependent on column '" + name + "'.", 5074);
+        throw errors::DependsOnColumn(what, name);
     };
     for (const auto& c : model.constraints)
         if (Mentions(c.columns, name))
@@ -445,9 +421,7 @@ void Executor::AlterDrop(const std::string& table, const AlterTableDrop& drop)
         if (Mentions(index.columns, name) || Mentions(index.included, name))
             dependent("index '" + index.name + "'");
     if (model.columns.size() == 1)
-        Fail("ALTER TABLE DROP COLUMN failed because '" + name + "' is the only data column in table '" + table +
-                 "'. A table must have at least one data column.",
-             4923);
+        throw errors::DropOnlyColumn(name, table);
     std::erase_if(model.columns, [&](const TableColumn& c) { return server::NamesEqual(c.name, name); });
     for (const auto& c : model.columns)
         copy.push_back(QuoteName(c.name));
@@ -472,8 +446,7 @@ void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
             if (model.Column(column.name) || std::find_if(added.begin(), added.end(), [&](const std::string& name) {
                     return server::NamesEqual(name, column.name);
                 }) != added.end())
-                Fail("Column names in each table must be unique. Column name '" + column.name + "' in table '" + table +
-                     "' is specified more than once.", 2705);
+                throw errors::DuplicateColumnInTable(column.name, table);
             added.push_back(column.name);
         }
         server::SqliteTransaction transaction(m_session.Sqlite());
@@ -493,10 +466,9 @@ void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
     std::vector<ConstraintInfo> added;
     for (const auto& column : stmt.addColumns) {
         if (model.Column(column.name))
-            Fail("Column names in each table must be unique. Column name '" + column.name + "' in table '" + table +
-                 "' is specified more than once.", 2705);
+            throw errors::DuplicateColumnInTable(column.name, table);
         if (column.identity)
-            throw engine::EngineError("Adding an IDENTITY column to an existing table is not supported by the local engine.");
+            throw errors::NotSupported("Adding an IDENTITY column to an existing table");
         model.columns.push_back(ModelColumn(column));
         const std::size_t first = added.size();
         ColumnConstraints(column, model, added);
@@ -506,12 +478,7 @@ void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
                 value = &added[i];
         const bool notNull = model.columns.back().notNull;
         if (notNull && !value && rows > 0)
-            Fail("ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT definition "
-                 "specified, or the column being added is an identity or timestamp column, or alternatively if none of "
-                 "the previous conditions are satisfied the table must be empty to allow addition of this column. "
-                 "Column '" + column.name + "' cannot be added to non-empty table '" + table +
-                 "' because it does not satisfy these conditions.",
-                 4901);
+            throw errors::ColumnCannotBeAdded(column.name, table);
         // existing rows get the default only when the column needs a value or WITH VALUES asks for it
         copy.push_back(value && (notNull || column.withValues) ? "(" + value->sql + ")" : "NULL");
     }
@@ -527,24 +494,21 @@ void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
     for (auto& c : added) {
         for (const auto& existing : model.constraints)
             if (server::NamesEqual(existing.name, c.name))
-                FailConstraint("There is already an object named '" + c.name + "' in the database.", 2714);
+                FailConstraint(errors::ObjectAlreadyExists(c.name));
         if (m_session.Database().Objects().Find("dbo", c.name))
-            FailConstraint("There is already an object named '" + c.name + "' in the database.", 2714);
+            FailConstraint(errors::ObjectAlreadyExists(c.name));
         switch (c.kind) {
         case ConstraintKind::PrimaryKey:
         case ConstraintKind::Unique: {
             if (c.kind == ConstraintKind::PrimaryKey) {
                 if (model.PrimaryKey())
-                    FailConstraint("Table '" + table + "' already has a primary key defined on it.", 1779);
+                    FailConstraint(errors::PrimaryKeyAlreadyDefined(table));
                 for (const auto& column : c.columns)
                     if (!model.Column(column)->notNull)
-                        FailConstraint("Cannot define PRIMARY KEY constraint on nullable column in table '" + table +
-                                           "'.",
-                                       8111);
+                        FailConstraint(errors::PrimaryKeyOnNullable(table));
                 for (const auto& column : model.columns)
                     if (column.identity && !(c.columns.size() == 1 && server::NamesEqual(c.columns[0], column.name)))
-                        throw engine::EngineError(
-                            "An IDENTITY column beside another PRIMARY KEY is not supported by the local engine.");
+                        throw errors::NotSupported("An IDENTITY column beside another PRIMARY KEY");
             }
             if (rows == 0)
                 break;
@@ -555,10 +519,7 @@ void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
                 std::string value;
                 for (int i = 0; i < duplicate.ColumnCount(); ++i)
                     value += (i ? ", " : "") + duplicate.Column(i).ToText().value_or("<NULL>");
-                Fail("The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the object "
-                     "name 'dbo." + table + "' and the index name '" + c.name + "'. The duplicate key value is (" +
-                         value + ").",
-                     1505, "23000");
+                throw errors::UniqueIndexDuplicate(table, c.name, value);
             }
             break;
         }
@@ -578,10 +539,9 @@ void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
             sql += " AND NOT EXISTS (SELECT 1 FROM " + QuoteName(c.refTable) + " AS p WHERE " + match + ") LIMIT 1";
             Query orphan(m_session.Sqlite(), sql);
             if (orphan.Step())
-                Fail("The ALTER TABLE statement conflicted with the FOREIGN KEY constraint \"" + c.name +
-                         "\". The conflict occurred in database \"" + m_session.Database().Name() + "\", table \"dbo." +
-                         c.refTable + "\"" + (c.refColumns.size() == 1 ? ", column '" + c.refColumns[0] + "'" : "") + ".",
-                     547, "23000");
+                throw errors::AlterForeignKeyConflict(c.name, m_session.Database().Name(), c.refTable,
+                                                      c.refColumns.size() == 1 ? ", column '" + c.refColumns[0] + "'"
+                                                                               : "");
             break;
         }
         case ConstraintKind::Check: {
@@ -591,15 +551,13 @@ void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
             }
             Query failing(m_session.Sqlite(), "SELECT 1 FROM " + rowsAfter + " WHERE NOT (" + c.sql + ") LIMIT 1");
             if (failing.Step())
-                Fail("The ALTER TABLE statement conflicted with the CHECK constraint \"" + c.name +
-                         "\". The conflict occurred in database \"" + m_session.Database().Name() + "\", table \"dbo." +
-                         table + "\"" + (c.columns.size() == 1 ? ", column '" + c.columns[0] + "'" : "") + ".",
-                     547, "23000");
+                throw errors::AlterCheckConflict(c.name, m_session.Database().Name(), table,
+                                                 c.columns.size() == 1 ? ", column '" + c.columns[0] + "'" : "");
             break;
         }
         case ConstraintKind::Default:
             if (model.DefaultFor(c.columns[0]))
-                FailConstraint("Column already has a DEFAULT bound to it.", 1781);
+                FailConstraint(errors::DefaultAlreadyBound());
             break;
         }
         model.constraints.push_back(c);
@@ -616,9 +574,9 @@ void Executor::AlterColumn(const std::string& table, const ColumnDef& definition
     TableModel model = catalog.Load(table);
     const TableColumn* old = model.Column(definition.name);
     if (!old)
-        Fail("Invalid column name '" + definition.name + "'.", 207, "42S22");
+        throw errors::ColumnNotInTable(definition.name);
     if (old->identity)
-        throw engine::EngineError("ALTER TABLE ALTER COLUMN of an IDENTITY column is not supported by the local engine.");
+        throw errors::NotSupported("ALTER TABLE ALTER COLUMN of an IDENTITY column");
     ColumnDef changed;
     changed.name = old->name;
     changed.type = definition.type;
@@ -632,7 +590,7 @@ void Executor::AlterColumn(const std::string& table, const ColumnDef& definition
     const bool longer = after.maxLength == -1 || (before.maxLength != -1 && after.maxLength >= before.maxLength);
     const std::string& name = old->name;
     auto dependent = [&](const std::string& what) {
-        Fail("The " + what + " is dependent on column '" + name + "'.", 5074);
+        throw errors::DependsOnColumn(what, name);
     };
     for (const auto& c : model.constraints) {
         if (!Mentions(c.columns, name))
@@ -673,18 +631,14 @@ std::string Executor::DefaultSql(const Expr& value)
         const Expr* expr = pending.back();
         pending.pop_back();
         if (expr->kind == ExprKind::Column)
-            throw engine::EngineError("The name \"" + MessageText(expr->name.text()) +
-                                          "\" is not permitted in this context. Valid expressions are constants, "
-                                          "constant expressions, and (in some contexts) variables. Column names are "
-                                          "not permitted.",
-                                      "42000", 128);
+            throw errors::ColumnNameInDefault(MessageText(expr->name.text()));
         for (const auto& arg : expr->args)
             pending.push_back(arg.get());
     }
     SqliteTranslator translator(*this);
     std::string sql = translator.Expression(value);
     if (!translator.Binds().empty() || translator.ReadsUserTables())
-        throw engine::EngineError("Defaults must be constants or functions without variables.");
+        throw errors::DefaultNotConstant();
     return sql;
 }
 

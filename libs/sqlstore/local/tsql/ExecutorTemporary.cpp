@@ -54,8 +54,7 @@ void Executor::DropTemporary(const Name& name, bool ifExists)
     if (!TemporaryExists(name.object())) {
         if (ifExists)
             return;
-        throw engine::EngineError("Cannot drop the table '" + name.text() +
-                                  "', because it does not exist or you do not have permission.");
+        throw errors::CannotDropMissing("table", name.text());
     }
     ExecSql(m_session.Db(), "DROP TABLE temp." + QuoteName(name.object()));
 }
@@ -132,10 +131,7 @@ void Executor::SelectInto(const SelectStmt& stmt)
     }
     for (const auto& column : create.columns)
         if (column.name.empty())
-            throw engine::EngineError("An object or column name is missing or empty. For SELECT INTO statements, verify "
-                                      "each column has a name. For other statements, look for empty alias names. "
-                                      "Aliases defined as \"\" or [] are not allowed. Change the alias to a valid name.",
-                                      "42000", 1038);
+            throw errors::EmptyName();
     CreateTable(create);
     Query insert(m_session.Sqlite(), "INSERT INTO " + QuoteName(target.object()) + " " + sql, translator.Binds());
     insert.Run();
@@ -156,9 +152,7 @@ std::string Executor::TableVariable(const std::string& name)
 void Executor::DeclareTable(const std::string& name, const CreateTableStmt& table)
 {
     if (Top().variables.count(name) || Top().tableVariables.count(name))
-        throw engine::EngineError("The variable name '" + name +
-                                  "' has already been declared. Variable names must be unique within a query "
-                                  "batch or stored procedure.");
+        throw errors::VariableAlreadyDeclared(name);
     std::string made;
     if (!Top().function.empty()) {
         const std::string key = PoolKey(Top().function, name);
@@ -186,7 +180,7 @@ std::string Executor::MakeTableVariable(const std::string& name, const CreateTab
         copy.primaryKey = column.primaryKey;
         copy.unique = column.unique;
         if (column.defaultValue)
-            throw NotSupported("A DEFAULT in a table variable");
+            throw errors::NotSupported("A DEFAULT in a table variable");
         create.columns.push_back(std::move(copy));
     }
     for (const auto& constraint : table.constraints) {
@@ -194,7 +188,7 @@ std::string Executor::MakeTableVariable(const std::string& name, const CreateTab
         copy.kind = constraint.kind;
         copy.columns = constraint.columns;
         if (constraint.kind == TableConstraint::Kind::Check || constraint.kind == TableConstraint::Kind::ForeignKey)
-            throw NotSupported("A CHECK or FOREIGN KEY constraint in a table variable");
+            throw errors::NotSupported("A CHECK or FOREIGN KEY constraint in a table variable");
         create.constraints.push_back(std::move(copy));
     }
     const std::size_t frames = m_frames.size();

@@ -16,7 +16,7 @@ void ResultOf(sqlite3_context* ctx, int argc, sqlite3_value** argv, SqlValue (*b
             args.push_back(ReadSqliteValue(argv[i]));
         ResultSqlValue(ctx, body(args, data));
     } catch (const std::exception& error) {
-        NoteFunctionError(error.what());
+        NoteFunctionError(error);
         sqlite3_result_error(ctx, error.what(), -1);
     }
 }
@@ -26,7 +26,7 @@ void RegisterFunction(sqlite3* db, const char* name, int args, SqliteFunction fu
 {
     const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
     if (sqlite3_create_function_v2(db, name, args, flags, data, function, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw engine::EngineError(std::string("Could not register the function ") + name + ".");
+        throw errors::FunctionNotRegistered(name);
 }
 
 }  // namespace sqlstore::local::tsql

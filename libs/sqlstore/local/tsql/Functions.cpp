@@ -136,13 +136,10 @@ DBU_FUNCTION(Convert)
                 const TypeFamily from = FamilyOf(sourceName);
                 if ((family == TypeFamily::FixedText || family == TypeFamily::VarText) && type.length && !type.isMax() &&
                     from != TypeFamily::DateTime && CharacterCount(*text) > static_cast<std::size_t>(*type.length))
-                    throw engine::EngineError(std::string("Arithmetic overflow error converting ") +
-                                                  (from == TypeFamily::Exact && sourceName != "money" &&
-                                                           sourceName != "smallmoney"
-                                                       ? "numeric"
-                                                       : "expression") +
-                                                  " to data type " + dbu::AsciiLower(type.name) + ".",
-                                              "22003", 8115);
+                    throw errors::ArithmeticOverflowFrom(
+                        from == TypeFamily::Exact && sourceName != "money" && sourceName != "smallmoney" ? "numeric"
+                                                                                                         : "expression",
+                        dbu::AsciiLower(type.name));
                 return ConvertValue(SqlValue::Text(*text), type, false, DateFormat(ctx));
             }
         }
@@ -234,7 +231,7 @@ DBU_FUNCTION(Left)
             return SqlValue::Null();
         const std::int64_t n = Integer(a[1]);
         if (n < 0)
-            throw engine::EngineError("Invalid length parameter passed to the left function.");
+            throw errors::InvalidLengthParameter("left");
         return Characters(a[0], 0, n);
     });
 }
@@ -246,7 +243,7 @@ DBU_FUNCTION(Right)
             return SqlValue::Null();
         const std::int64_t n = Integer(a[1]);
         if (n < 0)
-            throw engine::EngineError("Invalid length parameter passed to the right function.");
+            throw errors::InvalidLengthParameter("right");
         const std::int64_t size = static_cast<std::int64_t>(
             a[0].type == SqlValue::Type::Blob ? a[0].text.size() : CharacterCount(Text(a[0])));
         return Characters(a[0], size - std::min(n, size), n);
@@ -261,7 +258,7 @@ DBU_FUNCTION(Substring)
         const std::int64_t start = Integer(a[1]);
         const std::int64_t length = Integer(a[2]);
         if (length < 0)
-            throw engine::EngineError("Invalid length parameter passed to the substring function.");
+            throw errors::InvalidLengthParameter("substring");
         // characters start..start+length-1, 1-based, clipped to the text
         const std::int64_t first = std::max<std::int64_t>(start, 1);
         const std::int64_t last = start > std::numeric_limits<std::int64_t>::max() - length ? std::numeric_limits<std::int64_t>::max()
@@ -386,7 +383,7 @@ DBU_FUNCTION(SquareRoot)
             return x;
         const double number = x.type == SqlValue::Type::Integer ? static_cast<double>(x.integer) : x.real;
         if (number < 0)
-            throw engine::EngineError("An invalid floating point operation occurred.", "42000", 3623);
+            throw errors::InvalidFloatingPointOperation();
         return SqlValue::Float(std::sqrt(number));
     });
 }
@@ -421,7 +418,7 @@ SqlValue LikeOf(const Args& a, bool caseSensitive)
     if (a.size() > 2 && !a[2].isNull()) {
         const std::string e = Text(a[2]);
         if (e.size() != 1)
-            throw engine::EngineError("The invalid escape character \"" + e + "\" was specified in a LIKE predicate.");
+            throw errors::InvalidEscapeCharacter(e);
         escape = e[0];
     }
     return SqlValue::Int(LikeMatch(Text(a[0]), Text(a[1]), escape, caseSensitive) ? 1 : 0);

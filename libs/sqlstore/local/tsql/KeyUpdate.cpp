@@ -105,14 +105,12 @@ struct Setting {
     ~Setting() { sqlite3_exec(db, reset, nullptr, nullptr, nullptr); }
 };
 
-engine::EngineError Conflict(Session& session, const std::string& kind, const Reference& reference,
+errors::ServerError Conflict(Session& session, const std::string& kind, const Reference& reference,
                              const std::string& table, const std::vector<std::string>& columns)
 {
-    return engine::EngineError("The UPDATE statement conflicted with the " + kind + " constraint \"" +
-                                   MessageText(reference.key.name) + "\". The conflict occurred in database \"" +
-                                   MessageText(session.Database().Name()) + "\", table \"dbo." + MessageText(table) + "\"" +
-                                   (columns.size() == 1 ? ", column '" + MessageText(columns.front()) + "'" : "") + ".",
-                               "23000", 547);
+    return errors::UpdateConflict(kind, MessageText(reference.key.name), MessageText(session.Database().Name()),
+                                  MessageText(table),
+                                  columns.size() == 1 ? ", column '" + MessageText(columns.front()) + "'" : "");
 }
 
 // "c.a IS NOT NULL AND ...": a key with a NULL in it refers to no row.
@@ -157,7 +155,7 @@ long long UpdateKeysSetWise(Session& session, const KeyUpdate& update, const eng
         throw refused;
     // a table made while another statement steps would stop it
     if (update.nested)
-        throw NotSupported("An UPDATE that moves key values between rows inside a function");
+        throw errors::NotSupported("An UPDATE that moves key values between rows inside a function");
 
     TableCatalog catalog(session);
     std::vector<Reference> parents;     // the table's own keys on changed columns: the rows they name must be there
@@ -174,9 +172,9 @@ long long UpdateKeysSetWise(Session& session, const KeyUpdate& update, const eng
                 continue;
             // the server would carry the action out for each row; the passes would not
             if (c.actions.find("ON UPDATE") != std::string::npos)
-                throw NotSupported("An UPDATE that moves key values between rows of table '" + MessageText(table) +
-                                   "', which the FOREIGN KEY constraint '" + MessageText(c.name) +
-                                   "' follows with an ON UPDATE action,");
+                throw errors::NotSupported("An UPDATE that moves key values between rows of table '" +
+                                           MessageText(table) + "', which the FOREIGN KEY constraint '" +
+                                           MessageText(c.name) + "' follows with an ON UPDATE action,");
             children.push_back({c, other});
         }
     std::vector<std::string> kept;      // the old values of the columns the children refer to
@@ -226,7 +224,8 @@ long long UpdateKeysSetWise(Session& session, const KeyUpdate& update, const eng
         try {
             ExecSql(db, sql + chosen);
         } catch (const engine::EngineError&) {
-            throw NotSupported("An UPDATE that moves key values between rows of table '" + MessageText(table) + "'");
+            throw errors::NotSupported("An UPDATE that moves key values between rows of table '" + MessageText(table) +
+                                       "'");
         }
     }
     std::string sql = "UPDATE " + quoted + " SET ";

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::tsql {
 
@@ -34,16 +35,9 @@ std::uintptr_t StackLimit()
 
 }  // namespace
 
-engine::EngineError NestedTooDeeplyError()
-{
-    return engine::EngineError(
-        "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.",
-        "42000", 191);
-}
-
 void NestedTooDeeply()
 {
-    throw NestedTooDeeplyError();
+    throw errors::NestingTooDeep();
 }
 
 NestingLevel::NestingLevel(int levels)

@@ -13,7 +13,6 @@ inline constexpr int kMaxSubqueryNesting = 32;
 inline constexpr int kMaxNestingDepth = 128;
 
 // "Some part of your SQL statement is nested too deeply." (191)
-engine::EngineError NestedTooDeeplyError();
 [[noreturn]] void NestedTooDeeply();
 
 // One level of recursion held for its lifetime; throws NestedTooDeeply past kMaxNestingDepth

@@ -138,13 +138,13 @@ void Parser::SyntaxErrorAt(const Token& token) const
         // the server names the last word the batch has
         if (m_tokens.size() >= 2 && !m_tokens[m_tokens.size() - 2].is(TokenKind::End))
             SyntaxErrorAt(m_tokens[m_tokens.size() - 2]);
-        throw engine::EngineError("Incorrect syntax near the end of the batch.", "42000", 102);
+        throw errors::SyntaxAtEnd();
     }
     std::string text = token.kind == TokenKind::String || token.kind == TokenKind::BracketName ||
                                token.kind == TokenKind::QuotedName
                            ? token.value
                            : TextOf(token);
-    throw engine::EngineError("Incorrect syntax near '" + text + "'.");
+    throw errors::IncorrectSyntaxNear(text);
 }
 
 // ---- statements ----
@@ -328,7 +328,7 @@ void Parser::RefuseServerStatement(const std::string& word) const
     std::string statement = word;
     if (two && Peek(1).kind == TokenKind::Word)
         statement += " " + Upper(Peek(1).value);
-    throw NotSupported(MessageText(statement, 128));
+    throw errors::NotSupported(MessageText(statement, 128));
 }
 
 StmtPtr Parser::ParseBlockOrTransaction()
@@ -834,7 +834,7 @@ StmtPtr Parser::ParseCreate(bool firstInBatch)
         if (AcceptWord("AUTHORIZATION"))
             stmt->owner = ExpectName();
         if (!firstInBatch)
-            throw engine::EngineError("'CREATE SCHEMA' must be the first statement in a query batch.");
+            throw errors::MustBeFirstInBatch("CREATE SCHEMA");
         return stmt;
     }
     SyntaxErrorAt(what);

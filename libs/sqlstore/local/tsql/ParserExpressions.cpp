@@ -131,10 +131,7 @@ std::unique_ptr<Select> Parser::ParseNestedSelect()
     // rows inside another query have no order of their own; TOP is what ORDER BY is for there
     if (!select->orderBy.empty() &&
         std::none_of(select->cores.begin(), select->cores.end(), [](const SelectCore& core) { return core.top != nullptr; }))
-        throw engine::EngineError("The ORDER BY clause is invalid in views, inline functions, derived tables, "
-                                  "subqueries, and common table expressions, unless TOP, OFFSET or FOR XML is also "
-                                  "specified.",
-                                  "42000", 1033);
+        throw errors::OrderByInSubquery();
     return select;
 }
 
@@ -184,9 +181,7 @@ std::unique_ptr<Select> Parser::ParseSelect()
         if (!value)
             SyntaxErrorAt(limit);
         if (*value > 32767)
-            throw engine::EngineError("The value " + MessageText(limit.value, 64) +
-                                          " specified for the MAXRECURSION option exceeds the allowed maximum of 32767.",
-                                      "42000", 310);
+            throw errors::MaxRecursionTooLarge(MessageText(limit.value, 64));
         select->maxRecursion = *value;
         ExpectSymbol(")");
     }
@@ -217,7 +212,7 @@ SelectCore Parser::ParseSelectCore()
         if (AcceptWord("PERCENT"))
             core.topPercent = true;
         if (Peek().isWord("WITH") && Peek(1).isWord("TIES"))
-            throw NotSupported("TOP ... WITH TIES");
+            throw errors::NotSupported("TOP ... WITH TIES");
     }
     do {
         core.items.push_back(ParseSelectItem());
@@ -669,7 +664,7 @@ ExprPtr Parser::ParseFunction(Name name, std::size_t offset)
             iif->args.push_back(ParseExpression());
         ExpectSymbol(")");
         if (iif->args.size() != 3)
-            throw engine::EngineError("The iif function requires 3 arguments.", "42000", 174);
+            throw errors::IifArgumentCount();
         return iif;
     }
     auto expr = MakeExpr(ExprKind::Function, offset);
@@ -695,9 +690,9 @@ ExprPtr Parser::WithoutWindow(ExprPtr call)
 {
     // window functions and ordered aggregates are the server's; this engine has neither
     if (Peek().isWord("OVER"))
-        throw NotSupported("The OVER clause of " + Upper(call->name.object()));
+        throw errors::NotSupported("The OVER clause of " + Upper(call->name.object()));
     if (Peek().isWord("WITHIN"))
-        throw NotSupported("WITHIN GROUP");
+        throw errors::NotSupported("WITHIN GROUP");
     return call;
 }
 
@@ -735,9 +730,7 @@ ExprPtr Parser::ParseCondition()
                                          near.kind == TokenKind::QuotedName
                                      ? near.value
                                      : TextOf(near);
-        throw engine::EngineError("An expression of non-boolean type specified in a context where a condition is "
-                                  "expected, near '" + text + "'.",
-                                  "42000", 4145);
+        throw errors::NonBooleanCondition(text);
     }
     return condition;
 }
@@ -747,7 +740,7 @@ ExprPtr Parser::ParseCase()
     auto expr = MakeExpr(ExprKind::Case, Peek().offset);
     ExpectWord("CASE");
     if (m_caseDepth >= kMaxCaseNesting)
-        throw engine::EngineError("Case expressions may only be nested to level 10.", "42000", 125);
+        throw errors::CaseNestedTooDeep();
     const Counted counted(m_caseDepth);
     if (!Peek().isWord("WHEN")) {
         expr->hasOperand = true;
@@ -810,9 +803,7 @@ DataType Parser::ParseDataType()
             if (!size)
                 SyntaxErrorAt(length);
             if (*size > kLargestSize)
-                throw engine::EngineError("The size (" + length.value + ") given to the type '" + type.name +
-                                              "' exceeds the maximum allowed for any data type (8000).",
-                                          "42000", 131);
+                throw errors::SizeTooLarge(length.value, "type", type.name, "8000");
             type.length = *size;
             if (AcceptSymbol(",")) {
                 const Token& scale = Advance();
@@ -820,7 +811,7 @@ DataType Parser::ParseDataType()
                 if (!digits)
                     SyntaxErrorAt(scale);
                 if (*digits > *size)
-                    throw engine::EngineError("The scale must be less than or equal to the precision.", "42000", 192);
+                    throw errors::ScaleOverPrecision();
                 type.scale = static_cast<int>(*digits);
             }
         }

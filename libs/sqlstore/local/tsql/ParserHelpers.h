@@ -3,8 +3,8 @@
 #include <charconv>
 #include <memory>
 
-#include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/tsql/Token.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 // Small pieces shared by the parser's files.
 namespace sqlstore::local::tsql::parsing {
@@ -14,7 +14,7 @@ inline long long ToInteger(const Token& token)
     long long value = 0;
     const auto [end, ec] = std::from_chars(token.value.data(), token.value.data() + token.value.size(), value);
     if (ec != std::errc() || end != token.value.data() + token.value.size())
-        throw engine::EngineError("Incorrect syntax near '" + token.value + "'.");
+        throw errors::IncorrectSyntaxNear(token.value);
     return value;
 }
 

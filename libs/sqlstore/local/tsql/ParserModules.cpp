@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::tsql {
 
@@ -14,8 +15,7 @@ void RefuseUse(const Stmt& stmt)
 {
     switch (stmt.kind) {
     case StmtKind::Use:
-        throw engine::EngineError("a USE database statement is not allowed in a procedure, function or trigger.",
-                                  "42000", 154);
+        throw errors::UseInModule();
     case StmtKind::Block:
         for (const auto& inner : static_cast<const BlockStmt&>(stmt).statements)
             RefuseUse(*inner);
@@ -59,7 +59,7 @@ StmtPtr Parser::ParseModule(std::size_t start, bool firstInBatch, bool isAlter, 
     stmt->orAlter = orAlter;
     const std::string verb = orAlter ? "CREATE OR ALTER" : isAlter ? "ALTER" : "CREATE";
     if (!firstInBatch)
-        throw engine::EngineError("'" + verb + " " + upper + "' must be the first statement in a query batch.");
+        throw errors::MustBeFirstInBatch(verb + " " + upper);
     stmt->name = ParseName();
     if (upper == "PROCEDURE") {
         ParseParameters(*stmt, true);

@@ -19,7 +19,7 @@ namespace {
 void RequireColumnCollation(const std::string& name)
 {
     if (CollationOf(name) != Collation::CaseInsensitive)
-        throw NotSupported("COLLATE " + name + " on a column");
+        throw errors::NotSupported("COLLATE " + name + " on a column");
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ namespace {
 
 [[noreturn]] void Refuse(const std::string& what)
 {
-    throw NotSupported(what);
+    throw errors::NotSupported(what);
 }
 
 }  // namespace

@@ -22,13 +22,13 @@ Query::Query(server::SqliteFile& file, const std::string& sql, const std::vector
     : m_db(file.handle()), m_cache(file.statements())
 {
     if (sql.size() > INT_MAX)
-        throw engine::EngineError("The statement is too long.");
+        throw errors::StatementTooLong();
     if (m_cache.Acquire(sql, &m_stmt) != SQLITE_OK)
         Fail(m_db, sql);
     if (static_cast<std::size_t>(sqlite3_bind_parameter_count(m_stmt)) != binds.size()) {
         m_cache.Release(m_stmt);
         m_stmt = nullptr;
-        throw engine::EngineError("Internal error: the statement's values do not match its markers.");
+        throw errors::MarkersMismatch();
     }
     try {
         for (std::size_t i = 0; i < binds.size(); ++i)

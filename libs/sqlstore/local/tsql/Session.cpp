@@ -8,6 +8,7 @@
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/server/ProgrammableObjects.h"
 #include "libs/sqlstore/local/tsql/SqliteAuthorizer.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::tsql {
 
@@ -62,12 +63,8 @@ std::unique_ptr<server::DatabaseFile> Session::OpenFor(const std::string& name, 
     if (!master && !IsSysadmin() &&
         !file->Principals().FindUserForLogin(m_login.sid)) {
         if (atConnect)
-            throw engine::ConnectError("Cannot open database \"" + name +
-                                       "\" requested by the login. The login failed.");
-        throw engine::EngineError("The server principal \"" + m_login.name +
-                                      "\" is not able to access the database \"" + name +
-                                      "\" under the current security context.",
-                                  "42000", 916);
+            throw errors::AsConnectError(errors::DatabaseRefusedAtLogin(name));
+        throw errors::DatabaseNotAccessible(m_login.name, name);
     }
     Configure(file->Handle(), this);
     RegisterUserFunctionCall(file->Handle(), this);
@@ -197,7 +194,7 @@ void Session::Use(const std::string& name)
     if (server::NamesEqual(name, m_database->Name()))
         return;
     if (!m_impersonation.empty())
-        throw engine::EngineError("USE under EXECUTE AS USER is not supported by the local engine.", "42000", 40517);
+        throw errors::NotSupported("USE under EXECUTE AS USER");
     std::unique_ptr<server::DatabaseFile> next;
     for (auto it = m_held.begin(); it != m_held.end(); ++it) {
         if (server::NamesEqual((*it)->Name(), name)) {

@@ -51,8 +51,7 @@ std::string_view Trim(std::string_view text)
 [[noreturn]] void ConversionFailed(const SqlValue& value, const DataType& type)
 {
     const std::string source = value.type == SqlValue::Type::Text ? "varchar" : "numeric";
-    throw engine::EngineError("Conversion failed when converting the " + source + " value '" +
-                              value.ToText().value_or("") + "' to data type " + type.name + ".");
+    throw errors::ConversionFailed(source, value.ToText().value_or(""), type.name);
 }
 
 std::int64_t CheckRange(std::int64_t v, const DataType& type)
@@ -69,7 +68,7 @@ std::int64_t CheckRange(std::int64_t v, const DataType& type)
         high = 255;
     }
     if (v < low || v > high)
-        throw engine::EngineError("Arithmetic overflow error converting expression to data type " + type.name + ".");
+        throw errors::ConversionOverflow(type.name);
     return v;
 }
 
@@ -252,7 +251,7 @@ void BindSqlValue(sqlite3_stmt* stmt, int index, const SqlValue& value)
         break;
     }
     if (rc != SQLITE_OK)
-        throw engine::EngineError("Could not bind a value: " + std::string(sqlite3_errstr(rc)));
+        throw errors::BindFailed(sqlite3_errstr(rc));
 }
 
 void ResultSqlValue(sqlite3_context* context, const SqlValue& value)
@@ -311,21 +310,18 @@ TypeFamily FamilyOf(std::string_view name)
 void CheckDataType(const DataType& type, const std::string& column)
 {
     if (FamilyOf(type.name) == TypeFamily::Unknown)
-        throw engine::EngineError("Cannot find data type " + type.name + ".");
+        throw errors::DataTypeNotFound(type.name);
     const std::string name = dbu::AsciiLower(type.name);
     const bool national = name == "nchar" || name == "nvarchar";
     const bool sized = national || name == "char" || name == "varchar" || name == "binary" || name == "varbinary";
     const long long limit = national ? 4000 : 8000;
     if (sized && type.length && *type.length > limit)
-        throw engine::EngineError("The size (" + std::to_string(*type.length) + ") given to the " +
-                                      (column.empty() ? "type '" + name : "column '" + column) +
-                                      "' exceeds the maximum allowed for any data type (" + std::to_string(limit) + ").",
-                                  "42000", 131);
+        throw errors::SizeTooLarge(std::to_string(*type.length), column.empty() ? "type" : "column",
+                                   column.empty() ? name : column, std::to_string(limit));
     if (type.isMax()) {
         const TypeFamily family = FamilyOf(type.name);
         if (!(family == TypeFamily::VarText && type.name != "sysname") && type.name != "varbinary")
-            throw engine::EngineError("The size (max) given to the type '" + type.name +
-                                      "' exceeds the maximum allowed for any data type (8000).");
+            throw errors::SizeTooLarge("max", "type", type.name, "8000");
     }
 }
 
@@ -348,14 +344,11 @@ SqlValue ToExact(const SqlValue& value, const DataType& type)
         else if (money && Trim(value.text).empty())
             number = SqlValue::Int(0);    // blanks are 0 as money, an error as a decimal
         else
-            throw engine::EngineError("Error converting data type varchar to " + std::string(money ? name : "numeric") + ".",
-                                      "22018", 8114);
+            throw errors::TextToNumericFailed(money ? name : "numeric");
     }
     const double limit = std::pow(10.0, static_cast<double>(precision - scale));
     const auto overflow = [&] {
-        throw engine::EngineError(std::string("Arithmetic overflow error converting ") + source + " to data type " +
-                                      (money ? name : std::string("numeric")) + ".",
-                                  "22003", 8115);
+        throw errors::ArithmeticOverflowFrom(source, money ? name : std::string("numeric"));
     };
     if (number.type == SqlValue::Type::Integer) {
         if (static_cast<double>(number.integer < 0 ? -number.integer : number.integer) >= limit)
@@ -370,7 +363,8 @@ SqlValue ToExact(const SqlValue& value, const DataType& type)
     if (std::fabs(rounded) >= limit)
         overflow();
     if (SignificantDigits(digits) > kExactDigits)
-        throw NotSupported("An exact numeric value of more than " + std::to_string(kExactDigits) + " significant digits");
+        throw errors::NotSupported("An exact numeric value of more than " + std::to_string(kExactDigits) +
+                                   " significant digits");
     if (scale == 0)
         return SqlValue::Int(static_cast<std::int64_t>(rounded));
     return SqlValue::Float(rounded);
@@ -394,8 +388,7 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
         } else if (value.type == SqlValue::Type::Real) {
             // [-2^63, 2^63): every double there converts to int64 exactly; anything else overflows.
             if (!(value.real >= -9223372036854775808.0 && value.real < 9223372036854775808.0))
-                throw engine::EngineError("Arithmetic overflow error converting expression to data type " +
-                                          type.name + ".");
+                throw errors::ConversionOverflow(type.name);
             result = static_cast<std::int64_t>(value.real);
         } else if (auto integer = ParseInteger(value.text)) {
             result = *integer;
@@ -430,8 +423,7 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
             return SqlValue::Float(*real);
         if (Trim(value.text).empty())
             return SqlValue::Float(0);    // '' converts to 0, as in T-SQL
-        throw engine::EngineError("Error converting data type varchar to " +
-                                  std::string(type.name == "decimal" ? "numeric" : type.name) + ".");
+        throw errors::DataTypeConversionError("varchar", type.name == "decimal" ? "numeric" : type.name);
     }
     case TypeFamily::FixedText:
     case TypeFamily::VarText: {
@@ -446,10 +438,8 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
             if (value.type == SqlValue::Type::Integer && !national)
                 text = "*";
             else if (value.type != SqlValue::Type::Text)
-                throw engine::EngineError(std::string("Arithmetic overflow error converting ") +
-                                              (value.type == SqlValue::Type::Integer ? "expression" : "numeric") +
-                                              " to data type " + dbu::AsciiLower(type.name) + ".",
-                                          "22003", 8115);
+                throw errors::ArithmeticOverflowFrom(value.type == SqlValue::Type::Integer ? "expression" : "numeric",
+                                                     dbu::AsciiLower(type.name));
             else
                 text = FirstCharacters(text, static_cast<std::size_t>(length));
         }
@@ -465,8 +455,7 @@ SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVaria
             ok = dash ? text[i] == '-' : std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
         }
         if (!ok)
-            throw engine::EngineError("Conversion failed when converting from a character string to uniqueidentifier.",
-                                      "22018", 8169);
+            throw errors::UniqueidentifierConversionFailed();
         // the server keeps the 16 bytes and shows their hex digits in upper case
         return SqlValue::Text(dbu::AsciiUpper(text));
     }

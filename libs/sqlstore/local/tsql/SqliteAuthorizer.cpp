@@ -112,15 +112,15 @@ void InstallAuthorizer(sqlite3* db)
     sqlite3_set_authorizer(db, Authorize, nullptr);
 }
 
-std::optional<engine::EngineError> TakeAuthorizerRefusal()
+std::optional<errors::ServerError> TakeAuthorizerRefusal()
 {
     if (!t_refusal)
         return std::nullopt;
     const Refusal refusal = std::move(*t_refusal);
     t_refusal.reset();
     if (refusal.function)
-        return Numbered(engine::EngineError("'" + MessageText(refusal.name) + "' is not a recognized built-in function name."));
-    return Numbered(engine::EngineError("Invalid object name '" + MessageText(refusal.name) + "'."));
+        return errors::NotBuiltInFunction(MessageText(refusal.name));
+    return errors::InvalidObjectName(MessageText(refusal.name));
 }
 
 }  // namespace sqlstore::local::tsql

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/errors/ServerError.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 struct sqlite3;
 
@@ -21,6 +23,6 @@ bool IsSqliteObjectName(std::string_view name);
 
 // The T-SQL error for the last statement the authorizer refused on this thread, once:
 // the refused name as an unknown object or function.
-std::optional<engine::EngineError> TakeAuthorizerRefusal();
+std::optional<errors::ServerError> TakeAuthorizerRefusal();
 
 }  // namespace sqlstore::local::tsql

@@ -22,7 +22,7 @@ namespace {
 
 [[noreturn]] void InvalidObject(const Name& name)
 {
-    throw engine::EngineError("Invalid object name '" + MessageText(name.text()) + "'.");
+    throw errors::InvalidObjectName(MessageText(name.text()));
 }
 
 struct FunctionEntry {
@@ -156,10 +156,7 @@ std::optional<std::string> ExplicitAmong(const std::vector<const Expr*>& operand
         if (!ExplicitCollation(*operand))
             continue;
         if (found && Lower(*found) != Lower(operand->text))
-            throw engine::EngineError("Cannot resolve the collation conflict between \"" + MessageText(*found, 128) +
-                                          "\" and \"" + MessageText(operand->text, 128) + "\" in the " + operation +
-                                          " operation.",
-                                      "42000", 468);
+            throw errors::CollationConflict(MessageText(*found, 128), MessageText(operand->text, 128), operation);
         if (!found)
             found = operand->text;
     }
@@ -292,7 +289,7 @@ std::string QuoteName(const std::string& name)
     // SQLite's text ends at a NUL: such a name cannot be written.
     const auto nul = name.find('\0');
     if (nul != std::string::npos)
-        throw engine::EngineError("Incorrect syntax near '" + name.substr(0, nul) + "'.", "42000", 102);
+        throw errors::IncorrectSyntaxNear(name.substr(0, nul));
     std::string text = "\"";
     for (char ch : name) {
         text += ch;
@@ -355,8 +352,8 @@ void SqliteTranslator::CheckDatabase(const Name& name)
         return;
     // another database's objects are out of this connection's reach
     if (m_context.DatabaseExists(database))
-        throw NotSupported("The reference to '" + name.text() + "' in another database");
-    throw engine::EngineError("Invalid object name '" + name.text() + "'.", "42S02", 208);
+        throw errors::NotSupported("The reference to '" + name.text() + "' in another database");
+    throw errors::TableNotFound(name.text());
 }
 
 std::string SqliteTranslator::UserTable(const Name& name)
@@ -364,7 +361,7 @@ std::string SqliteTranslator::UserTable(const Name& name)
     if (name.parts.size() == 1 && name.object().rfind('@', 0) == 0) {
         const std::string table = m_context.TableVariable(name.object());
         if (table.empty())
-            throw engine::EngineError("Must declare the table variable \"" + name.object() + "\".", "42000", 1087);
+            throw errors::TableVariableNotDeclared(name.object());
         return QuoteName(table);
     }
     if (name.parts.size() > 3)
@@ -393,7 +390,7 @@ std::string SqliteTranslator::TableReference(const Name& name)
         const std::string key = schema + "." + object;
         if (name.parts.size() <= 3 && !IsCatalogView(key) &&
             std::binary_search(kServerOnlyViews.begin(), kServerOnlyViews.end(), key))
-            throw NotSupported("The catalog view " + MessageText(key, 256));
+            throw errors::NotSupported("The catalog view " + MessageText(key, 256));
         if (name.parts.size() > 3 || !IsCatalogView(key))
             InvalidObject(name);
         const bool serverWide = key == "sys.server_principals" || key == "sys.databases" || key == "sys.syslogins" ||
@@ -470,14 +467,12 @@ std::string SqliteTranslator::WithSql(const Select& select)
             for (std::size_t i = 0; i < anchor.items.size(); ++i) {
                 const SelectItem& item = anchor.items[i];
                 if (item.expr->kind == ExprKind::Star)
-                    throw NotSupported("A common table expression of SELECT * without a column list");
+                    throw errors::NotSupported("A common table expression of SELECT * without a column list");
                 std::string column = item.hasAlias ? item.alias
                                      : item.expr->kind == ExprKind::Column ? item.expr->name.object()
                                                                            : std::string();
                 if (column.empty())
-                    throw engine::EngineError("No column name was specified for column " + std::to_string(i + 1) +
-                                                  " of '" + table.name + "'.",
-                                              "42000", 8155);
+                    throw errors::UnnamedColumn(std::to_string(i + 1), table.name);
                 columns.push_back(std::move(column));
             }
         }
@@ -521,8 +516,7 @@ std::string SqliteTranslator::ViewSql(const CreateModuleStmt& view)
 {
     // views over views: as deep as calls may go
     if (m_viewDepth >= 32)
-        throw engine::EngineError("Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).",
-                                  "42000", 217);
+        throw errors::NestingLevelExceeded();
     ++m_viewDepth;
     std::string sql;
     try {
@@ -545,7 +539,7 @@ std::string SqliteTranslator::ColumnSql(const Name& name)
 {
     for (const std::string& part : name.parts)
         if (part.find('\0') != std::string::npos)
-            throw engine::EngineError("Invalid column name '" + MessageText(name.object()) + "'.");
+            throw errors::InvalidColumnName(MessageText(name.object()));
     if (name.parts.size() == 1)
         return QuoteName(name.parts[0]);
     // schema.table.column and longer: the table (or alias) and the column are what SQLite needs
@@ -735,14 +729,11 @@ void CheckDateArithmetic(char op, const std::optional<DataType>& a, const std::o
         const bool counted = name == "datetime" || name == "smalldatetime";
         if (op != '+' && op != '-') {
             const char* operation = op == '*' ? "multiply" : op == '/' ? "divide" : op == '%' ? "modulo" : "boolean XOR";
-            throw engine::EngineError("Operand data type " + name + " is invalid for " + operation + " operator.",
-                                      "42000", 8117);
+            throw errors::OperandTypeInvalid(name, operation);
         }
         if (!counted) {
             const auto& other = side == &a ? b : a;
-            throw engine::EngineError("Operand type clash: " + name + " is incompatible with " +
-                                          (other ? Lower(other->name) : std::string("int")),
-                                      "22005", 206);
+            throw errors::OperandTypeClash(name, other ? Lower(other->name) : std::string("int"));
         }
     }
 }
@@ -868,10 +859,8 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
             return sql + ")";
         }
         if (m_context.IsUserFunction(expr.name))
-            throw NotSupported("Calling the user-defined function '" + MessageText(expr.name.text()) + "'");
-        throw engine::EngineError("Cannot find either column \"" + expr.name.parts.front() +
-                                  "\" or the user-defined function or aggregate \"" + expr.name.text() +
-                                  "\", or the name is ambiguous.");
+            throw errors::NotSupported("Calling the user-defined function '" + MessageText(expr.name.text()) + "'");
+        throw errors::ColumnOrFunctionNotFound(expr.name.parts.front(), expr.name.text());
     }
     const std::string upper = Upper(expr.name.object());
     if (expr.args.empty() && upper.rfind("ERROR_", 0) == 0) {
@@ -885,11 +874,11 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
             continue;
         const int count = expr.star ? 1 : static_cast<int>(expr.args.size());
         if (count < entry.minArgs || count > entry.maxArgs)
-            throw engine::EngineError("The " + Lower(upper) + " function requires " + std::to_string(entry.minArgs) +
-                                      (entry.maxArgs != entry.minArgs ? " to " + std::to_string(entry.maxArgs) : "") +
-                                      " argument(s).");
+            throw errors::FunctionArgumentCount(
+                Lower(upper), std::to_string(entry.minArgs) +
+                                  (entry.maxArgs != entry.minArgs ? " to " + std::to_string(entry.maxArgs) : ""));
         if (expr.star && upper.rfind("COUNT", 0) != 0)
-            throw engine::EngineError("Incorrect syntax near '*'.");
+            throw errors::IncorrectSyntaxNear("*");
         if (upper == "SCOPE_IDENTITY") {
             Bind(m_context.SystemVariableValue("@@IDENTITY"));
             return "?";
@@ -904,12 +893,10 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
             // the datepart is a keyword, passed on as its canonical name
             const Expr& part = *expr.args[0];
             if (part.kind != ExprKind::Column || part.name.parts.size() != 1)
-                throw engine::EngineError("Invalid parameter 1 specified for " + Lower(upper) + ".", "42000", 1023);
+                throw errors::InvalidFunctionParameter(Lower(upper));
             const auto canonical = CanonicalDatePart(part.name.object());
             if (!canonical)
-                throw engine::EngineError("'" + part.name.object() + "' is not a recognized " + Lower(upper) +
-                                              " option.",
-                                          "42000", 155);
+                throw errors::NotAFunctionOption(part.name.object(), Lower(upper));
             sql += QuoteString(*canonical);
             first = 1;
         }
@@ -963,8 +950,8 @@ std::string SqliteTranslator::FunctionSql(const Expr& expr)
         return sql;
     }
     if (std::binary_search(kServerOnlyFunctions.begin(), kServerOnlyFunctions.end(), std::string_view(upper)))
-        throw NotSupported("The built-in function " + upper);
-    throw engine::EngineError("'" + expr.name.object() + "' is not a recognized built-in function name.");
+        throw errors::NotSupported("The built-in function " + upper);
+    throw errors::NotBuiltInFunction(expr.name.object());
 }
 
 std::string SqliteTranslator::Expression(const Expr& expr)
@@ -980,7 +967,8 @@ std::string SqliteTranslator::Expression(const Expr& expr)
                                                           : expr.text.find_first_of("eE") != std::string::npos ||
                                                                 SignificantDigits(expr.text) <= kExactDigits;
         if (!exact)
-            throw NotSupported("A numeric literal of more than " + std::to_string(kExactDigits) + " significant digits");
+            throw errors::NotSupported("A numeric literal of more than " + std::to_string(kExactDigits) +
+                                       " significant digits");
         return expr.text;
     }
     case ExprKind::String:
@@ -1143,7 +1131,7 @@ std::string SqliteTranslator::Expression(const Expr& expr)
     case ExprKind::Star:
         break;
     }
-    throw engine::EngineError("Incorrect syntax near '*'.");
+    throw errors::IncorrectSyntaxNear("*");
 }
 
 std::string SqliteTranslator::ConvertSql(const DataType& type, const Expr& value, const std::string& valueSql,
@@ -1156,9 +1144,7 @@ std::string SqliteTranslator::ConvertSql(const DataType& type, const Expr& value
             const std::string name = Lower(source->name);
             // datetime and smalldatetime are numbers of days to the server; the newer types are not
             if (name != "datetime" && name != "smalldatetime")
-                throw engine::EngineError("Explicit conversion from data type " + name + " to " + Lower(type.name) +
-                                              " is not allowed.",
-                                          "42000", 529);
+                throw errors::ExplicitConversionNotAllowed(name, Lower(type.name));
             const bool whole = target == TypeFamily::Integer || target == TypeFamily::Bit;
             number = "tsql_datetime_days(" + valueSql + (whole ? ", 1)" : ", 0)");
         }
@@ -1220,7 +1206,7 @@ std::string SqliteTranslator::TableSourceSql(const TableFactor& factor)
             } else if (join.type == "CROSS APPLY" || join.type == "OUTER APPLY") {
                 // a function's arguments may name columns to its left; SQLite has no lateral subquery
                 if (join.factor->kind != TableFactor::Kind::Function && join.factor->kind != TableFactor::Kind::Table)
-                    throw NotSupported(join.type + " of a derived table");
+                    throw errors::NotSupported(join.type + " of a derived table");
                 if (join.type == "CROSS APPLY")
                     sql += " CROSS JOIN " + TableSourceSql(*join.factor);
                 else
@@ -1243,20 +1229,14 @@ std::string SqliteTranslator::FunctionSourceSql(const TableFactor& factor)
     const auto function = name.parts.size() <= 3 ? m_context.TableFunction(name, m_viewDepth > 0) : std::nullopt;
     if (!function) {
         if (name.parts.size() <= 3 && (m_context.View(name) || m_context.IsCataloguedTable(name.object())))
-            throw engine::EngineError("Parameters supplied for object '" + MessageText(name.text()) +
-                                          "' which is not a function. If the parameters are intended as a table hint, "
-                                          "a WITH keyword is required.",
-                                      "42000", 215);
+            throw errors::ParametersForNonFunction(MessageText(name.text()));
         CheckDatabase(name);
         InvalidObject(name);
     }
     if (factor.args.size() > function->parameters)
-        throw engine::EngineError("Procedure or function " + function->name + " has too many arguments specified.",
-                                  "42000", 8144);
+        throw errors::TooManyArguments(function->name);
     if (factor.args.size() < function->parameters)
-        throw engine::EngineError("An insufficient number of arguments were supplied for the procedure or function " +
-                                      function->name + ".",
-                                  "42000", 313);
+        throw errors::InsufficientArguments(function->name);
     std::string sql = QuoteName(function->table) + "(";
     for (std::size_t i = 0; i < factor.args.size(); ++i)
         sql += (i ? ", " : "") + Expression(*factor.args[i]);
@@ -1306,9 +1286,7 @@ void CheckArguments(const TableFactor& factor, const std::set<std::string>& seen
         return;
     for (const auto& arg : factor.args)
         if (const Expr* column = SiblingColumn(*arg, seen))
-            throw engine::EngineError("The multi-part identifier \"" + MessageText(column->name.text()) +
-                                          "\" could not be bound.",
-                                      "42000", 4104);
+            throw errors::MultiPartNotBound(MessageText(column->name.text()));
 }
 
 void NoteFactor(const TableFactor& factor, std::set<std::string>& seen, bool applied)
@@ -1483,7 +1461,7 @@ std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOption
         ~PopScope() { scopes.pop_back(); }
     } popScope{m_scopes};
     if (core.into && !options.intoTable)
-        throw engine::EngineError("SELECT ... INTO is not supported by the local engine.");
+        throw errors::NotSupported("SELECT ... INTO");
     std::string sql = core.distinct ? "SELECT DISTINCT " : "SELECT ";
     bool first = true;
     if (options.leadingRowid) {
@@ -1498,7 +1476,7 @@ std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOption
         first = false;
         if (item.expr->kind == ExprKind::Star) {
             if (core.from.empty())
-                throw engine::EngineError("Must specify table to select from.");
+                throw errors::NoTableToSelectFrom();
             sql += item.expr->name.parts.empty() ? "*" : QuoteName(item.expr->name.object()) + ".*";
             continue;
         }
@@ -1539,7 +1517,7 @@ std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOption
         sql += " HAVING " + Expression(*core.having);
     if (withTop && core.top && !options.rowidFilter) {
         if (core.topPercent)
-            throw engine::EngineError("TOP ... PERCENT is not supported by the local engine.");
+            throw errors::NotSupported("TOP ... PERCENT");
         sql += " LIMIT max(0, " + Expression(*core.top) + ")";
     }
     return sql;
@@ -1598,9 +1576,7 @@ void CheckOrderBy(const Select& select)
         if (term.kind == ExprKind::Integer) {
             const auto position = ParseInteger(term.text);
             if (!position || *position < 1 || *position > static_cast<std::int64_t>(first.items.size()))
-                throw engine::EngineError("The ORDER BY position number " + MessageText(term.text, 64) +
-                                              " is out of range of the number of items in the select list.",
-                                          "42000", 108);
+                throw errors::OrderByPositionOutOfRange(MessageText(term.text, 64));
             continue;
         }
         const bool distinct = select.cores.size() == 1 && first.distinct;
@@ -1615,12 +1591,9 @@ void CheckOrderBy(const Select& select)
             listed = listed || (!output.empty() && server::NamesEqual(output, term.name.object()));
         }
         if (!listed && distinct)
-            throw engine::EngineError("ORDER BY items must appear in the select list if SELECT DISTINCT is specified.",
-                                      "42000", 145);
+            throw errors::DistinctOrderByNotSelected();
         if (!listed)
-            throw engine::EngineError("ORDER BY items must appear in the select list if the statement contains a "
-                                      "UNION, INTERSECT or EXCEPT operator.",
-                                      "42000", 104);
+            throw errors::UnionOrderByNotSelected();
     }
 }
 
@@ -1696,7 +1669,8 @@ void CheckGrouping(const Select& select)
                 return column.name.text();
             return core.from.front()->name.text() + "." + column.name.object();
         };
-        const auto check = [&](const Expr& expr, const char* clause, long number, const std::vector<std::string>& aliases) {
+        const auto check = [&](const Expr& expr, errors::ServerError (*raise)(std::string_view),
+                               const std::vector<std::string>& aliases) {
             for (const Expr* column : BareColumns(expr)) {
                 if (isGrouped(*column))
                     continue;
@@ -1704,10 +1678,7 @@ void CheckGrouping(const Select& select)
                     std::any_of(aliases.begin(), aliases.end(),
                                 [&](const std::string& alias) { return server::NamesEqual(alias, column->name.object()); }))
                     continue;
-                throw engine::EngineError("Column '" + MessageText(named(*column), 512) + "' is invalid in the " + clause +
-                                              " because it is not contained in either an aggregate function or the "
-                                              "GROUP BY clause.",
-                                          "42000", number);
+                throw raise(MessageText(named(*column), 512));
             }
         };
         std::vector<std::string> aliases;
@@ -1718,12 +1689,12 @@ void CheckGrouping(const Select& select)
                 aliases.push_back(item.alias);
         }
         for (const SelectItem& item : core.items)
-            check(*item.expr, "select list", 8120, {});
+            check(*item.expr, errors::NotGroupedInSelectList, {});
         if (core.having)
-            check(*core.having, "HAVING clause", 8121, {});
+            check(*core.having, errors::NotGroupedInHaving, {});
         if (select.cores.size() == 1)
             for (const OrderItem& order : select.orderBy)
-                check(*order.expr, "ORDER BY clause", 8127, aliases);
+                check(*order.expr, errors::NotGroupedInOrderBy, aliases);
     }
 }
 
@@ -1747,7 +1718,7 @@ std::string SqliteTranslator::SelectSqlWithout(const Select& select, const Selec
         }
         if (core.top && !options.rowidFilter) {
             if (core.topPercent)
-                throw engine::EngineError("TOP ... PERCENT is not supported by the local engine.");
+                throw errors::NotSupported("TOP ... PERCENT");
             sql += " LIMIT max(0, " + Expression(*core.top) + ")";
         }
         return sql;

@@ -248,7 +248,7 @@ DBU_FUNCTION(Replicate)
         for (std::int64_t i = 0; i < count && !unit.empty(); ++i) {
             if (result.size() + unit.size() > (isMax ? kMaxLimit : kLimit)) {
                 if (isMax)
-                    throw NotSupported("A REPLICATE result over 100,000,000 bytes");
+                    throw errors::NotSupported("A REPLICATE result over 100,000,000 bytes");
                 result += unit;
                 std::size_t cut = kLimit;
                 while (cut > 0 && IsContinuation(result[cut]))

@@ -852,10 +852,10 @@ void TableCatalog::Rebuild(const TableModel& to, const std::vector<std::string>&
     // With foreign keys enforced (inside a transaction, where they cannot be turned off),
     // dropping a table that others reference would act on their rows.
     if (foreignKeys && !ReferencingTables(table).empty())
-        throw NotSupported("Changing the constraints or columns of table '" + table +
+        throw errors::NotSupported("Changing the constraints or columns of table '" + table +
                            "', which other tables reference, inside a transaction");
     if (foreignKeys && foreignKeysUnchecked)
-        throw NotSupported("WITH NOCHECK of a FOREIGN KEY inside a transaction");
+        throw errors::NotSupported("WITH NOCHECK of a FOREIGN KEY inside a transaction");
     std::vector<std::string> indexes;
     {
         Query query(file,
@@ -893,7 +893,7 @@ void TableCatalog::Rebuild(const TableModel& to, const std::vector<std::string>&
                     QuoteName(table) + " ORDER BY rowid");
     ExecSql(db, "PRAGMA ignore_check_constraints = OFF");
     if (RowCount(kRebuildName) != before)
-        throw engine::EngineError("The rows of table '" + table + "' could not all be kept; the table is unchanged.");
+        throw errors::RowsNotKept(table);
     ExecSql(db, "DROP TABLE " + QuoteName(table));
     ExecSql(db, "ALTER TABLE " + QuoteName(kRebuildName) + " RENAME TO " + QuoteName(table));
     for (const auto& sql : indexes)
@@ -907,7 +907,7 @@ void TableCatalog::Rebuild(const TableModel& to, const std::vector<std::string>&
               {SqlValue::Text(table), SqlValue::Int(*sequence)})
             .Run();
     if (RowCount(table) != before)
-        throw engine::EngineError("The rows of table '" + table + "' could not all be kept; the table is unchanged.");
+        throw errors::RowsNotKept(table);
     catalog();
     SyncNullKeys(table);
     transaction.commit();

@@ -120,13 +120,13 @@ int Filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value*
         for (int i = 0; i < argc; ++i)
             args.push_back(ReadSqliteValue(argv[i]));
         if (!data.session->userFunctions)
-            throw engine::EngineError("A user-defined function was called outside a batch.");
+            throw errors::FunctionOutsideBatch();
         cursor->rows = data.session->userFunctions->CallTableFunction(data.objectId, args);
         cursor->args = std::move(args);
         cursor->row = 0;
         return SQLITE_OK;
     } catch (const std::exception& error) {
-        NoteFunctionError(error.what());
+        NoteFunctionError(error);
         sqlite3_free(base->pVtab->zErrMsg);
         base->pVtab->zErrMsg = sqlite3_mprintf("%s", error.what());
         return SQLITE_ERROR;
@@ -221,7 +221,7 @@ std::string TableFunctionModules::Register(sqlite3* db, Session& session, std::i
     ModuleData* aux = data.release();
     if (sqlite3_create_module_v2(db, module.c_str(), &kEponymousModule, aux, Forget) != SQLITE_OK) {
         m_state->entries.erase(key);
-        throw engine::EngineError("The table-valued function could not be prepared.");
+        throw errors::TableFunctionNotPrepared();
     }
     return module;
 }

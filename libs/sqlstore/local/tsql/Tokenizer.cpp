@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 #include "platform/afx/NoCase.h"
 
@@ -87,7 +88,7 @@ private:
                 ++m_pos;
             }
         }
-        throw engine::EngineError("Missing end comment mark '*/'.");
+        throw errors::MissingEndComment();
     }
 
     // Text up to the closing quote; a doubled quote stands for one.
@@ -107,8 +108,7 @@ private:
             }
             value += ch;
         }
-        throw engine::EngineError("Unclosed quotation mark after the character string '" +
-                                  std::string(m_text.substr(start)) + "'.");
+        throw errors::UnclosedQuotationMark(m_text.substr(start));
     }
 
     void Next(Token& token)
@@ -149,7 +149,7 @@ private:
             token.kind = system ? TokenKind::SystemVariable : TokenKind::Variable;
             token.value = std::string(m_text.substr(start, m_pos - start));
             if (token.value.size() == (system ? 2u : 1u))
-                throw engine::EngineError("Incorrect syntax near '" + token.value + "'.");
+                throw errors::IncorrectSyntaxNear(token.value);
         } else if (IsWordStart(ch)) {
             const std::size_t start = m_pos;
             while (m_pos < m_text.size() && IsWordChar(m_text[m_pos]))
@@ -200,7 +200,7 @@ private:
         }
         static constexpr std::string_view kOne = "(),;.=<>+-*/%&|^~{}:!";
         if (kOne.find(rest[0]) == std::string_view::npos)
-            throw engine::EngineError("Incorrect syntax near '" + std::string(1, rest[0]) + "'.");
+            throw errors::IncorrectSyntaxNear(std::string(1, rest[0]));
         token.value = std::string(1, rest[0]);
         ++m_pos;
     }
