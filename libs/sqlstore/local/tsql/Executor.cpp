@@ -63,21 +63,6 @@ std::string FormatRaiserror(const std::string& format, const std::vector<SqlValu
     return result;
 }
 
-// System procedures of the server that this engine does not run: refused as not supported;
-// another sp_ name is looked for among the database's procedures. In order, for a binary search.
-constexpr std::array<std::string_view, 60> kServerProcedures = {
-    "sp_addextendedproperty", "sp_addlogin", "sp_addrole", "sp_addtype", "sp_adduser", "sp_attach_db",
-    "sp_bindefault", "sp_bindrule", "sp_change_users_login", "sp_columns", "sp_configure", "sp_defaultdb",
-    "sp_depends", "sp_describe_first_result_set", "sp_detach_db", "sp_dropextendedproperty", "sp_droplogin",
-    "sp_droprole", "sp_droptype", "sp_dropuser", "sp_fkeys", "sp_getapplock", "sp_help", "sp_helpconstraint",
-    "sp_helpdb", "sp_helpindex", "sp_helplogins", "sp_helprole", "sp_helprolemember", "sp_helpsrvrolemember",
-    "sp_helptext", "sp_helpuser", "sp_lock", "sp_msforeachdb", "sp_msforeachtable", "sp_password", "sp_pkeys",
-    "sp_procoption", "sp_recompile", "sp_refreshsqlmodule", "sp_refreshview", "sp_releaseapplock",
-    "sp_revokedbaccess", "sp_set_session_context", "sp_settriggerorder", "sp_spaceused", "sp_stored_procedures",
-    "sp_tables", "sp_unbindefault", "sp_unbindrule", "sp_updateextendedproperty", "sp_updatestats", "sp_who",
-    "sp_who2", "xp_cmdshell", "xp_fixeddrives", "xp_instance_regread", "xp_logininfo", "xp_msver", "xp_regread"
-};
-
 // The server layer reports its own SQLite failures with SQLite's words: not for the user.
 errors::ServerError UserFacing(const engine::EngineError& error)
 {
@@ -785,8 +770,6 @@ void Executor::Exec(const ExecStmt& stmt)
             Assign(stmt.returnVariable, SqlValue::Int(0));
         return;
     }
-    if (std::binary_search(kServerProcedures.begin(), kServerProcedures.end(), std::string_view(name)))
-        throw errors::NotSupported("The system procedure " + name);
     const std::string database = stmt.procedure.database();
     std::optional<server::ProgrammableObject> object;
     if (database.empty() || server::NamesEqual(database, m_session.Database().Name())) {
@@ -797,14 +780,6 @@ void Executor::Exec(const ExecStmt& stmt)
         throw errors::StoredProcedureNotFound(stmt.procedure.text());
     RequireObjectPermission("EXECUTE", object->schema, object->name);
     CallProcedure(stmt, *object, args);
-}
-
-void Executor::ExecString(const ExecStringStmt& stmt)
-{
-    std::string text;
-    for (const auto& part : stmt.parts)
-        text += Evaluate(*part).ToText().value_or("");
-    RunText(text, {});
 }
 
 void Executor::Use(const UseStmt& stmt)

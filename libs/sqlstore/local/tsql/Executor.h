@@ -31,6 +31,10 @@ public:
     using engine::EngineError::EngineError;
 };
 
+// A system procedure's argument as text, and the check that enough were given (201 otherwise).
+std::string SystemProcedureText(const SqlValue& value);
+void RequireArguments(const std::string& name, const std::vector<SqlValue>& args, std::size_t count);
+
 // Runs batches for one session: control flow, variables, messages and catalog statements
 // itself; data statements translated to SQLite. An error anywhere fails the batch with
 // engine::EngineError carrying T-SQL's message.
@@ -115,8 +119,18 @@ private:
     void Raiserror(const RaiserrorStmt& stmt);
     void Exec(const ExecStmt& stmt);
     void ExecString(const ExecStringStmt& stmt);
-    // false: not one this engine runs.
+    // The system procedures (ExecutorSystemProcedures.cpp, their one index). False: not one
+    // this engine runs nor one of the server's that it refuses.
     bool ExecSystemProcedure(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args);
+public:
+    // Each is called by its name in that index.
+    void SpRoleMember(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args);
+    void SpServerRoleMember(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args);
+    void SpChangeDbOwner(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args);
+    void SpGrantDbAccess(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args);
+    void SpExecuteSql(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args);
+    void Rename(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args);
+private:
     void Use(const UseStmt& stmt);
     void AlterDatabase(const AlterDatabaseStmt& stmt);
     void Transaction(const TransactionStmt& stmt);
@@ -191,7 +205,6 @@ private:
     void DropIndex(const Name& name, const Name& onTable, bool ifExists);
 
     // ExecutorRename.cpp: sp_rename
-    void Rename(const ExecStmt& stmt, const std::vector<SqlValue>& args);
 
     // ExecutorSecurity.cpp
     void CreateLogin(const CreateLoginStmt& stmt);

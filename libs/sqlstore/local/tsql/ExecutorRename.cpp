@@ -55,7 +55,7 @@ std::string RenamedIndexSql(const IndexInfo& index, const std::string& sqliteNam
 
 }  // namespace
 
-void Executor::Rename(const ExecStmt& stmt, const std::vector<SqlValue>& args)
+void Executor::Rename(const ExecStmt& stmt, const std::string&, const std::vector<SqlValue>& args)
 {
     // by position or by name
     std::optional<std::string> objname, newname, objtype;

@@ -26,11 +26,6 @@ bool IsServerPermission(const std::string& permission)
     return false;
 }
 
-std::string Text(const SqlValue& value)
-{
-    return value.ToText().value_or("");
-}
-
 }  // namespace
 
 void Executor::RequireSysadmin(const std::string& what)
@@ -329,122 +324,6 @@ void Executor::DropPrincipal(const DropStmt& stmt)
                 principals.DropUser(object);
         }
     }
-}
-
-bool Executor::ExecSystemProcedure(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args)
-{
-    auto need = [&](std::size_t count) {
-        if (args.size() < count)
-            throw errors::ParameterNotSupplied(name);
-    };
-    if (name == "sp_addrolemember" || name == "sp_droprolemember") {
-        need(2);
-        RequireDatabaseSecurity();
-        auto& principals = m_session.Database().Principals();
-        if (name == "sp_addrolemember")
-            principals.AddRoleMember(Text(args[0]), Text(args[1]));
-        else
-            principals.DropRoleMember(Text(args[0]), Text(args[1]));
-    } else if (name == "sp_addsrvrolemember" || name == "sp_dropsrvrolemember") {
-        need(2);
-        auto& logins = m_session.Server().LoginCatalog();
-        if (!MayChangeServerRole(logins, m_session.Login(), Text(args[1])))
-            throw errors::NoPermissionForAction();
-        if (name == "sp_addsrvrolemember")
-            logins.AddRoleMember(Text(args[1]), Text(args[0]));
-        else
-            logins.DropRoleMember(Text(args[1]), Text(args[0]));
-    } else if (name == "sp_changedbowner") {
-        need(1);
-        AlterAuthorizationStmt change;
-        change.securableClass = "DATABASE";
-        change.on.parts.push_back(m_session.Database().Name());
-        change.principal = Text(args[0]);
-        AlterAuthorization(change);
-    } else if (name == "sp_grantdbaccess") {
-        need(1);
-        CreateUserStmt create;
-        create.login = Text(args[0]);
-        create.name = args.size() > 1 ? Text(args[1]) : create.login;
-        CreateUser(create);
-    } else if (name == "sp_rename") {
-        Rename(stmt, args);
-    } else if (name == "sp_executesql") {
-        need(1);
-        // Parameters as declared in the second argument, values from the rest (by position or name).
-        std::vector<SqlValue> none;
-        if (args.size() == 1) {
-            RunText(Text(args[0]), none);
-            return true;
-        }
-        // OUTPUT marks are not part of a DECLARE: cut them out, remembering which ones were there
-        const std::string declared = Text(args[1]);
-        std::string declarationText = "DECLARE ";
-        std::vector<bool> outputs(1, false);
-        {
-            std::size_t copied = 0;
-            int depth = 0;
-            for (const Token& token : Tokenize(declared)) {
-                if (token.isSymbol("("))
-                    ++depth;
-                else if (token.isSymbol(")"))
-                    --depth;
-                else if (depth == 0 && token.isSymbol(","))
-                    outputs.push_back(false);
-                else if (depth == 0 && (token.isWord("OUTPUT") || token.isWord("OUT"))) {
-                    declarationText += declared.substr(copied, token.offset - copied);
-                    copied = token.offset + token.length;
-                    outputs.back() = true;
-                }
-            }
-            declarationText += declared.substr(copied);
-        }
-        // the parsers read their texts while the statements run: the texts outlive them
-        Parser declarations(declarationText, ParseOptions{m_session.options.quotedIdentifier});
-        auto parsed = declarations.ParseBatch();
-        if (parsed.size() != 1 || parsed[0]->kind != StmtKind::Declare)
-            throw errors::IncorrectSyntaxNear(declared);
-        const auto& declare = static_cast<const DeclareStmt&>(*parsed[0]);
-        Frame frame;
-        // an OUTPUT parameter's value goes back to the caller's variable after the call
-        std::vector<std::pair<std::string, std::string>> results;
-        for (std::size_t i = 0; i < declare.variables.size(); ++i) {
-            Variable variable;
-            variable.type = declare.variables[i].type;
-            CheckDataType(variable.type);
-            for (std::size_t k = 2; k < stmt.args.size(); ++k) {
-                const ExecArgument& arg = stmt.args[k];
-                const bool named = !arg.parameter.empty();
-                if ((named && server::NamesEqual(arg.parameter, declare.variables[i].name)) || (!named && k - 2 == i)) {
-                    variable.value = ConvertValue(args[k], variable.type, true, m_session.options.dateFormat);
-                    if (arg.output && i < outputs.size() && outputs[i] && arg.value &&
-                        arg.value->kind == ExprKind::Variable)
-                        results.emplace_back(declare.variables[i].name, arg.value->text);
-                }
-            }
-            frame.variables.emplace(declare.variables[i].name, std::move(variable));
-        }
-        const std::string bodyText = Text(args[0]);
-        Parser body(bodyText, ParseOptions{m_session.options.quotedIdentifier});
-        const auto statements = body.ParseBatch();
-        frame.text = bodyText;
-        EnterScope(std::move(frame));
-        std::vector<std::pair<std::string, SqlValue>> values;
-        try {
-            RunScope(statements);
-            for (const auto& [inner, outer] : results)
-                values.emplace_back(outer, VariableValue(inner));
-        } catch (...) {
-            LeaveScope();
-            throw;
-        }
-        LeaveScope();
-        for (const auto& [outer, value] : values)
-            Assign(outer, value);
-    } else {
-        return false;
-    }
-    return true;
 }
 
 }  // namespace sqlstore::local::tsql
