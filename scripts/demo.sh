@@ -63,9 +63,21 @@ query() { "$tool" query "$demo/server" Quillex "$1" 2>/dev/null; }
 echo "Before the run:"
 query "SELECT [Version], [nBuild] FROM [Version]"
 
+logRows() { query "SELECT COUNT(*) AS [n] FROM [UpgradeLog]" | tail -n 1; }
+rowsBefore=$(logRows)
+
 # Without a terminal nobody can press Upgrade: the upgrade starts as the dialog opens.
 args=("$@")
-if [ ! -t 0 ]; then args+=(/Autorun); fi
+echo
+if [ ! -t 0 ]; then
+  args+=(/Autorun)
+  echo "No terminal to answer at: the upgrade starts by itself."
+else
+  echo "The upgrader asks before it upgrades. In its window, press Upgrade."
+  echo "On the console, type 1 and Enter at \"1) Upgrade  2) Cancel ...\";"
+  echo "Enter alone means Cancel, and then nothing is upgraded."
+fi
+echo
 status=0
 "$upgrader" "${args[@]}" || status=$?
 
@@ -73,8 +85,12 @@ echo
 echo "The upgrader ended with exit code $status."
 echo "After the run:"
 query "SELECT [Version], [nBuild] FROM [Version]"
-echo "The newest UpgradeLog row:"
-query "SELECT TOP 1 [nUpgradeLogID], [strVersion], [nBuild], [strErrorMessage] FROM [UpgradeLog] ORDER BY [nUpgradeLogID] DESC"
+if [ "$(logRows)" != "$rowsBefore" ]; then
+  echo "The row this run added to UpgradeLog:"
+  query "SELECT TOP 1 [nUpgradeLogID], [strVersion], [nBuild], [strErrorMessage] FROM [UpgradeLog] ORDER BY [nUpgradeLogID] DESC"
+else
+  echo "This run added no row to UpgradeLog: the upgrade did not run."
+fi
 echo
 echo "Run the upgrader on the demo again with:"
 printf '  XDG_CONFIG_HOME=%q XDG_DATA_HOME=%q %q\n' "$demo/config" "$demo/data" "$upgrader"

@@ -149,8 +149,7 @@ TEST_F(QtUpgradeDialog, TheAboutEntryOfTheSystemMenuShowsTheAboutBox) {
     QString version;
     QStringList entries;
     WhenOpen<QtDialogWindow>([&](QtDialogWindow* upgrade) {
-        QTimer::singleShot(50, [&, upgrade] {
-            auto* menu = upgrade->findChild<QMenu*>("systemMenu");
+        WhenShown<QMenu>(upgrade, "systemMenu", [&, upgrade](QMenu* menu) {
             ASSERT_NE(menu, nullptr);
             for (QAction* action : menu->actions()) entries << (action->isSeparator() ? "-" : action->text());
             WhenOpen<QtDialogWindow>([&, upgrade](QtDialogWindow* about) {

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -217,14 +218,16 @@ public:
     // Each step: wait until the front end asks a new question whose prompt holds
     // `expect` and the screen shows it, then type. The texts on screen before a question
     // can hold its prompt ("Password: []"), so the screen alone does not say it was asked.
-    // "<SIGINT>" is Ctrl-C, sent to the process; "<SHOWN>" types nothing and waits for a
-    // text that only the program's own progress prints.
+    // "<SIGINT>" is Ctrl-C, sent to the process; "<SHOWN>" waits for a text that only the
+    // program's own progress prints and types what follows it, if anything; "<COLUMNS=n>"
+    // resizes the terminal to n columns, as a user's window does.
     void Play(const ConsoleFrontEnd& frontEnd, std::vector<std::pair<std::string, std::string>> steps) {
         m_user = std::thread([this, &frontEnd, steps = std::move(steps)] {
             unsigned answered = 0;
             for (const auto& [expect, type] : steps) {
+                const bool shownStep = type.rfind("<SHOWN>", 0) == 0;
                 auto asked = [&] {
-                    if (type == "<SHOWN>") {
+                    if (shownStep) {
                         std::size_t shown = Screen().find(expect, m_nSeen);
                         if (shown == std::string::npos) return false;
                         m_nSeen = shown + expect.size();
@@ -247,7 +250,12 @@ public:
                         return;
                     }
                 }
-                if (type == "<SHOWN>") {
+                if (shownStep) {
+                    std::string rest = type.substr(std::strlen("<SHOWN>"));
+                    [[maybe_unused]] ssize_t n = write(m_master, rest.data(), rest.size());
+                } else if (type.rfind("<COLUMNS=", 0) == 0) {
+                    SetColumns(std::stoi(type.substr(std::strlen("<COLUMNS="))));
+                    kill(getpid(), SIGWINCH);  // the terminal is no controlling one: its signal is sent here
                 } else if (type == "<SIGINT>") {
                     kill(getpid(), SIGINT);
                 } else if (type == "<EOF>") {
@@ -269,6 +277,12 @@ public:
         return m_screen;
     }
     std::string Failure() const { return m_failed; }
+    void SetColumns(int columns) {
+        winsize size{};
+        size.ws_row = 40;
+        size.ws_col = static_cast<unsigned short>(columns);
+        ioctl(m_master, TIOCSWINSZ, &size);
+    }
 
 private:
     bool ReadSome(int timeoutMs = 20000) {
@@ -555,6 +569,81 @@ TEST_F(ConsoleOnTerminal, ButtonsAreChosenByNumberOrMnemonicAndSystemMenuEntries
     EXPECT_EQ(m_terminal.Failure(), "");
     EXPECT_EQ(dialog.m_commands, (std::vector<UINT>{16u}));
     EXPECT_NE(m_terminal.Screen().find("1) Upgrade  2) Cancel"), std::string::npos) << m_terminal.Screen();
+}
+
+// The rows a terminal shows of what was written: split at line ends, carriage returns and
+// cursor movements, each row without its escape sequences.
+std::vector<std::string> DrawnRows(const std::string& written) {
+    std::vector<std::string> rows(1);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        char c = written[i];
+        if (c == '\033' && i + 1 < written.size() && written[i + 1] == '[') {
+            std::size_t end = written.find_first_of("ABCDHJKm", i + 2);
+            i = end == std::string::npos ? written.size() : end;
+            rows.emplace_back();
+        } else if (c == '\n' || c == '\r') {
+            rows.emplace_back();
+        } else {
+            rows.back() += c;
+        }
+    }
+    return rows;
+}
+
+TEST(ConsoleTextWidth, TextsBreakAtBlanksToTheColumnsAndPromptsBetweenTheirChoices) {
+    struct Case {
+        const char* text;
+        int columns;
+        const char* wrapped;
+    };
+    const Case cases[] = {
+        {"Important: Please ensure you have backed up your database before upgrading.", 40,
+         "Important: Please ensure you have backed\nup your database before upgrading."},
+        {"Important: Please ensure you have backed up your database before upgrading.", 80,
+         "Important: Please ensure you have backed up your database before upgrading."},
+        {"1) Upgrade  2) Cancel  3) About Database Upgrader  (Enter = Cancel): ", 39,
+         "1) Upgrade  2) Cancel\n3) About Database Upgrader\n(Enter = Cancel): "},
+        {"1) Cancel  2) About Database Upgrader  (Enter = Cancel): ", 79, "1) Cancel  2) About Database Upgrader  (Enter = Cancel): "},
+        {"Failed SQL: UPDATE [strAVeryLongColumnNameIndeed]", 20, "Failed SQL: UPDATE\n[strAVeryLongColumnN\nameIndeed]"},
+        {"Database Upgrader: Die Größe der Datei ist zu groß", 20, "Database Upgrader:\nDie Größe der Datei\nist zu groß"},
+        {"two lines\nboth short\n", 12, "two lines\nboth short\n"},
+        {"  an indented line that is long", 15, "  an indented\nline that is\nlong"},
+        {"a width nobody knows leaves the text as it is", 0, "a width nobody knows leaves the text as it is"},
+    };
+    for (const Case& c : cases) {
+        std::string wrapped = dbu::ui::WrapToColumns(c.text, c.columns);
+        EXPECT_EQ(wrapped, c.wrapped) << c.columns << ": " << c.text;
+        if (c.columns > 0) {
+            EXPECT_LE(dbu::ui::TextColumns(wrapped), c.columns) << wrapped;
+        }
+    }
+}
+
+TEST_F(ConsoleOnTerminal, ProgressAndPromptFitOneRowOfTheTerminalAndTextsWrapToIt) {
+    for (int columns : {40, 80, 120}) {
+        SCOPED_TRACE(std::to_string(columns) + " columns");
+        m_terminal.SetColumns(columns);
+        const std::size_t from = m_terminal.Screen().size();
+        m_terminal.Play(*m_frontEnd, {{"(Enter = No): ", "y\n"}});
+        WorkerDialog dialog;
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        m_terminal.Finish();
+        EXPECT_EQ(m_terminal.Failure(), "");
+        const std::string screen = m_terminal.Screen().substr(from);
+        EXPECT_NE(screen.find("100%"), std::string::npos) << screen;
+        // No row longer than the terminal: none breaks, so each redraw stays on its row.
+        for (const std::string& row : DrawnRows(screen)) EXPECT_LE(dbu::ui::TextColumns(row), columns) << row;
+    }
+}
+
+TEST_F(ConsoleOnTerminal, AResizedTerminalGetsTheOpenPromptRedrawnToItsNewWidth) {
+    m_terminal.SetColumns(120);
+    m_terminal.Play(*m_frontEnd, {{"1) Upgrade  2) Cancel  (Enter = Upgrade): ", "<COLUMNS=20>"},
+                                  {"1) Upgrade\r\n2) Cancel\r\n(Enter = Upgrade): ", "<SHOWN>2\n"}});
+    CDialog dialog(102);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    m_terminal.Finish();
+    EXPECT_EQ(m_terminal.Failure(), "");
 }
 
 }  // namespace

@@ -12,10 +12,11 @@
 extern char** environ;
 
 // An X server of the test's own, started afresh: it has no client yet, so it resets
-// whenever its last client leaves, as a new session's server does.
+// whenever its last client leaves (forgetting its properties), as a new session's server does.
 class FreshXServer {
 public:
-    FreshXServer() {
+    // dpi: the screen's resolution, as its physical size gives it (0: the server's own).
+    explicit FreshXServer(int dpi = 0) {
         int number[2];
         if (pipe2(number, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -32,7 +33,13 @@ public:
         char size[] = "800x600x24";
         char noTcp[] = "-nolisten";
         char tcp[] = "tcp";
-        char* argv[] = {program, displayFd, three, screen, zero, size, noTcp, tcp, nullptr};
+        char dpiKey[] = "-dpi";
+        std::string dpiValue = std::to_string(dpi);
+        char* argv[] = {program, displayFd, three, screen, zero, size, noTcp, tcp, nullptr, nullptr, nullptr};
+        if (dpi > 0) {
+            argv[8] = dpiKey;
+            argv[9] = dpiValue.data();
+        }
         if (posix_spawnp(&m_pid, program, &actions, nullptr, argv, environ) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(number[1]);

@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <xcb/xcb.h>
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/ui/ChildProcess.h"
@@ -56,6 +58,8 @@ TEST(FrontEndChoice, QtOnlyWhereAnInteractivePlatformOpensTheDisplayElseTheConso
         {"-console", {{"DISPLAY", live}}, "-console", "console", false},
         {"a live display", {{"DISPLAY", live}}, nullptr, "qt", false},
         {"a live display for xcb", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", live}}, nullptr, "qt", false},
+        {"a live display beside a WAYLAND_DISPLAY",
+         {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "dbu-no-such-wayland"}, {"DISPLAY", live}}, nullptr, "qt", false},
     };
     const std::vector<std::string> removed = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"};
     for (const Case& c : cases) {
@@ -68,6 +72,87 @@ TEST(FrontEndChoice, QtOnlyWhereAnInteractivePlatformOpensTheDisplayElseTheConso
             << c.name << "\n" << result.err;
         // Qt's own complaints stay out of the user's way.
         EXPECT_EQ(result.err.find("qt.qpa"), std::string::npos) << c.name << "\n" << result.err;
+        if (std::string_view(c.frontEnd) == "qt") {
+            EXPECT_EQ(result.err, "") << c.name;
+        }
+    }
+}
+
+// Sets the X resources of a display (its RESOURCE_MANAGER property) and holds the
+// connection, so that the server keeps them while the test runs.
+class XResources {
+public:
+    XResources(const std::string& display, const std::string& resources) {
+        m_pConnection = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(m_pConnection) != 0 || resources.empty()) return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_pConnection)).data;
+        xcb_void_cookie_t set = xcb_change_property_checked(m_pConnection, XCB_PROP_MODE_REPLACE, screen->root, XCB_ATOM_RESOURCE_MANAGER,
+                                                            XCB_ATOM_STRING, 8, static_cast<uint32_t>(resources.size()), resources.data());
+        std::free(xcb_request_check(m_pConnection, set));
+    }
+    ~XResources() { xcb_disconnect(m_pConnection); }
+    XResources(const XResources&) = delete;
+    XResources& operator=(const XResources&) = delete;
+
+private:
+    xcb_connection_t* m_pConnection = nullptr;
+};
+
+// The report of front_end_start /Dialog /Report: "name: value" lines.
+std::map<std::string, std::string> ReportOf(const std::string& out) {
+    std::map<std::string, std::string> report;
+    for (std::size_t at = 0; at < out.size();) {
+        std::size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(at, end - at);
+        if (std::size_t colon = line.find(": "); colon != std::string::npos) report[line.substr(0, colon)] = line.substr(colon + 2);
+        at = end + 1;
+    }
+    return report;
+}
+
+TEST(QtOnADisplay, DialogsTakeTheScreensScaleFromXftDpiElseFromItsSize) {
+    struct Case {
+        int dpi;
+        const char* resources;
+        const char* ratio;
+    };
+    const Case cases[] = {
+        {96, "", "1"},
+        {192, "", "2"},
+        {144, "Xft.antialias:\t1\n", "1.5"},
+        {192, "Xft.dpi:\t96\n", "1"},   // the user's setting wins
+        {96, "Xft.dpi:\t192\n", "2"},
+    };
+    const std::vector<std::string> removed = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "QT_SCALE_FACTOR",
+                                              "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_USE_PHYSICAL_DPI", "QT_FONT_DPI"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dpi) + " dpi, resources \"" + c.resources + "\"");
+        FreshXServer server(c.dpi);
+        ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+        XResources resources(server.Display(), c.resources);
+        ChildResult result = RunChild({DBU_FRONT_END_START, "/Dialog", "/Report"}, ChildEnvironment(removed, {{"DISPLAY", server.Display()}}), 30000);
+        EXPECT_TRUE(result.ExitedWith(0)) << result.err;
+        std::map<std::string, std::string> report = ReportOf(result.out);
+        EXPECT_EQ(report["front end"], "qt") << result.out << result.err;
+        EXPECT_EQ(report["device pixel ratio"], c.ratio) << result.out;
+        EXPECT_EQ(report["dialog size"], "350x140") << result.out;  // in pixels of 96 dpi, each drawn at the ratio
+    }
+}
+
+TEST(QtOnADisplay, AMessageBoxIsTransientForItsDialogWithTheProgramsIconAndFitsTheScreen) {
+    FreshXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const std::vector<std::string> removed = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"};
+    for (bool longText : {false, true}) {
+        SCOPED_TRACE(longText ? "a long failed statement" : "a short text");
+        std::vector<std::string> argv = {DBU_FRONT_END_START, "/Dialog", "/Report"};
+        if (longText) argv.push_back("/Long");
+        ChildResult result = RunChild(argv, ChildEnvironment(removed, {{"DISPLAY", server.Display()}}), 30000);
+        EXPECT_TRUE(result.ExitedWith(0)) << result.err;
+        std::map<std::string, std::string> report = ReportOf(result.out);
+        for (const char* fact : {"box transient for the dialog", "program's icon on both", "box within the screen", "button within the screen"})
+            EXPECT_EQ(report[fact], "yes") << fact << "\n" << result.out << result.err;
     }
 }
 
@@ -206,6 +291,20 @@ TEST(ConsoleOfTheProcess, WithErrorsInAFileAndNoTerminalToOpenNothingWaits) {
     EXPECT_EQ(run.screen.find("Yes or No?"), std::string::npos) << run.screen;
     EXPECT_EQ(run.errorFile.find("Yes or No?"), std::string::npos) << run.errorFile;
     EXPECT_NE(run.errorFile.find(kQuestion), std::string::npos) << run.errorFile;
+}
+
+TEST(QtOnADisplay, TheTextCopiedFromABoxStaysOnTheClipboardAfterTheProgramEnds) {
+    FreshXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const std::vector<std::string> removed = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"};
+    const std::vector<std::string> environment = ChildEnvironment(removed, {{"DISPLAY", server.Display()}});
+    XResources session(server.Display(), "");  // a client that stays, as a desktop's do: the server never resets
+    ChildResult result = RunChild({DBU_FRONT_END_START, "/Dialog", "/Report", "/Long", "/Copy"}, environment, 30000);
+    EXPECT_TRUE(result.ExitedWith(0)) << result.err;
+    // The program has ended: what holds the clipboard now is the helper it handed the text to.
+    ChildResult pasted = RunChild({"/usr/bin/xclip", "-o", "-selection", "clipboard"}, environment, 30000);
+    EXPECT_NE(pasted.out.find("Failed SQL: UPDATE [NoSuchTable] SET [strColumn0] = 'value 0'"), std::string::npos) << pasted.err;
+    EXPECT_NE(pasted.out.find("-- the end of the statement"), std::string::npos) << pasted.err;
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QThread>
 
@@ -97,8 +100,7 @@ TEST_F(QtDialog, SystemMenuOpensWithAltSpaceAndCarriesTheAppendedEntry) {
     MenuDialog dialog;
     QStringList texts;
     WhenOpen<QtDialogWindow>([&](QtDialogWindow* window) {
-        QTimer::singleShot(50, [&, window] {
-            auto* menu = window->findChild<QMenu*>("systemMenu");
+        WhenShown<QMenu>(window, "systemMenu", [&](QMenu* menu) {
             ASSERT_NE(menu, nullptr);
             texts = MenuTexts(menu);
             menu->actions().last()->trigger();
@@ -114,6 +116,46 @@ TEST_F(QtDialog, SystemMenuOpensWithAltSpaceAndCarriesTheAppendedEntry) {
     EXPECT_EQ(dialog.m_commands[0], 16u);
 }
 
+// Calls action with the open system menu once it is shown.
+void WhenSystemMenuShown(std::function<void(QMenu*)> action) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || menu->objectName() != "systemMenu" || !menu->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        action(menu);
+    });
+    timer->start();
+}
+
+TEST_F(QtDialog, ShiftF10AndTheMenuKeyOpenTheSystemMenuThatAWindowManagerLeavesAltSpaceTo) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}, {"the Menu key", Qt::Key_Menu, Qt::NoModifier}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuDialog dialog;
+        QStringList texts;
+        WhenOpen<QtDialogWindow>([&](QtDialogWindow* window) {
+            WhenSystemMenuShown([&](QMenu* menu) {
+                texts = MenuTexts(menu);
+                menu->actions().last()->trigger();
+                menu->close();
+            });
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+            QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, c.key, c.modifiers);
+        });
+        EXPECT_EQ(dialog.DoModal(), 16);
+        EXPECT_EQ(texts, (QStringList{"&Close", "-", "&About Database Upgrader"}));
+        EXPECT_EQ(dialog.m_commands, (std::vector<UINT>{16u}));
+    }
+}
+
 TEST_F(QtDialog, GreyedCloseIsShownGreyAndTheCloseBoxDoesNothing) {
     MenuDialog dialog;
     dialog.m_bGreyClose = true;
@@ -121,8 +163,7 @@ TEST_F(QtDialog, GreyedCloseIsShownGreyAndTheCloseBoxDoesNothing) {
     WhenOpen<QtDialogWindow>([&](QtDialogWindow* window) {
         window->close();  // ignored: Close is greyed
         EXPECT_TRUE(window->isVisible());
-        QTimer::singleShot(50, [&, window] {
-            auto* menu = window->findChild<QMenu*>("systemMenu");
+        WhenShown<QMenu>(window, "systemMenu", [&](QMenu* menu) {
             ASSERT_NE(menu, nullptr);
             texts = MenuTexts(menu);
             menu->actions().last()->trigger();
@@ -174,6 +215,85 @@ TEST_F(QtDialog, YesNoBoxesShowTheirDefaultButtonAndIcon) {
     // Clicking the other button gives its answer.
     WhenOpen<QMessageBox>([](QMessageBox* box) { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });
     EXPECT_EQ(AfxMessageBox("Sure?", MB_YESNO | MB_DEFBUTTON2), IDYES);
+}
+
+// An upgrade's failure: the server's message and a statement of some 8,000 characters.
+std::string LongFailure() {
+    std::string text = "Invalid object name 'NoSuchTable'.\n\nFailed SQL: UPDATE [NoSuchTable] SET ";
+    for (int i = 0; text.size() < 8000; ++i) text += "[strColumn" + std::to_string(i) + "] = 'value " + std::to_string(i) + "', ";
+    return text + "[lClientid] = 0";
+}
+
+TEST_F(QtDialog, ALongTextScrollsInABoxThatFitsTheScreenWithItsButtonInSight) {
+    const std::string text = LongFailure();
+    QRect screen, frame, button;
+    QString shown;
+    Qt::TextInteractionFlags flags;
+    bool scrolls = false;
+    WhenOpen<QMessageBox>([&](QMessageBox* box) {
+        screen = box->screen()->availableGeometry();
+        frame = box->frameGeometry();
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        button = ok->isVisible() ? QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()) : QRect();
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        shown = label->text();
+        flags = label->textInteractionFlags();
+        auto* area = box->findChild<QScrollArea*>();
+        scrolls = area != nullptr && area->isAncestorOf(label) && area->verticalScrollBar()->maximum() > 0;
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(AfxMessageBox(text.c_str(), MB_OK), IDOK);
+    EXPECT_TRUE(screen.contains(frame)) << frame.height() << " pixels high on a screen of " << screen.height();
+    EXPECT_TRUE(screen.contains(button) && !button.isEmpty());
+    EXPECT_TRUE(scrolls);
+    EXPECT_EQ(shown.toStdString(), text);  // the whole text, to select and copy
+    EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse) && flags.testFlag(Qt::TextSelectableByKeyboard));
+}
+
+TEST_F(QtDialog, AShortBoxIsWideEnoughForItsCaptionWithoutScrollingAndEnterOnItsButton) {
+    int width = 0;
+    bool scrolls = true;
+    QFont font;
+    QString caption;
+    bool okFocused = false;
+    WhenOpen<QMessageBox>([&](QMessageBox* box) {
+        width = box->width();
+        scrolls = box->findChild<QScrollArea*>() != nullptr;
+        font = box->font();
+        caption = box->windowTitle();
+        okFocused = box->focusWidget() == box->button(QMessageBox::Ok);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(AfxMessageBox("Incorrect Password!", MB_OK), IDOK);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // The caption in the bold of a title bar, beside an icon and three buttons at least.
+    EXPECT_GE(width, metrics.horizontalAdvance(caption) + 4 * metrics.height()) << caption.toStdString();
+    EXPECT_FALSE(scrolls);
+    EXPECT_TRUE(okFocused);  // Enter still answers
+}
+
+TEST_F(QtDialog, ABoxIsTransientForTheDialogItAnswersAndEveryWindowCarriesTheProgramsIcon) {
+    PasswordDialog dialog;
+    QWidget* parent = nullptr;
+    QWidget* window = nullptr;
+    qint64 boxIcon = 0, dialogIcon = 0;
+    WhenOpen<QtDialogWindow>([&](QtDialogWindow* opened) {
+        window = opened;
+        dialogIcon = opened->windowIcon().cacheKey();
+        WhenOpen<QMessageBox>([&](QMessageBox* box) {
+            parent = box->parentWidget();
+            boxIcon = box->windowIcon().cacheKey();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QTest::mouseClick(Control<QPushButton>(opened, IDOK), Qt::LeftButton);  // "Incorrect Password!"
+        QTest::keyClick(opened, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(parent, window);
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_EQ(boxIcon, QApplication::windowIcon().cacheKey());
+    EXPECT_EQ(dialogIcon, QApplication::windowIcon().cacheKey());
 }
 
 TEST_F(QtDialog, ThePushedAnswerIsGivenWithoutShowingABox) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -52,6 +53,21 @@ protected:
             timer->stop();
             timer->deleteLater();
             action(window);
+        });
+        timer->start();
+    }
+
+    // Calls action with the child of parent named name once it is shown (a popup menu, say).
+    template <typename W>
+    static void WhenShown(QWidget* parent, const char* name, std::function<void(W*)> action) {
+        auto* timer = new QTimer(qApp);
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, watched = QPointer<QWidget>(parent), name, action] {
+            auto* child = watched ? watched->findChild<W*>(name) : nullptr;
+            if (child == nullptr || !child->isVisible()) return;
+            timer->stop();
+            timer->deleteLater();
+            action(child);
         });
         timer->start();
     }

@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <future>
 
 #include "platform/afx/MessageBox.h"
@@ -19,6 +23,37 @@
 namespace dbu::ui {
 
 namespace {
+
+// The terminal's width in columns; 0 when fd is no terminal or its size is unknown.
+int Columns(int fd) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
+// A resize of the terminal wakes the front end that watches for it, to redraw its open line.
+std::atomic<int> g_resizeWakeFd{-1};
+struct sigaction g_previousResize{};
+
+void OnResize(int) {
+    int saved = errno;
+    int fd = g_resizeWakeFd.load();
+    std::uint64_t one = 1;
+    if (fd >= 0) {
+        [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
+    }
+    errno = saved;
+}
+
+// The bar (or, where that does not fit, the percent alone) in at most room columns; -1: no limit.
+std::string ProgressText(int percent, int room) {
+    constexpr int kWidest = 30;
+    int cells = room < 0 ? kWidest : std::min(kWidest, room - 7);
+    if (cells < 10) return std::to_string(percent) + "%";
+    int filled = percent * cells / 100;
+    return "[" + std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(cells - filled), '-') + "] " +
+           std::to_string(percent) + "%";
+}
 
 ConsoleStreams ProcessStreams() {
     ConsoleStreams streams;
@@ -38,9 +73,23 @@ ConsoleFrontEnd::ConsoleFrontEnd(ConsoleStreams streams)
       m_bInputTerminal(isatty(streams.input) == 1 && isatty(m_questionFd) == 1),
       // Beside questions elsewhere the progress goes by lines, so neither disturbs the other.
       m_bOutputTerminal(isatty(streams.output) == 1 && !m_bSeparateQuestions),
-      m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+      m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    int none = -1;
+    if (m_wakeFd >= 0 && isatty(m_questionFd) == 1 && g_resizeWakeFd.compare_exchange_strong(none, m_wakeFd)) {
+        struct sigaction action{};
+        action.sa_handler = &OnResize;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGWINCH, &action, &g_previousResize);
+        m_bWatchesResize = true;
+    }
+}
 
 ConsoleFrontEnd::~ConsoleFrontEnd() {
+    if (m_bWatchesResize) {
+        sigaction(SIGWINCH, &g_previousResize, nullptr);
+        g_resizeWakeFd.store(-1);
+    }
     if (m_wakeFd >= 0) close(m_wakeFd);
     if (m_bOwnsQuestionFd) close(m_questionFd);
 }
@@ -109,8 +158,59 @@ void ConsoleFrontEnd::WaitUntil(const std::function<bool()>& done) {
     RunQueuedTasks();
     while (!done()) {
         WaitForWork(false);
+        RedrawOnResize();
         RunQueuedTasks();
     }
+}
+
+void ConsoleFrontEnd::RedrawOnResize() {
+    if (m_bLineOpen && m_nOpenColumns != Columns(m_questionFd)) DrawOpenLine();
+}
+
+// The rows the open line took are cleared, the cursor left at the start of the first.
+std::string ConsoleFrontEnd::ClearOpenLine() {
+    std::string out = "\r\033[K";
+    for (int row = 0; row < m_nOpenRows; ++row) out += "\033[A\033[K";
+    m_nOpenRows = 0;
+    m_bLineOpen = false;
+    return out;
+}
+
+// The progress, then the prompt, in one row narrower than the terminal: the bar shrinks,
+// else shows its percent alone, and a prompt too wide for the row is wrapped before it.
+std::string ConsoleFrontEnd::OpenLineText(int columns, int& rows) const {
+    rows = 0;
+    const std::string& prompt = m_strPendingPrompt;
+    if (columns <= 0) {
+        if (m_nProgress < 0) return prompt;
+        return ProgressText(m_nProgress, -1) + (prompt.empty() ? "" : "  " + prompt);
+    }
+    // One column is left free, so that the cursor never waits at the edge for a line break.
+    const int limit = std::max(1, columns - 1);
+    std::string wrapped = WrapToColumns(prompt, limit);
+    std::size_t lastBreak = wrapped.rfind('\n');
+    std::string lead = lastBreak == std::string::npos ? std::string() : wrapped.substr(0, lastBreak + 1);
+    std::string last = lastBreak == std::string::npos ? wrapped : wrapped.substr(lastBreak + 1);
+    if (m_nProgress >= 0) {
+        int room = limit - TextColumns(last) - (last.empty() ? 0 : 2);
+        if (room >= 4) {
+            last = ProgressText(m_nProgress, room) + (last.empty() ? "" : "  " + last);
+        } else {
+            lead += ProgressText(m_nProgress, limit) + "\n";
+        }
+    }
+    std::string text = lead + last;
+    rows = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    return text;
+}
+
+void ConsoleFrontEnd::DrawOpenLine() {
+    std::string out = m_bLineOpen ? ClearOpenLine() : std::string();
+    m_nOpenColumns = Columns(m_questionFd);
+    out += OpenLineText(m_nOpenColumns, m_nOpenRows);
+    m_bLineOpen = false;
+    Put(m_questionFd, out);  // made of the front end's own bytes and printable texts
+    m_bLineOpen = true;
 }
 
 // The open line (a prompt or the progress) is the question stream's: other output to it
@@ -118,8 +218,14 @@ void ConsoleFrontEnd::WaitUntil(const std::function<bool()>& done) {
 void ConsoleFrontEnd::Put(int fd, std::string_view text) {
     std::string out;
     if (fd == m_questionFd && m_bLineOpen) {
-        out += m_strPendingPrompt.empty() || !m_bInputTerminal ? "\n" : "\r\033[K";
-        m_bLineOpen = false;
+        if (m_strPendingPrompt.empty() || !m_bInputTerminal) {
+            out += "\n";
+            m_bLineOpen = false;
+            m_nOpenRows = 0;
+            m_nProgress = -1;  // the progress line stays as it was drawn
+        } else {
+            out += ClearOpenLine();
+        }
     }
     out.append(text);
     std::size_t done = 0;
@@ -131,20 +237,24 @@ void ConsoleFrontEnd::Put(int fd, std::string_view text) {
     }
 }
 
-void ConsoleFrontEnd::Write(std::string_view text) { Put(m_streams.output, PrintableText(text)); }
+// Texts are wrapped at blanks to the width of a terminal they go to.
+void ConsoleFrontEnd::Write(std::string_view text) {
+    Put(m_streams.output, WrapToColumns(PrintableText(text), Columns(m_streams.output)));
+}
 
 void ConsoleFrontEnd::WriteContext(std::string_view text) {
     const std::string shown = PrintableText(text);
-    Put(m_streams.output, shown);
-    if (m_bSeparateQuestions && CanAsk()) Put(m_questionFd, shown);
+    Put(m_streams.output, WrapToColumns(shown, Columns(m_streams.output)));
+    if (m_bSeparateQuestions && CanAsk()) Put(m_questionFd, WrapToColumns(shown, Columns(m_questionFd)));
 }
 
-void ConsoleFrontEnd::WriteToQuestions(std::string_view text) { Put(m_questionFd, PrintableText(text)); }
+void ConsoleFrontEnd::WriteToQuestions(std::string_view text) {
+    Put(m_questionFd, WrapToColumns(PrintableText(text), Columns(m_questionFd)));
+}
 
 void ConsoleFrontEnd::RestorePrompt() {
     if (m_strPendingPrompt.empty() || m_bLineOpen) return;
-    Put(m_questionFd, m_strPendingPrompt);
-    m_bLineOpen = true;
+    DrawOpenLine();
 }
 
 ConsoleFrontEnd::ReadStatus ConsoleFrontEnd::ReadLine(const std::string& text, bool echo, std::string& line,
@@ -159,9 +269,11 @@ ConsoleFrontEnd::ReadStatus ConsoleFrontEnd::ReadLine(const std::string& text, b
     // dialog's prompt): the other one is asked again once this one has its answer.
     const std::string outerPrompt = m_strPendingPrompt;
     SetWaitingQuestion(prompt);
-    Put(m_questionFd, prompt);
+    // A progress line open without a question takes the prompt beside it; the question a
+    // task interrupts is cleared, to be asked again after this one.
+    if (m_bLineOpen && !m_strPendingPrompt.empty()) Put(m_questionFd, "");
     m_strPendingPrompt = prompt;
-    m_bLineOpen = true;
+    DrawOpenLine();
     ReadStatus status = ReadStatus::Line;
     for (;;) {
         std::size_t end = m_strInput.find('\n');
@@ -179,6 +291,7 @@ ConsoleFrontEnd::ReadStatus ConsoleFrontEnd::ReadLine(const std::string& text, b
         }
         RestorePrompt();
         WaitForWork(true);
+        RedrawOnResize();
         pollfd input = {m_streams.input, POLLIN, 0};
         if (poll(&input, 1, 0) <= 0) continue;
         char buffer[512];
@@ -195,6 +308,8 @@ ConsoleFrontEnd::ReadStatus ConsoleFrontEnd::ReadLine(const std::string& text, b
     if (m_bLineOpen) {
         // The line end the user typed was not echoed when echo was off.
         m_bLineOpen = false;
+        m_nOpenRows = 0;
+        m_nProgress = -1;
         if (!echo || status != ReadStatus::Line) Put(m_questionFd, "\n");
     }
     m_strPendingPrompt = outerPrompt;
@@ -206,14 +321,8 @@ void ConsoleFrontEnd::DrawProgress(int pos, int lower, int upper, int& lastTenth
     int span = std::max(1, upper - lower);
     int percent = std::clamp((pos - lower) * 100 / span, 0, 100);
     if (m_bOutputTerminal) {
-        constexpr int kWidth = 30;
-        int filled = percent * kWidth / 100;
-        std::string bar = "\r\033[K[" + std::string(static_cast<std::size_t>(filled), '#') +
-                          std::string(static_cast<std::size_t>(kWidth - filled), '-') + "] " + std::to_string(percent) + "%";
-        if (!m_strPendingPrompt.empty()) bar += "  " + m_strPendingPrompt;
-        m_bLineOpen = false;
-        Put(m_streams.output, bar);  // made of the front end's own bytes: written as they are
-        m_bLineOpen = true;
+        m_nProgress = percent;
+        DrawOpenLine();
         return;
     }
     int tenth = percent / 10;

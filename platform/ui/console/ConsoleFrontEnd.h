@@ -71,6 +71,11 @@ private:
     void RunQueuedTasks();
     void WaitForWork(bool withInput);
     void RestorePrompt();
+    // The open line (progress and prompt) drawn afresh in place, fitted to the terminal's width.
+    void DrawOpenLine();
+    std::string OpenLineText(int columns, int& rows) const;
+    std::string ClearOpenLine();
+    void RedrawOnResize();
     void Put(int fd, std::string_view text);
     void SetWaitingQuestion(const std::string& prompt);
     void CloseDismissedQuestion();
@@ -87,6 +92,10 @@ private:
     std::deque<std::function<void()>> m_tasks;
     std::string m_strPendingPrompt;  // the prompt waiting for input, reprinted after other output
     bool m_bLineOpen = false;        // output stands on an unfinished line (prompt or progress)
+    int m_nOpenRows = 0;             // rows of the open line above the cursor's (a prompt wrapped)
+    int m_nOpenColumns = 0;          // the terminal's width when the open line was drawn
+    int m_nProgress = -1;            // the percent drawn on the open line, -1 for none
+    bool m_bWatchesResize = false;
     std::string m_strInput;          // bytes read past the last line end
     unsigned m_nDismissals = 0;      // how often the open message boxes were dismissed
     mutable std::mutex m_questionMutex;

@@ -42,9 +42,12 @@ QtDialogWindow::QtDialogWindow(DialogCore& core) : m_core(core) {
     setWindowFlags(flags);
     setSizeGripEnabled(false);
     if (tmpl.systemMenu) {
-        auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+        // A window manager takes Alt+Space for its own menu: Shift+F10 and the Menu key still reach this one.
+        for (QKeySequence keys : {QKeySequence(Qt::ALT | Qt::Key_Space), QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+            auto* shortcut = new QShortcut(keys, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+        }
     }
 }
 
@@ -76,7 +79,10 @@ void QtDialogWindow::closeEvent(QCloseEvent* event) {
     if (m_core.IsAlive() && !m_core.HasEnded()) m_core.UserSystemCommand(SC_CLOSE);
 }
 
-void QtDialogWindow::contextMenuEvent(QContextMenuEvent* event) { ShowSystemMenu(event->globalPos()); }
+void QtDialogWindow::contextMenuEvent(QContextMenuEvent* event) {
+    // From the keyboard (the Menu key) it opens where the other keys open it, not at the pointer.
+    ShowSystemMenu(event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(0, 0)) : event->globalPos());
+}
 
 QtDialogView::QtDialogView(DialogCore& core) : m_core(core), m_pWindow(std::make_unique<QtDialogWindow>(core)) {
     const DialogTemplate& tmpl = core.Template();

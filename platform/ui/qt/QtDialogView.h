@@ -14,7 +14,8 @@ class QMenu;
 
 namespace dbu::ui {
 
-// The window of one dialog: Esc, the close box, Alt+Space and a right click go to the core.
+// The window of one dialog: Esc, the close box, the system menu's keys (Alt+Space, Shift+F10,
+// the Menu key) and a right click go to the core.
 class QtDialogWindow : public QDialog {
 public:
     explicit QtDialogWindow(DialogCore& core);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/FrontEnd.h"
@@ -10,10 +11,12 @@ class QObject;
 
 namespace dbu::ui {
 
-// Dialogs and message boxes as Qt widgets. Makes the QApplication when none exists yet.
+// Dialogs and message boxes as Qt widgets. Makes the QApplication when none exists yet:
+// on the named platform (Qt's own choice when empty), everything drawn at the given scale
+// (Qt's own when not above 1). Every window carries the program's icon.
 class QtFrontEnd : public FrontEnd {
 public:
-    QtFrontEnd();
+    explicit QtFrontEnd(std::string platform = {}, double scale = 0);
     ~QtFrontEnd() override;
 
     std::unique_ptr<DialogView> CreateDialogView(DialogCore& core) override;

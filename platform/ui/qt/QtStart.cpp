@@ -10,8 +10,10 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QtGlobal>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +42,40 @@ bool IsInteractive(std::string_view platform) {
     return !platform.empty() && platform != "offscreen" && platform != "minimal" && platform != "minimalegl";
 }
 
+// Qt scales X windows by the resource Xft.dpi alone, and keeps 96 dpi without it. Then the
+// screen's own size says the scale: its dots per inch against 96, in quarters. 0 when
+// Xft.dpi is set, the size is unknown or the scale would not be above 1.
+double ScaleWithoutXftDpi(xcb_connection_t* connection, int screenNumber) {
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+    if (screens.rem <= 0) return 0;
+    const xcb_screen_t* screen = screens.data;
+    xcb_get_property_reply_t* resources = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 16), nullptr);
+    std::string text;
+    if (resources != nullptr)
+        text.assign(static_cast<const char*>(xcb_get_property_value(resources)),
+                    static_cast<std::size_t>(xcb_get_property_value_length(resources)));
+    std::free(resources);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        if (line.starts_with("Xft.dpi:") && std::atof(std::string(line.substr(8)).c_str()) > 0) return 0;
+        at = end + 1;
+    }
+    if (screen->width_in_millimeters == 0 || screen->width_in_pixels == 0) return 0;
+    const double dpi = screen->width_in_pixels * 25.4 / screen->width_in_millimeters;
+    const double scale = std::round(dpi / 96 * 4) / 4;
+    return scale > 1 ? scale : 0;
+}
+
+// Qt's own messages (a platform it passed over, a missing runtime folder) mean nothing to
+// the user: only a fatal one, which ends the program, is shown.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "%s\n", PrintableText(message.toLocal8Bit().toStdString()).c_str());
+}
+
 // An X connection held open while Qt starts: a fresh X server resets when its last
 // client leaves, and a Qt connecting during that reset aborts. xcb_connect has no time
 // limit, so it runs on a thread of its own, left behind if the display has not answered
@@ -53,7 +89,8 @@ public:
         std::thread connector;
         try {
             connector = std::thread([pending] {
-                xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+                int screen = 0;
+                xcb_connection_t* connection = xcb_connect(nullptr, &screen);
                 std::unique_lock lock(pending->mutex);
                 if (pending->abandoned) {
                     lock.unlock();
@@ -61,6 +98,7 @@ public:
                     return;
                 }
                 pending->connection = connection;
+                pending->screen = screen;
                 pending->finished = true;
                 pending->done.notify_all();
             });
@@ -79,6 +117,7 @@ public:
         connector.join();
         m_pConnection = pending->connection;
         if (xcb_connection_has_error(m_pConnection) != 0) Release();
+        else m_scale = ScaleWithoutXftDpi(m_pConnection, pending->screen);
     }
     ~XConnectionHold() { Release(); }
     XConnectionHold(const XConnectionHold&) = delete;
@@ -86,6 +125,8 @@ public:
 
     // The display took the connection and did not answer it in time.
     bool NoAnswer() const { return m_bNoAnswer; }
+    // The scale the X screen asks for beyond Qt's own; 0 when none.
+    double Scale() const { return m_scale; }
 
     void Release() {
         if (m_pConnection != nullptr) xcb_disconnect(m_pConnection);
@@ -99,10 +140,12 @@ private:
         bool finished = false;
         bool abandoned = false;
         xcb_connection_t* connection = nullptr;
+        int screen = 0;
     };
 
     xcb_connection_t* m_pConnection = nullptr;
     bool m_bNoAnswer = false;
+    double m_scale = 0;
 };
 
 // The display the platform would open, for the user: the Wayland one for a Wayland platform.
@@ -214,7 +257,9 @@ std::unique_ptr<FrontEnd> StartQtFrontEnd() {
         break;
     }
     if (!IsInteractive(started)) return nullptr;
-    auto frontEnd = std::make_unique<QtFrontEnd>();
+    qInstallMessageHandler(&QuietQtMessages);
+    // The platform the probe got, unless the user named some: Qt does not try the others again.
+    auto frontEnd = std::make_unique<QtFrontEnd>(empty(platform) ? started : std::string(), started == "xcb" ? hold.Scale() : 0);
     hold.Release();  // Qt's own connection is open now
     return frontEnd;
 }
