@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release and prints every ratio they measure in one table: the
+# median and the spread (lowest to highest) of repeated runs. Each ratio compares a form of
+# the work with its plain baseline, measured in the same run.
+# Usage: bash scripts/bench.sh [REPETITIONS]   (default 5; more give a steadier median)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repetitions=${1:-5}
+bash scripts/install-deps.sh
+build=${DBU_BENCH_BUILD_DIR:-build/bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDBU_SANITIZE=OFF -DDBU_BUILD_TESTS=ON \
+  -DDBU_BUILD_BENCH=ON >/dev/null
+targets=(bench_plan local_engine_bench bench_run)
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+out="$build/bench-results"
+rm -rf "$out"
+mkdir -p "$out"
+for program in $(find "$build/bench" -type f -executable -name '*bench*' | sort); do
+  name=$(basename "$program")
+  echo "Running $name ($repetitions repetitions)..." >&2
+  "$program" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=false \
+    --benchmark_format=json --benchmark_out="$out/$name.json" --benchmark_out_format=json >/dev/null
+done
+python3 scripts/bench_table.py "$out"/*.json
