@@ -29,7 +29,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
     SUDO="sudo"
   fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -q
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # sudo clears the environment: the setting reaches apt-get through env.
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
