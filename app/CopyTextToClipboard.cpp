@@ -3,6 +3,7 @@
 #include "app/CDatabaseUpgraderApp.h"
 #include "platform/win32/clipboard/Clipboard.h"
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the text is taken by value as the program has it
 BOOL CDatabaseUpgraderApp::CopyTextToClipboard(CString text) {
     if (!OpenClipboard(nullptr)) return FALSE;
     EmptyClipboard();

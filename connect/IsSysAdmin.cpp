@@ -24,6 +24,7 @@ bool IsHeldByAnotherUser(const CString& refusal) {
     return refusal.Find("is already open and can only have one user at a time") >= 0;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the test is given its own copy of the text
 bool IsSysAdmin(CString strConnection, CString& refusal) {
     refusal.Empty();
     try {

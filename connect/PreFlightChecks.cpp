@@ -50,6 +50,7 @@ int MajorEngineVersion(const CString& strProductVersion) {
     return std::atoi(strProductVersion.Left(dot));
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the check is given a copy of the connection details
 BOOL CConnectBase::PreviousUpgradeFailed(apputil::CConnectionDetails details) {
     ConnectionGuard guard;
     guard.pConnection = rowreader::CConnection::Create(details.GetConnectionString());

@@ -138,6 +138,7 @@ void CDatabaseUpgraderDlg::ExpandReplace(CString& statement, int start, int posi
     statement = CutMacro(statement, start, position);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the macro parts are taken by value as the program has them
 void CDatabaseUpgraderDlg::ReplaceInColumn(DB::Database& connection, CString table, CString column,
                                            CString searchText, CString replacementText) {
     CString query;

@@ -103,6 +103,7 @@ LRESULT DialogCore::Dispatch(int index, UINT message, WPARAM wParam, LPARAM lPar
 LRESULT DialogCore::ControlMessage(ControlState& control, int index, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SETTEXT:
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a window message carries its text in lParam
         SetText(index, lParam ? reinterpret_cast<const char*>(lParam) : "");
         return TRUE;
     case WM_GETTEXTLENGTH:

@@ -40,8 +40,9 @@ TEST_F(SecurityCreation, TheNineScriptsRunInTheirOrderAsOneText) {
                            "\r\nINSERT INTO [SecLog] ([s]) VALUES ('153')\r\nINSERT INTO [SecLog] ([s]) VALUES ('143')\r\n",
                            "\r\nINSERT INTO [SecLog] ([s]) VALUES ('154')\r\n",
                            "\r\nINSERT INTO [SecLog] ([s]) VALUES ('144')\r\n",
-                           "\r\nIF EXISTS (SELECT * FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME = 'FailHere') "
-                           "RAISERROR('Stopped at 144.', 16, 1)\r\n",
+                           // One script's line in two literals.
+                           ("\r\nIF EXISTS (SELECT * FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME = 'FailHere') "
+                            "RAISERROR('Stopped at 144.', 16, 1)\r\n"),
                            "\r\nINSERT INTO [SecLog] ([s]) VALUES ('145')\r\n",
                            "\r\nINSERT INTO [SecLog] ([s]) VALUES ('146')\r\n",
                            "\r\nINSERT INTO [SecLog] ([s]) VALUES ('155')\r\n",

@@ -115,7 +115,8 @@ std::vector<contract::Rows> Rows(const sqlstore::engine::BatchResult& result)
         contract::Rows rows;
         for (const auto& row : set.rows) {
             std::vector<std::string> fields;
-            for (const auto& value : row)
+            fields.reserve(row.size());
+for (const auto& value : row)
                 fields.push_back(Field(value));
             rows.push_back(std::move(fields));
         }

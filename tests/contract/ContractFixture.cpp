@@ -34,7 +34,8 @@ std::vector<std::vector<std::string>> EngineContract::Rows(const std::string& qu
         return rows;
     for (const auto& row : result.resultSets.front().rows) {
         std::vector<std::string> fields;
-        for (const auto& field : row)
+        fields.reserve(row.size());
+for (const auto& field : row)
             fields.push_back(field ? *field : "NULL");
         rows.push_back(std::move(fields));
     }

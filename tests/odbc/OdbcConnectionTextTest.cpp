@@ -80,7 +80,7 @@ Pairs ReadAsFreeTdsDoes(const std::string& text)
     return pairs;
 }
 
-apputil::ConnectionTextFields Fields(const char* driver, std::vector<std::pair<const char*, std::string>> changes)
+apputil::ConnectionTextFields Fields(const char* driver, const std::vector<std::pair<const char*, std::string>>& changes)
 {
     apputil::ConnectionTextFields fields = {
         {key::Engine, "odbc"}, {key::DataSource, "Live"},    {key::Driver, driver},

@@ -60,7 +60,7 @@ const std::filesystem::path& UsePrivateOdbcConfig()
 std::filesystem::path FreshFolder(const std::string& stem)
 {
     static std::atomic<int> next{0};
-    const std::filesystem::path folder = UsePrivateOdbcConfig() / (stem + "-" + std::to_string(++next));
+    std::filesystem::path folder = UsePrivateOdbcConfig() / (stem + "-" + std::to_string(++next));
     std::filesystem::create_directories(folder);
     return folder;
 }

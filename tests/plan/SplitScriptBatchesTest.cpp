@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, SplitTable, ::testing::Values(
 
 TEST(SplitScriptBatches, LeavesTheInputUnchanged) {
     const std::string original = "A\r\nGO\r\nB 'GO' go\r\n";
-    std::string text = original;
+    const std::string& text = original;
     CArray<CString, const char*> batches;
     SplitScriptBatches(text.c_str(), batches);
     EXPECT_EQ(text, original);

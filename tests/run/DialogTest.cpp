@@ -17,7 +17,7 @@ using Batches = std::vector<std::string>;
 
 class UpgradeDialog : public RunTest {
 protected:
-    INT_PTR Show(TestUpgraderDlg& dialog, std::function<void(dbu::ui::DialogCore&)> onOpen = {}) {
+    INT_PTR Show(TestUpgraderDlg& dialog, const std::function<void(dbu::ui::DialogCore&)>& onOpen = {}) {
         m_frontEnd.OnOpen = [this, onOpen](dbu::ui::DialogCore& core) {
             m_pCore = &core;
             if (onOpen) onOpen(core);

@@ -108,7 +108,8 @@ TEST_F(Runner, TheTwentyNinthOfAHundredLeavesTheBarAt28) {
     std::vector<std::string> names;
     for (int i = 1; i <= 100; ++i) names.push_back("S" + std::to_string(i));
     std::vector<const char*> entries;
-    for (const std::string& name : names) entries.push_back(name.c_str());
+    entries.reserve(names.size());
+for (const std::string& name : names) entries.push_back(name.c_str());
     CStringArray list = MakeList(entries);
     std::map<std::string, int> barBefore;
     m_server->onExecute = [&](const std::string& batch) {

@@ -10,8 +10,9 @@ class TwinDatabase : public RunTest {};
 
 constexpr const char* kStart[] = {
     "CREATE TABLE Client (strName varchar(40) NULL, strNote text NULL)",
-    "INSERT INTO Client VALUES ('Smith', 'Old Street, old town') INSERT INTO Client VALUES ('Jones', NULL) "
-    "INSERT INTO Client VALUES (NULL, 'OLD old Old') INSERT INTO Client VALUES ('Brown', '')",
+    // One batch in two literals.
+    ("INSERT INTO Client VALUES ('Smith', 'Old Street, old town') INSERT INTO Client VALUES ('Jones', NULL) "
+     "INSERT INTO Client VALUES (NULL, 'OLD old Old') INSERT INTO Client VALUES ('Brown', '')"),
     "CREATE TABLE Source (nValue int) INSERT INTO Source VALUES (41) INSERT INTO Source VALUES (NULL)",
 };
 
@@ -44,8 +45,9 @@ TEST_F(TwinDatabase, TheGeneratedScriptLeavesWhatARunModeUpgradeLeaves) {
             "CREATE TABLE Extra (n int)",
             numbering.c_str(),
             "**NO_TRANSACTION**",
-            "{{replace Client, strNote, 'Old', \" New\\t\"}}{{replace Client, strName, Smith, 'Smith, J'}}"
-            "UPDATE Client SET strName = strName WHERE 1 = 0",
+            // One batch in two literals.
+            ("{{replace Client, strNote, 'Old', \" New\\t\"}}{{replace Client, strName, Smith, 'Smith, J'}}"
+             "UPDATE Client SET strName = strName WHERE 1 = 0"),
             "**WITH_TRANSACTION**",
             "INSERT INTO Extra SELECT MAX(nClientId) FROM Client",
         });

@@ -81,7 +81,7 @@ std::string InsertRow(const Schema& schema, const Table& table, SampleWorld worl
         columns += (columns.empty() ? "[" : ", [") + column.name + "]";
         values += (values.empty() ? "" : ", ") + value;
     }
-    const std::string insert = "INSERT INTO [" + table.name + "] (" + columns + ") VALUES (" + values + ")";
+    std::string insert = "INSERT INTO [" + table.name + "] (" + columns + ") VALUES (" + values + ")";
     if (!identity) return insert;
     return "SET IDENTITY_INSERT [" + table.name + "] ON\r\n" + insert + "\r\nSET IDENTITY_INSERT [" + table.name +
            "] OFF";

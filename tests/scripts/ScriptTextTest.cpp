@@ -53,7 +53,8 @@ const std::vector<ScriptCase> kScripts = {
 
 TEST(ScriptTable, NamesEveryScriptTheBuildEmbeds) {
     std::vector<UINT> ids;
-    for (const ScriptCase& c : kScripts) ids.push_back(c.id);
+    ids.reserve(kScripts.size());
+for (const ScriptCase& c : kScripts) ids.push_back(c.id);
     EXPECT_EQ(ids, (std::vector<UINT>{DBU_SQL_SCRIPT_ID_LIST}));
 }
 

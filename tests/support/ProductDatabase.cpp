@@ -301,7 +301,7 @@ void ProductDatabase::CreateLogin(const std::string& name, const std::string& pa
 void ProductDatabase::DropLoginAtEnd(const std::string& name) { m_logins.push_back(Checked(name)); }
 
 std::string ProductDatabase::CreateDatabase(const std::string& suffix) {
-    const std::string name = Checked(m_name + suffix);
+    std::string name = Checked(m_name + suffix);
     if (m_local) {
         m_local->CreateDatabase(name);
     } else {

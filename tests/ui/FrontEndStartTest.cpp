@@ -33,7 +33,7 @@ std::string DeadDisplay() {
 TEST(FrontEndChoice, QtOnlyWhereAnInteractivePlatformOpensTheDisplayElseTheConsole) {
     FreshXServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    const std::string live = server.Display();
+    const std::string& live = server.Display();
     const std::string dead = DeadDisplay();
     struct Case {
         const char* name;

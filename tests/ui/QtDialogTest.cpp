@@ -117,7 +117,7 @@ TEST_F(QtDialog, SystemMenuOpensWithAltSpaceAndCarriesTheAppendedEntry) {
 }
 
 // Calls action with the open system menu once it is shown.
-void WhenSystemMenuShown(std::function<void(QMenu*)> action) {
+void WhenSystemMenuShown(const std::function<void(QMenu*)>& action) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, action] {

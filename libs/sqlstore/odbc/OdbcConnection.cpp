@@ -67,6 +67,7 @@ OdbcConnection::OdbcConnection(const OdbcTarget& target)
         // The login timeout belongs here, never in the connection text (FreeTDS's
         // "Timeout" key is its query timeout, and upgrade steps may run for an hour).
         Check(SQLSetConnectAttr(m_connection.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                                // NOLINTNEXTLINE(performance-no-int-to-ptr): ODBC takes an integer attribute in its pointer argument
                                 reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(target.loginTimeoutSeconds)), 0),
               SQL_HANDLE_DBC, m_connection.get(), "setting the login timeout");
         if (target.connectionText.size() > 32767)

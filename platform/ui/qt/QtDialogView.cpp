@@ -43,7 +43,7 @@ QtDialogWindow::QtDialogWindow(DialogCore& core) : m_core(core) {
     setSizeGripEnabled(false);
     if (tmpl.systemMenu) {
         // A window manager takes Alt+Space for its own menu: Shift+F10 and the Menu key still reach this one.
-        for (QKeySequence keys : {QKeySequence(Qt::ALT | Qt::Key_Space), QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        for (const QKeySequence& keys : {QKeySequence(Qt::ALT | Qt::Key_Space), QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
             auto* shortcut = new QShortcut(keys, this);
             shortcut->setContext(Qt::WindowShortcut);
             connect(shortcut, &QShortcut::activated, this, [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });

@@ -60,6 +60,7 @@ protected:
     }
     bool event(QEvent* event) override {
         // Once the text scrolls the box keeps its size: Qt's own sizing would unwrap the text.
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): QMessageBox's own relayout would unwrap the scrolled text
         if (event->type() == QEvent::LayoutRequest && m_pScroll != nullptr) return QDialog::event(event);
         const bool handled = QMessageBox::event(event);
         // Qt sizes the box afresh on each change of its layout.

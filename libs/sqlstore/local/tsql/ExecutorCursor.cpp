@@ -80,7 +80,8 @@ void Executor::OpenCursor(const CursorStmt& stmt)
             cursor.columns.push_back(query.ColumnName(i));
         while (query.Step()) {
             std::vector<SqlValue> row;
-            for (int i = 0; i < query.ColumnCount(); ++i)
+            row.reserve(query.ColumnCount());
+for (int i = 0; i < query.ColumnCount(); ++i)
                 row.push_back(query.Column(i));
             cursor.rows.push_back(std::move(row));
         }
@@ -136,7 +137,8 @@ void Executor::FetchCursor(const CursorStmt& stmt)
     set.columns = cursor.columns;
     if (cursor.onRow) {
         std::vector<engine::Value> values;
-        for (const auto& value : row)
+        values.reserve(row.size());
+for (const auto& value : row)
             values.push_back(value.ToText());
         set.rows.push_back(std::move(values));
     }

@@ -179,7 +179,8 @@ void Executor::RunSelect(const SelectStmt& stmt)
     }
     // a field shows its type's digits after the point, as the server's drivers give it
     std::vector<std::optional<int>> digits;
-    for (const auto& type : types)
+    digits.reserve(types.size());
+for (const auto& type : types)
         digits.push_back(type ? FractionDigits(*type) : std::nullopt);
     while (query.Step()) {
         std::vector<engine::Value> row;
@@ -241,7 +242,8 @@ void Executor::RunInsert(const InsertStmt& stmt)
     if (!stmt.defaultValues)
         targets.insert(targets.end(), omitted.begin(), omitted.end());
     std::vector<std::string> names;
-    for (const ColumnInfo* target : targets)
+    names.reserve(targets.size());
+for (const ColumnInfo* target : targets)
         names.push_back(target->name);
     SqliteTranslator translator(*this);
     const auto stored = [&](std::size_t i, const std::string& value, const std::optional<DataType>& type) {

@@ -87,7 +87,7 @@ TableColumn Executor::ModelColumn(const ColumnDef& column)
 std::string Executor::CheckCondition(const Expr& check, std::vector<std::string>& columns)
 {
     SqliteTranslator translator(*this);
-    const std::string sql = translator.Expression(check);
+    std::string sql = translator.Expression(check);
     if (translator.ReadsUserTables())
         throw errors::SubqueryNotAllowed();
     if (!translator.Binds().empty())

@@ -356,7 +356,7 @@ SqlValue MathOperand(const SqlValue& value)
 DBU_FUNCTION(RoundWhole)
 {
     Call(ctx, argc, argv, [](const Args& a) {
-        const SqlValue x = MathOperand(a[0]);
+        SqlValue x = MathOperand(a[0]);
         if (x.isNull() || x.type == SqlValue::Type::Integer)
             return x;
         return SqlValue::Float(Integer(a[1]) < 0 ? std::floor(x.real) : std::ceil(x.real));
@@ -366,7 +366,7 @@ DBU_FUNCTION(RoundWhole)
 DBU_FUNCTION(Sign)
 {
     Call(ctx, argc, argv, [](const Args& a) {
-        const SqlValue x = MathOperand(a[0]);
+        SqlValue x = MathOperand(a[0]);
         if (x.isNull())
             return x;
         if (x.type == SqlValue::Type::Integer)
@@ -378,7 +378,7 @@ DBU_FUNCTION(Sign)
 DBU_FUNCTION(SquareRoot)
 {
     Call(ctx, argc, argv, [](const Args& a) {
-        const SqlValue x = MathOperand(a[0]);
+        SqlValue x = MathOperand(a[0]);
         if (x.isNull())
             return x;
         const double number = x.type == SqlValue::Type::Integer ? static_cast<double>(x.integer) : x.real;

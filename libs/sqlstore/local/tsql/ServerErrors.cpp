@@ -257,7 +257,7 @@ errors::ServerError SqliteError(sqlite3* db, const std::string& sql, int code, c
                                 sqlite3_stmt* failed)
 {
     if (t_functionError && message == t_functionError->what()) {
-        const errors::ServerError noted = *t_functionError;
+        errors::ServerError noted = *t_functionError;
         t_functionError.reset();
         return noted;
     }

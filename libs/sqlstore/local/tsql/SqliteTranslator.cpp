@@ -340,7 +340,8 @@ std::string CatalogViewTable(const std::string& key)
 std::vector<std::string> CatalogViewKeys()
 {
     std::vector<std::string> keys;
-    for (const ViewEntry& view : kViews)
+    keys.reserve(kViews.size());
+for (const ViewEntry& view : kViews)
         keys.emplace_back(view.key);
     return keys;
 }
@@ -630,7 +631,7 @@ std::string SqliteTranslator::LeadOperand(const Expr& operand, const std::vector
     if (!explicitName)
         return Operand(operand, operand);
     // a COLLATE clause of any operand decides; SQLite takes the leading operand's
-    const std::string sql = Expression(operand);
+    std::string sql = Expression(operand);
     if (ExplicitCollation(operand))
         return sql;
     return "(" + sql + ") COLLATE " + SqliteCollation(CollationOf(*explicitName));

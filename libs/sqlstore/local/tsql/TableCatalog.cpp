@@ -487,7 +487,8 @@ TableModel TableCatalog::Load(const std::string& table)
     };
     // What SQLite holds without a catalog row.
     std::vector<std::string> key;
-    for (const auto& [position, name] : keyColumns)
+    key.reserve(keyColumns.size());
+for (const auto& [position, name] : keyColumns)
         key.push_back(name);
     const bool identityKey = key.size() == 1 && model.Column(key[0])->identity;
     if (!key.empty() && !identityKey && !has(ConstraintKind::PrimaryKey, key)) {

@@ -215,7 +215,7 @@ std::string TableFunctionModules::Register(sqlite3* db, Session& session, std::i
     for (std::size_t p = 0; p < shape.parameters; ++p)
         data->declaration += ", \"$arg" + std::to_string(p + 1) + "\" HIDDEN";
     data->declaration += ")";
-    const std::string module = data->module;
+    std::string module = data->module;
     // the entry first: a module replaced during registration forgets only its own
     m_state->entries[key] = Entry{definition, module};
     ModuleData* aux = data.release();
