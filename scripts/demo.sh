@@ -63,6 +63,12 @@ query() { "$tool" query "$demo/server" Quillex "$1" 2>/dev/null; }
 echo "Before the run:"
 query "SELECT [Version], [nBuild] FROM [Version]"
 
+# A copy to come back to: restore-database puts it back, also after a run that failed.
+backup="$demo/Quillex-before-upgrade.bak"
+"$tool" backup-database "$demo/server" Quillex "$backup" >/dev/null
+echo "Backed up the database to $backup; to put it back:"
+printf '  %q restore-database %q Quillex %q\n' "$tool" "$demo/server" "$backup"
+
 logRows() { query "SELECT COUNT(*) AS [n] FROM [UpgradeLog]" | tail -n 1; }
 rowsBefore=$(logRows)
 

@@ -26,7 +26,7 @@ struct ToolRun {
     std::string out, err;
 };
 
-ToolRun Tool(std::vector<std::string> args, const std::string& input = "") {
+ToolRun Tool(const std::vector<std::string>& args, const std::string& input = "") {
     std::istringstream in(input);
     std::ostringstream out, err;
     const int code = RunLocalServerTool(args, {in, out, err});
@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"UnknownOption", {"create-server", "folder", "--bogus"}},
                       UsageCase{"GroupWithoutItsName", {"create-server", "folder", "--group"}},
                       UsageCase{"GroupFollowedByAnOption", {"create-server", "folder", "--group", "--no-integrated-login"}},
-                      UsageCase{"EmptyArgument", {"grant-sysadmin", "folder", ""}}),
+                      UsageCase{"EmptyArgument", {"grant-sysadmin", "folder", ""}},
+                      UsageCase{"FromServerWithoutItsFolder", {"restore-database", "folder", "db", "file", "--from-server"}},
+                      UsageCase{"FromServerOnABackup", {"backup-database", "folder", "db", "file", "--from-server", "other"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ToolTest, HelpPrintsTheUsageAndSucceeds) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/DatabaseBackup.h"
 #include "libs/sqlstore/local/server/OsAccount.h"
 #include "libs/sqlstore/local/server/ServerFolder.h"
 #include "tools/localserver/CommandTable.h"
@@ -121,6 +122,43 @@ int CreateDatabase(const std::vector<std::string>& a, ToolStreams io) {
     return kExitOk;
 }
 
+int BackupDatabase(const std::vector<std::string>& a, ToolStreams io) {
+    auto server = ServerFolder::Open(a[0]);
+    sqlstore::local::server::BackupDatabase(*server, a[1], a[2]);
+    io.out << "Backed up the database '" << server->CanonicalDatabaseName(a[1]) << "' to " << a[2] << ".\n";
+    return kExitOk;
+}
+
+int RestoreDatabase(const std::vector<std::string>& a, ToolStreams io, const std::string& fromFolder) {
+    auto server = ServerFolder::Open(a[0]);
+    std::unique_ptr<ServerFolder> from;
+    if (!fromFolder.empty()) from = ServerFolder::Open(fromFolder);
+    sqlstore::local::server::RestoreDatabase(*server, a[1], a[2], from.get());
+    io.out << "Restored the database '" << server->CanonicalDatabaseName(a[1]) << "' from " << a[2] << ".\n";
+    return kExitOk;
+}
+
+// Takes restore-database's --from-server FOLDER out of the arguments; false on a malformed one.
+bool TakeFromServer(std::vector<std::string>& rest, std::string& fromFolder, std::string& problem) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == "--from-server") {
+            if (i + 1 == rest.size() || rest[i + 1].empty() || rest[i + 1].starts_with("-")) {
+                problem = "restore-database: --from-server takes the folder of the server the backup was taken on.";
+                return false;
+            }
+            fromFolder = rest[++i];
+        } else if (rest[i].starts_with("--")) {
+            problem = "restore-database: unknown option '" + rest[i] + "'.";
+            return false;
+        } else {
+            kept.push_back(rest[i]);
+        }
+    }
+    rest = std::move(kept);
+    return true;
+}
+
 int SetProductVersion(const std::vector<std::string>& a, ToolStreams io) {
     ServerFolder::Open(a[0])->Properties().SetProductVersion(a[1]);
     io.out << "The product version is " << a[1] << ".\n";
@@ -143,7 +181,8 @@ int ListDatabases(const std::vector<std::string>& a, ToolStreams io) {
     return kExitOk;
 }
 
-// The handlers of kCommandUsages' commands but create-server, which is run with its options.
+// The handlers of kCommandUsages' commands but create-server and restore-database, which are run
+// with their options.
 const std::map<std::string, Handler>& Handlers() {
     static const std::map<std::string, Handler> handlers{
         {"add-login", AddLogin},
@@ -152,6 +191,7 @@ const std::map<std::string, Handler>& Handlers() {
         {"revoke-sysadmin", [](const std::vector<std::string>& a, ToolStreams io) { return SetSysadmin(a, io, false); }},
         {"remove-login", RemoveLogin},
         {"list-logins", ListLogins},
+        {"backup-database", BackupDatabase},
         {"create-database", CreateDatabase},
         {"list-databases", ListDatabases},
         {"set-product-version", SetProductVersion},
@@ -187,6 +227,9 @@ std::string UsageText() {
         "\nA server is private to the OS account that creates it (folder 0700, files 0600). With --group\n"
         "it is made for the members of that group (folder 2770, files 0660): they can all read its files.\n"
         "Integrated logins of other OS accounts work only there.\n"
+        "\nA backup holds every row: it is written with mode 0600, never inside the server's folder. The\n"
+        "text of encrypted modules stays sealed with the server's key, which the backup does not hold:\n"
+        "to restore on another server, name the server it was taken on with --from-server.\n"
         "\nrun-script and query log in with the integrated login of the OS account running them.\n"
         "Exit codes: 0 done, 1 the operation failed, 2 wrong usage.\n";
     return text;
@@ -207,11 +250,17 @@ int RunLocalServerTool(const std::vector<std::string>& args, ToolStreams io) {
         std::string problem;
         if (!TakeCreateOptions(rest, createOptions, problem)) return Usage(io, problem);
     }
+    std::string fromServer;
+    if (args[0] == "restore-database") {
+        std::string problem;
+        if (!TakeFromServer(rest, fromServer, problem)) return Usage(io, problem);
+    }
     if (rest.size() != found->argumentCount) return Usage(io, args[0] + " takes " + found->arguments + ".");
     for (const auto& argument : rest)
         if (argument.empty()) return Usage(io, args[0] + ": an argument is empty.");
     try {
         if (args[0] == "create-server") return CreateServer(rest, io, createOptions);
+        if (args[0] == "restore-database") return RestoreDatabase(rest, io, fromServer);
         return Handlers().at(found->name)(rest, io);
     } catch (const sqlstore::engine::EngineError& error) {
         io.err << "dbu-localserver: " << error.what() << "\n";

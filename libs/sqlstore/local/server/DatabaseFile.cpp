@@ -148,6 +148,9 @@ private:
 
 }  // namespace
 
+bool DatabaseFile::IsCurrentFormat(const std::string& format) { return format == kDatabaseFormat; }
+bool DatabaseFile::IsConvertibleFormat(const std::string& format) { return IsEarlierFormat(format); }
+
 fs::path DatabaseFile::LockFileFor(const fs::path& file) { return fs::path(file.string() + ".lock"); }
 
 void DatabaseFile::Initialise(const fs::path& file, std::string_view name, int compatibilityLevel, const std::string& ownerSid,

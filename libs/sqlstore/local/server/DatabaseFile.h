@@ -55,6 +55,9 @@ public:
     void SetCompatibilityLevel(int level);
 
     static std::filesystem::path LockFileFor(const std::filesystem::path& file);
+    // The format marks of $dbu_info: this build's, and those an open converts.
+    static bool IsCurrentFormat(const std::string& format);
+    static bool IsConvertibleFormat(const std::string& format);
 
 private:
     void ConvertFrom(const std::string& format);

@@ -19,7 +19,7 @@ namespace {
 
 // A path as one word of a shell command, so the mending command can be pasted as it is.
 std::string ShellWord(const fs::path& path) {
-    const std::string text = path.string();
+    std::string text = path.string();
     bool plain = !text.empty();
     for (char c : text) {
         const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
