@@ -3,8 +3,7 @@
 namespace {
 
 // The product's notice; "&" stands for itself.
-constexpr const char kNotice[] =
-    "Copyright (C) 2024 Orvane Software & Services Ltd. All rights reserved.";
+constexpr const char kNotice[] = "Copyright (C) 2024 Orvane Software & Services Ltd. All rights reserved.";
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 
 namespace {
 
-constexpr const char* kHeader = "-- Script to updgrade Korbex From Build Number %d to %d\r\n\r\nUSE [Ruriduzi]\r\nGO\r\n";
+constexpr const char* kHeader =
+    "-- Script to updgrade Korbex From Build Number %d to %d\r\n\r\nUSE [Ruriduzi]\r\nGO\r\n";
 constexpr const char* kHostingLine = "PRINT 'Starting Ruriduzi'\r\n";
 constexpr const char* kVersionLine = "update Version set Version = '%s', nBuild=%d\r\nGO\r\n";
 constexpr const char* kWhatsNewLine = "UPDATE [USER] SET bViewWhatsNew=1\r\n";

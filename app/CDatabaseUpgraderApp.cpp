@@ -39,8 +39,7 @@ constexpr UINT kTooOldStringId = 102;
 
 constexpr const char* kNobodyToLogIn =
     "No administrator login could connect, and nobody is here to type one: nothing was upgraded.";
-constexpr const char* kNobodyToGenerate =
-    "Nobody is here to type the generation password: no script was generated.";
+constexpr const char* kNobodyToGenerate = "Nobody is here to type the generation password: no script was generated.";
 constexpr const char* kNobodyToUpgrade =
     "Nobody is here to press Upgrade: nothing was upgraded. Give the key Autorun to upgrade without a person.";
 constexpr const char* kStoppedPartWay =
@@ -263,9 +262,10 @@ void CDatabaseUpgraderApp::CheckStampedTextsFit(DB::Database& database) {
         const long room = database.GetColumnTextLength(c.table, c.column);
         if (room < 0 || length <= room) continue;
         CString message;
-        message.Format("The value of the key %s is %ld characters long, and this database's column %s.%s holds at "
-                       "most %ld: give a shorter one. Nothing was changed.",
-                       c.key, length, c.table, c.column, room);
+        message.Format(
+            "The value of the key %s is %ld characters long, and this database's column %s.%s holds at "
+            "most %ld: give a shorter one. Nothing was changed.",
+            c.key, length, c.table, c.column, room);
         throw new CTextException(message);
     }
 }
@@ -276,10 +276,11 @@ void CDatabaseUpgraderApp::CheckTargetBuildCoversPlan() const {
     const UINT target = static_cast<UINT>(m_nBuild);
     if (m_nHighestSelectedBuild == 0 || target >= m_nHighestSelectedBuild) return;
     CString message;
-    message.Format("The target build %u is below build %u, a step of the manifest that this upgrade would run: "
-                   "give a target build of at least %u%s. Nothing was changed.",
-                   target, m_nHighestSelectedBuild, m_nHighestSelectedBuild,
-                   m_bGenerateScript ? "" : " (the key Build), or leave the key out");
+    message.Format(
+        "The target build %u is below build %u, a step of the manifest that this upgrade would run: "
+        "give a target build of at least %u%s. Nothing was changed.",
+        target, m_nHighestSelectedBuild, m_nHighestSelectedBuild,
+        m_bGenerateScript ? "" : " (the key Build), or leave the key out");
     throw new CTextException(message);
 }
 
@@ -300,13 +301,18 @@ void CDatabaseUpgraderApp::ReportRunEnding(const CDatabaseUpgraderDlg& dialog) {
         case Ending::Cancelled: {
             const bool changed = dialog.GetUnfinishedEntryID() != 0;
             CString message;
-            if (changed) message.Format(kStoppedPartWay, dialog.GetStatementsRun(), total);
-            else message = kStoppedBeforeFirstStatement;
+            if (changed)
+                message.Format(kStoppedPartWay, dialog.GetStatementsRun(), total);
+            else
+                message = kStoppedBeforeFirstStatement;
             // A termination request wants the program to end: nobody is asked to press OK.
-            if (dialog.WasStoppedBySignal()) std::fprintf(stderr, "Database Upgrader: %s\n", message.GetString());
-            else AfxMessageBox(message, MB_OK | MB_ICONWARNING);
-            SetOutcome(RunOutcome::Stopped, changed ? "after statement " + counted + "; restore the database from its backup"
-                                                    : "before the first statement; nothing was changed");
+            if (dialog.WasStoppedBySignal())
+                std::fprintf(stderr, "Database Upgrader: %s\n", message.GetString());
+            else
+                AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+            SetOutcome(RunOutcome::Stopped,
+                       changed ? "after statement " + counted + "; restore the database from its backup"
+                               : "before the first statement; nothing was changed");
             return;
         }
         case Ending::StatementFailed:
@@ -411,13 +417,16 @@ void CDatabaseUpgraderApp::RecordFailure(const apputil::CConnectionDetails& deta
         UpgradeJournal(database, LogEntry()).RecordFailure(dialog.GetUnfinishedEntryID(), errorMessage, failedSQL);
     if (refusal.IsEmpty()) return;
     CString message;
-    message.Format("The cause of the failure could not be recorded in UpgradeLog: %s\n\nThe database stays marked "
-                   "as an upgrade that did not finish. The failure was: %s",
-                   PasswordMask::FromDataSource().Apply(refusal), errorMessage);
+    message.Format(
+        "The cause of the failure could not be recorded in UpgradeLog: %s\n\nThe database stays marked "
+        "as an upgrade that did not finish. The failure was: %s",
+        PasswordMask::FromDataSource().Apply(refusal), errorMessage);
     AfxMessageBox(message, MB_OK | MB_ICONERROR);
 }
 
-CString CDatabaseUpgraderApp::GetLogUserName() const { return m_strUserName; }
+CString CDatabaseUpgraderApp::GetLogUserName() const {
+    return m_strUserName;
+}
 
 CString CDatabaseUpgraderApp::GetLogVersion() const {
     return m_strVersionString.IsEmpty() ? CString(kProgramVersion) : m_strVersionString;

@@ -10,7 +10,9 @@
 
 namespace {
 
-[[noreturn]] void Refuse(const CString& message) { throw new CTextException(message); }
+[[noreturn]] void Refuse(const CString& message) {
+    throw new CTextException(message);
+}
 
 }  // namespace
 
@@ -24,9 +26,10 @@ void CheckTextKeyValue(const char* key, const CString& value) {
             Refuse(message);
         }
         if (dbu::IsControlCodePoint(codePoint)) {
-            message.Format("The value of the key %s holds a control character (a tab, a line end, an escape or "
-                           "another one): give it as plain text. Nothing was changed.",
-                           key);
+            message.Format(
+                "The value of the key %s holds a control character (a tab, a line end, an escape or "
+                "another one): give it as plain text. Nothing was changed.",
+                key);
             Refuse(message);
         }
     }
@@ -57,9 +60,10 @@ int ParseTargetBuild(const CString& text) {
     if (magnitude == 0) return 0;
     if (negative || magnitude > kLargest) {
         CString message;
-        message.Format("The key Build gives %s: a target build is a whole number from 1 to 2147483647 (0, or no "
-                       "number, stands for this program's build). Nothing was changed.",
-                       negative ? "a build below 1" : "a build past 2147483647");
+        message.Format(
+            "The key Build gives %s: a target build is a whole number from 1 to 2147483647 (0, or no "
+            "number, stands for this program's build). Nothing was changed.",
+            negative ? "a build below 1" : "a build past 2147483647");
         Refuse(message);
     }
     return static_cast<int>(magnitude);

@@ -54,7 +54,8 @@ bool WritePrivateFile(const std::string& path, const CString& text, std::string&
 
 bool WriteToStandardOutput(const CString& text, std::string& reason) {
     // A reader that has gone away is an error to report, not a signal that ends the program.
-    struct sigaction ignore{}, previous{};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &previous);
     bool written = WriteAllTo(STDOUT_FILENO, text.str(), reason);

@@ -63,15 +63,18 @@ void CDatabaseUpgraderApp::RunSecurityCreation(const apputil::CCommandLineInfoEx
 
 void CDatabaseUpgraderApp::ReportSecurityCreated(apputil::CDataSourceXML& config) {
     std::string logins;
-    for (const CString& name : {config.GetStandardUserName(), config.GetAdminUserName(), config.GetDataMiningUserName()}) {
+    for (const CString& name :
+         {config.GetStandardUserName(), config.GetAdminUserName(), config.GetDataMiningUserName()}) {
         if (name.IsEmpty()) continue;
         if (!logins.empty()) logins += ", ";
         logins += name.str();
     }
     CString message;
-    message.Format("Security was created on the database '%s': the security procedure ran and made the logins of "
-                   "the data source%s%s%s, their database users, roles and grants.",
-                   m_strDatabaseName, logins.empty() ? "" : " (", logins.c_str(), logins.empty() ? "" : ")");
+    message.Format(
+        "Security was created on the database '%s': the security procedure ran and made the logins of "
+        "the data source%s%s%s, their database users, roles and grants.",
+        m_strDatabaseName, logins.empty() ? "" : " (", logins.c_str(), logins.empty() ? "" : ")");
     AfxMessageBox(message, MB_OK);
-    SetOutcome(RunOutcome::SecurityCreated, "database " + m_strDatabaseName.str() + (logins.empty() ? "" : "; logins " + logins));
+    SetOutcome(RunOutcome::SecurityCreated,
+               "database " + m_strDatabaseName.str() + (logins.empty() ? "" : "; logins " + logins));
 }

@@ -20,8 +20,8 @@ bool PassesSysAdminTest(const apputil::CConnectionDetails& details) {
 
 BOOL CConnectBase::GetAdminConnectionDetails(apputil::CConnectionDetails& details) {
     apputil::CDataSourceXML& config = apputil::CDataSourceXML::Instance("");
-    details = apputil::CConnectionDetails(GetDataSourceName(), config.GetAdminUserName(),
-                                          config.GetAdminUserPassword(), false);
+    details = apputil::CConnectionDetails(GetDataSourceName(), config.GetAdminUserName(), config.GetAdminUserPassword(),
+                                          false);
     if (PassesSysAdminTest(details)) return TRUE;
 
     details = apputil::CConnectionDetails(GetDataSourceName(), "", "", true);

@@ -9,7 +9,9 @@ CDatabaseAdminLoginDlg::CDatabaseAdminLoginDlg(apputil::CConnectionDetails& deta
 
 CDatabaseAdminLoginDlg::~CDatabaseAdminLoginDlg() = default;
 
-void CDatabaseAdminLoginDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
+void CDatabaseAdminLoginDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+}
 
 BOOL CDatabaseAdminLoginDlg::OnInitDialog() {
     CDialog::OnInitDialog();

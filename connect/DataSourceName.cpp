@@ -46,10 +46,11 @@ void CheckDataSourceAgreement(const apputil::CDataSourceXML& config) {
     CString settings = config.GetName();
     if (dbu::EqualsNoCase(connections.str(), settings.str())) return;
     CString message;
-    message.Format("The connections would go to the data source \"%s\", but the database name and the logins "
-                   "were read for the data source \"%s\". Nothing was sent to the server. Make the two the same: "
-                   "name the data source with /DataSource:%s, or set Datasource in %s to \"%s\" (or remove it), "
-                   "or make \"%s\" the default of the data-source configuration.",
-                   connections, settings, settings, dbu::GetProductSettingsPath(), settings, connections);
+    message.Format(
+        "The connections would go to the data source \"%s\", but the database name and the logins "
+        "were read for the data source \"%s\". Nothing was sent to the server. Make the two the same: "
+        "name the data source with /DataSource:%s, or set Datasource in %s to \"%s\" (or remove it), "
+        "or make \"%s\" the default of the data-source configuration.",
+        connections, settings, settings, dbu::GetProductSettingsPath(), settings, connections);
     throw new apputil::Exception(message);
 }

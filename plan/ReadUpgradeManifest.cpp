@@ -20,15 +20,17 @@ struct EmbeddedScript {
 // The scripts every upgrade refreshes, in run order. A hosted installation gets no
 // logins, users, grants or security call; NoGrant leaves the security call out.
 constexpr EmbeddedScript kEmbeddedScripts[] = {
-    {133, Include::Always},        {134, Include::Always},        {132, Include::Always},
-    {139, Include::Always},        {135, Include::Always},        {137, Include::Always},
-    {138, Include::Always},        {141, Include::Always},        {153, Include::NotForHosting},
-    {143, Include::Always},        {154, Include::NotForHosting}, {144, Include::Always},
-    {145, Include::Always},        {146, Include::Always},        {142, Include::NotForHosting},
-    {155, Include::Always},        {156, Include::NotForHosting}, {136, Include::NotForHostingNorNoGrant},
+    {133, Include::Always}, {134, Include::Always},        {132, Include::Always},
+    {139, Include::Always}, {135, Include::Always},        {137, Include::Always},
+    {138, Include::Always}, {141, Include::Always},        {153, Include::NotForHosting},
+    {143, Include::Always}, {154, Include::NotForHosting}, {144, Include::Always},
+    {145, Include::Always}, {146, Include::Always},        {142, Include::NotForHosting},
+    {155, Include::Always}, {156, Include::NotForHosting}, {136, Include::NotForHostingNorNoGrant},
 };
 
-[[noreturn]] void Fail(const char* message) { throw new apputil::Exception(message); }
+[[noreturn]] void Fail(const char* message) {
+    throw new apputil::Exception(message);
+}
 
 CString NameOf(const apputil::XMLNode& node) {
     CString name;

@@ -12,11 +12,17 @@
 
 namespace {
 
-bool IsLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+bool IsLetter(char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
 
 // Setting bit 5 folds G onto g and O onto o, and no other byte onto either.
-bool IsG(char ch) { return (ch | 0x20) == 'g'; }
-bool IsO(char ch) { return (ch | 0x20) == 'o'; }
+bool IsG(char ch) {
+    return (ch | 0x20) == 'g';
+}
+bool IsO(char ch) {
+    return (ch | 0x20) == 'o';
+}
 
 // The first byte at or after at that can matter outside quotes: a quote character, or a
 // G directly followed by an O. end points at the text's terminator.

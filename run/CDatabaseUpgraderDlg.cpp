@@ -34,12 +34,13 @@ private:
 CDatabaseUpgraderDlg::CDatabaseUpgraderDlg(CStringArray* pStatements, const apputil::CConnectionDetails& details,
                                            CWnd* pParent)
     : CDialog(IDD, pParent), m_pStatements(pStatements), m_ConnectionDetails(details) {
-    if (CWinApp* app = AfxGetApp()) m_hIcon = app->LoadIcon(kIconId);
-    else m_hIcon = AfxLoadIconResource(kIconId);
+    if (CWinApp* app = AfxGetApp())
+        m_hIcon = app->LoadIcon(kIconId);
+    else
+        m_hIcon = AfxLoadIconResource(kIconId);
     MapCommand(1001, [this] { OnUpgrade(); });
     MapMessage(WM_UPGRADE_DONE, [this](WPARAM wParam, LPARAM lParam) { return OnUpgradeDone(wParam, lParam); });
-    MapMessage(WM_UPGRADE_PROGRESS,
-               [this](WPARAM wParam, LPARAM lParam) { return OnUpgradeProgress(wParam, lParam); });
+    MapMessage(WM_UPGRADE_PROGRESS, [this](WPARAM wParam, LPARAM lParam) { return OnUpgradeProgress(wParam, lParam); });
 }
 
 CDatabaseUpgraderDlg::~CDatabaseUpgraderDlg() {

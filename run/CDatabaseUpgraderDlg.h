@@ -126,8 +126,8 @@ private:
     void ShowProgress(int index, int count, int& lastPos);
 
     // The macros' own parts.
-    void ExpandCreateUnique(CString& statement, int start, int position, DB::Database& connection,
-                            bool generateOnly, CString& scriptText);
+    void ExpandCreateUnique(CString& statement, int start, int position, DB::Database& connection, bool generateOnly,
+                            CString& scriptText);
     void ExpandReplace(CString& statement, int start, int position, DB::Database& connection, bool generateOnly,
                        CString& scriptText);
 

@@ -35,4 +35,6 @@ void DatabaseSink::BeforeStatement(RunResult& result) {
     if (result.unfinishedEntryID == 0) result.unfinishedEntryID = m_pJournal->MarkRunUnfinished();
 }
 
-void DatabaseSink::Statement(const CString& statement) { Connection().Execute(statement); }
+void DatabaseSink::Statement(const CString& statement) {
+    Connection().Execute(statement);
+}

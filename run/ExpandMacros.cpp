@@ -27,8 +27,10 @@ CString ReadQuotedArgument(const CString& text, int& position, char delimiter) {
     bool quoted = false;
     for (; end < text.GetLength(); ++end) {
         char ch = text[end];
-        if (ch == '\'' || ch == '"') quoted = !quoted;
-        else if (!quoted && ch == delimiter) break;
+        if (ch == '\'' || ch == '"')
+            quoted = !quoted;
+        else if (!quoted && ch == delimiter)
+            break;
     }
     position = delimiter == ',' ? end + 1 : end;
     return text.Mid(start, end - start);
@@ -139,8 +141,8 @@ void CDatabaseUpgraderDlg::ExpandReplace(CString& statement, int start, int posi
 }
 
 // NOLINTNEXTLINE(performance-unnecessary-value-param): the macro parts are taken by value as the program has them
-void CDatabaseUpgraderDlg::ReplaceInColumn(DB::Database& connection, CString table, CString column,
-                                           CString searchText, CString replacementText) {
+void CDatabaseUpgraderDlg::ReplaceInColumn(DB::Database& connection, CString table, CString column, CString searchText,
+                                           CString replacementText) {
     CString query;
     query.Format("SELECT [%s] FROM [%s]", column, table);
     NormaliseReplaceText(searchText);

@@ -74,9 +74,9 @@ PasswordMask::~PasswordMask() {
 PasswordMask PasswordMask::FromDataSource() {
     try {
         apputil::CDataSourceXML& config = apputil::CDataSourceXML::Instance("");
-        return PasswordMask({config.GetStandardUserPassword(), config.GetAdminUserPassword(),
-                             config.GetDataMiningUserPassword()},
-                            {config.GetDefaultAppUserPassword(), config.GetDefaultAppUserHash()});
+        return PasswordMask(
+            {config.GetStandardUserPassword(), config.GetAdminUserPassword(), config.GetDataMiningUserPassword()},
+            {config.GetDefaultAppUserPassword(), config.GetDefaultAppUserHash()});
     } catch (apputil::Exception* e) {
         // A configuration that cannot be read put no password into any statement either.
         e->Delete();

@@ -6,9 +6,13 @@
 #include "run/ScriptSink.h"
 #include "run/UpgradeRunner.h"
 
-const std::array<const char*, 3>& CDatabaseUpgraderDlg::SetUpStatements() { return UpgradeJournal::SetUpStatements(); }
+const std::array<const char*, 3>& CDatabaseUpgraderDlg::SetUpStatements() {
+    return UpgradeJournal::SetUpStatements();
+}
 
-int CDatabaseUpgraderDlg::GetStatementCount() const { return UpgradeRunner::CountStatements(*m_pStatements); }
+int CDatabaseUpgraderDlg::GetStatementCount() const {
+    return UpgradeRunner::CountStatements(*m_pStatements);
+}
 
 // The runner's walk, its result kept in the dialog's members and its failures shown.
 CString CDatabaseUpgraderDlg::RunUpgrade(bool generateOnly) {

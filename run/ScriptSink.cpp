@@ -2,7 +2,8 @@
 
 namespace {
 
-constexpr const char* kScriptHeader = "ALTER DATABASE [RuridUzi] SET SINGLE_USER WITH NO_WAIT\r\nGO\r\nSET DATEFORMAT dmy\r\n";
+constexpr const char* kScriptHeader =
+    "ALTER DATABASE [RuridUzi] SET SINGLE_USER WITH NO_WAIT\r\nGO\r\nSET DATEFORMAT dmy\r\n";
 constexpr const char* kStatementEnd = "\r\nGO\r\n";
 constexpr const char* kScriptFooter = "ALTER DATABASE [RuridUzi] SET MULTI_USER WITH NO_WAIT\r\nGO\r\n";
 
@@ -22,4 +23,6 @@ void ScriptSink::Statement(const CString& statement) {
     m_script += kStatementEnd;
 }
 
-void ScriptSink::Finish(CString& script) { script += kScriptFooter; }
+void ScriptSink::Finish(CString& script) {
+    script += kScriptFooter;
+}

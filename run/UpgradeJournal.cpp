@@ -23,7 +23,9 @@ constexpr const char* kPlanOutdatedFailure =
 
 }  // namespace
 
-const std::array<const char*, 3>& UpgradeJournal::SetUpStatements() { return kSetUpStatements; }
+const std::array<const char*, 3>& UpgradeJournal::SetUpStatements() {
+    return kSetUpStatements;
+}
 
 void UpgradeJournal::PrepareLog() {
     for (const char* statement : kSetUpStatements) m_database.Execute(statement);
@@ -32,22 +34,22 @@ void UpgradeJournal::PrepareLog() {
 CString UpgradeJournal::CheckPlanStillHolds(unsigned planBuild) {
     CString message;
     const unsigned build = m_database.GetBuild();
-    if (build != planBuild) message.Format(kPlanOutdatedBuild, build, planBuild);
-    else if (m_database.HoldsFailedUpgrade()) message = kPlanOutdatedFailure;
+    if (build != planBuild)
+        message.Format(kPlanOutdatedBuild, build, planBuild);
+    else if (m_database.HoldsFailedUpgrade())
+        message = kPlanOutdatedFailure;
     return message;
 }
 
 long UpgradeJournal::MarkRunUnfinished() {
-    return m_database.AddUnfinishedEntryToUpgradeLog(m_entry.user, m_entry.version, m_entry.build,
-                                                     kUnfinishedRunText);
+    return m_database.AddUnfinishedEntryToUpgradeLog(m_entry.user, m_entry.version, m_entry.build, kUnfinishedRunText);
 }
 
 CString UpgradeJournal::RecordFailure(long nEntryID, const CString& errorMessage, const CString& failedSQL) {
     try {
         if (nEntryID != 0 && m_database.SetUpgradeLogEntryTexts(nEntryID, errorMessage, failedSQL)) return {};
         // The entry is gone: the failure is recorded all the same.
-        m_database.AddFailedEntryToUpgradeLog(m_entry.user, m_entry.version, m_entry.build, errorMessage,
-                                              failedSQL);
+        m_database.AddFailedEntryToUpgradeLog(m_entry.user, m_entry.version, m_entry.build, errorMessage, failedSQL);
         return {};
     } catch (const _com_error& e) {
         try {

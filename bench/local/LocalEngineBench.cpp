@@ -27,14 +27,13 @@ constexpr const char* kStatements[] = {"SELECT n FROM T WHERE id = 1", "UPDATE T
 
 class Baseline {
 public:
-    explicit Baseline(const std::filesystem::path& file, long long rows = 1)
-    {
-        if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK)
-            throw std::runtime_error("cannot open the baseline file");
+    explicit Baseline(const std::filesystem::path& file, long long rows = 1) {
+        if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK) throw std::runtime_error("cannot open the baseline file");
         Check(sqlite3_exec(m_db, "CREATE TABLE T (id INT NOT NULL PRIMARY KEY, n INT);", nullptr, nullptr, nullptr));
-        Check(sqlite3_exec(m_db, ("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
-                                  std::to_string(rows) + ") INSERT INTO T SELECT i, 0 FROM k")
-                                     .c_str(),
+        Check(sqlite3_exec(m_db,
+                           ("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+                            std::to_string(rows) + ") INSERT INTO T SELECT i, 0 FROM k")
+                               .c_str(),
                            nullptr, nullptr, nullptr));
         for (const char* sql : kStatements) {
             sqlite3_stmt* stmt = nullptr;
@@ -42,24 +41,20 @@ public:
             m_prepared.push_back(stmt);
         }
     }
-    ~Baseline()
-    {
-        for (sqlite3_stmt* stmt : m_prepared)
-            sqlite3_finalize(stmt);
+    ~Baseline() {
+        for (sqlite3_stmt* stmt : m_prepared) sqlite3_finalize(stmt);
         sqlite3_close(m_db);
     }
     Baseline(const Baseline&) = delete;
     Baseline& operator=(const Baseline&) = delete;
 
-    void RunPrepared()
-    {
+    void RunPrepared() {
         for (sqlite3_stmt* stmt : m_prepared) {
             Step(stmt);
             sqlite3_reset(stmt);
         }
     }
-    void RunReprepared()
-    {
+    void RunReprepared() {
         for (const char* sql : kStatements) {
             sqlite3_stmt* stmt = nullptr;
             Check(sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr));
@@ -69,18 +64,13 @@ public:
     }
 
 private:
-    void Check(int rc)
-    {
-        if (rc != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
+    void Check(int rc) {
+        if (rc != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(m_db));
     }
-    void Step(sqlite3_stmt* stmt)
-    {
+    void Step(sqlite3_stmt* stmt) {
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
+        if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(m_db));
     }
 
     sqlite3* m_db = nullptr;
@@ -88,8 +78,7 @@ private:
 };
 
 template <typename Run>
-double Seconds(Run&& run)
-{
+double Seconds(Run&& run) {
     const auto start = Clock::now();
     run();
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -99,13 +88,10 @@ double Seconds(Run&& run)
 // own work shows) when memory is set; the usual temporary folder otherwise.
 class ServerFolder {
 public:
-    explicit ServerFolder(bool memory)
-    {
+    explicit ServerFolder(bool memory) {
         const char* old = std::getenv("TMPDIR");
-        if (old)
-            m_saved = old;
-        if (memory)
-            setenv("TMPDIR", "/dev/shm", 1);
+        if (old) m_saved = old;
+        if (memory) setenv("TMPDIR", "/dev/shm", 1);
         m_server.emplace();
         if (m_saved)
             setenv("TMPDIR", m_saved->c_str(), 1);
@@ -121,8 +107,7 @@ private:
 };
 
 // Batches of the statements by key; arguments: rows in the table, memory file system (0/1).
-void TrivialBatches(benchmark::State& state)
-{
+void TrivialBatches(benchmark::State& state) {
     const long long rows = state.range(0);
     ServerFolder server(state.range(1) != 0);
     auto local = server->Connect();
@@ -135,8 +120,7 @@ void TrivialBatches(benchmark::State& state)
     long long statements = 0;
     for (auto _ : state) {
         localSeconds += Seconds([&] {
-            for (const char* sql : kStatements)
-                benchmark::DoNotOptimize(local->execute(sql));
+            for (const char* sql : kStatements) benchmark::DoNotOptimize(local->execute(sql));
         });
         preparedSeconds += Seconds([&] { baseline.RunPrepared(); });
         repreparedSeconds += Seconds([&] { baseline.RunReprepared(); });
@@ -150,8 +134,7 @@ void TrivialBatches(benchmark::State& state)
 }
 
 // A procedure whose body is one trivial statement, beside that statement sent as a batch.
-void ProcedureCall(benchmark::State& state)
-{
+void ProcedureCall(benchmark::State& state) {
     ServerFolder server(true);
     auto local = server->Connect();
     local->execute("CREATE TABLE T (id int PRIMARY KEY, n int)");
@@ -170,18 +153,19 @@ void ProcedureCall(benchmark::State& state)
 }
 
 // 1,000 calls of a scalar function in one SELECT, beside the same expression written inline.
-void ScalarFunctionCalls(benchmark::State& state)
-{
+void ScalarFunctionCalls(benchmark::State& state) {
     ServerFolder server(true);
     auto local = server->Connect();
     local->execute("CREATE TABLE K (n int)");
-    local->execute("DECLARE @i int = 0 BEGIN TRANSACTION WHILE @i < 1000 BEGIN SET @i = @i + 1 "
-                   "INSERT INTO K VALUES (@i) END COMMIT");
+    local->execute(
+        "DECLARE @i int = 0 BEGIN TRANSACTION WHILE @i < 1000 BEGIN SET @i = @i + 1 "
+        "INSERT INTO K VALUES (@i) END COMMIT");
     local->execute("CREATE FUNCTION dbo.Plus1 (@n int) RETURNS int AS BEGIN RETURN @n + 1 END");
     double inlineSeconds = 0, functionSeconds = 0;
     for (auto _ : state) {
         inlineSeconds += Seconds([&] { benchmark::DoNotOptimize(local->execute("SELECT SUM(n + 1) FROM K")); });
-        functionSeconds += Seconds([&] { benchmark::DoNotOptimize(local->execute("SELECT SUM(dbo.Plus1(n)) FROM K")); });
+        functionSeconds +=
+            Seconds([&] { benchmark::DoNotOptimize(local->execute("SELECT SUM(dbo.Plus1(n)) FROM K")); });
     }
     state.counters["function_calls_per_s"] = state.iterations() * 1000.0 / functionSeconds;
     state.counters["function_over_inline_time"] = functionSeconds / inlineSeconds;
@@ -189,17 +173,18 @@ void ScalarFunctionCalls(benchmark::State& state)
 
 // 1,000 rows each applied to a table-valued function (inline and multi-statement), beside the
 // same value from a scalar function: what a call through SQLite's virtual table costs.
-void TableFunctionApply(benchmark::State& state)
-{
+void TableFunctionApply(benchmark::State& state) {
     ServerFolder server(true);
     auto local = server->Connect();
     local->execute("CREATE TABLE K (n int)");
-    local->execute("DECLARE @i int = 0 BEGIN TRANSACTION WHILE @i < 1000 BEGIN SET @i = @i + 1 "
-                   "INSERT INTO K VALUES (@i) END COMMIT");
+    local->execute(
+        "DECLARE @i int = 0 BEGIN TRANSACTION WHILE @i < 1000 BEGIN SET @i = @i + 1 "
+        "INSERT INTO K VALUES (@i) END COMMIT");
     local->execute("CREATE FUNCTION dbo.Plus1 (@n int) RETURNS int AS BEGIN RETURN @n + 1 END");
     local->execute("CREATE FUNCTION dbo.InlinePlus1 (@n int) RETURNS TABLE AS RETURN SELECT @n + 1 AS m");
-    local->execute("CREATE FUNCTION dbo.TablePlus1 (@n int) RETURNS @t TABLE (m int) AS "
-                   "BEGIN INSERT INTO @t VALUES (@n + 1) RETURN END");
+    local->execute(
+        "CREATE FUNCTION dbo.TablePlus1 (@n int) RETURNS @t TABLE (m int) AS "
+        "BEGIN INSERT INTO @t VALUES (@n + 1) RETURN END");
     double scalarSeconds = 0, inlineSeconds = 0, tableSeconds = 0;
     for (auto _ : state) {
         scalarSeconds += Seconds([&] { benchmark::DoNotOptimize(local->execute("SELECT SUM(dbo.Plus1(n)) FROM K")); });
@@ -218,8 +203,7 @@ void TableFunctionApply(benchmark::State& state)
 // An UPDATE that moves every key to the next row's (refused row by row, then run in two passes)
 // beside an UPDATE of a plain column of the same rows; an indexed column of a second table
 // references the key.
-void KeyShift(benchmark::State& state)
-{
+void KeyShift(benchmark::State& state) {
     const long long rows = state.range(0);
     ServerFolder server(true);
     auto local = server->Connect();

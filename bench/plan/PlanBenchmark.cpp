@@ -28,7 +28,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
 
 std::string ReadChunk() {
     std::ifstream in(DBU_BENCH_CHUNK, std::ios::binary);
@@ -141,10 +143,18 @@ const std::string& Script100MB() {
     return text;
 }
 
-void BM_SplitScript143(benchmark::State& state) { SplitBesideCopy(state, Script143(), Phase::Split); }
-void BM_SplitScript143WithoutScan(benchmark::State& state) { SplitBesideCopy(state, Script143(), Phase::WithoutScan); }
-void BM_Split100MB(benchmark::State& state) { SplitBesideCopy(state, Script100MB(), Phase::Split); }
-void BM_Split100MBWithoutScan(benchmark::State& state) { SplitBesideCopy(state, Script100MB(), Phase::WithoutScan); }
+void BM_SplitScript143(benchmark::State& state) {
+    SplitBesideCopy(state, Script143(), Phase::Split);
+}
+void BM_SplitScript143WithoutScan(benchmark::State& state) {
+    SplitBesideCopy(state, Script143(), Phase::WithoutScan);
+}
+void BM_Split100MB(benchmark::State& state) {
+    SplitBesideCopy(state, Script100MB(), Phase::Split);
+}
+void BM_Split100MBWithoutScan(benchmark::State& state) {
+    SplitBesideCopy(state, Script100MB(), Phase::WithoutScan);
+}
 
 class BenchApp : public CUpgradePlanBase {};
 
@@ -160,7 +170,8 @@ std::string WriteManifest(const std::filesystem::path& folder) {
             out << "    <DatabaseBuild Build=\"" << build << "\">\n"
                 << "      <SQL>IF NOT EXISTS (SELECT * FROM sys.columns WHERE name = 'nField" << build
                 << "') ALTER TABLE [dbo].[Client] ADD nField" << build << " int NULL</SQL>\n"
-                << "      <SQL>UPDATE [$database].[dbo].[TaxForm] SET bRecalculate = 1 WHERE nYear = $$YEAR$$ AND nBuild &lt; "
+                << "      <SQL>UPDATE [$database].[dbo].[TaxForm] SET bRecalculate = 1 WHERE nYear = $$YEAR$$ AND "
+                   "nBuild &lt; "
                 << build << "</SQL>\n"
                 << "      <SQL>GRANT SELECT ON [dbo].[Client] TO [$APPUSER$]</SQL>\n"
                 << "    </DatabaseBuild>\n";
@@ -174,18 +185,17 @@ std::string WriteManifest(const std::filesystem::path& folder) {
 void WriteConfiguration(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder / "Orvane");
     const std::filesystem::path path = folder / "Orvane" / "DataSources.xml";
-    std::ofstream(path, std::ios::binary)
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-           "<DataSources default=\"Quillex\">\n"
-           "  <DataSource name=\"Quillex\" engine=\"local\">\n"
-           "    <Server folder=\"LocalServer\"/>\n"
-           "    <Database>Quillex</Database>\n"
-           "    <AdminUser name=\"QuillexAdmin\" password=\"admin-secret\"/>\n"
-           "    <StandardUser name=\"QuillexUser\" password=\"user-secret\"/>\n"
-           "    <DataMiningUser name=\"QuillexDM\" password=\"dm-secret\"/>\n"
-           "    <SQLAdmin name=\"sa\"/>\n"
-           "  </DataSource>\n"
-           "</DataSources>\n";
+    std::ofstream(path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                             "<DataSources default=\"Quillex\">\n"
+                                             "  <DataSource name=\"Quillex\" engine=\"local\">\n"
+                                             "    <Server folder=\"LocalServer\"/>\n"
+                                             "    <Database>Quillex</Database>\n"
+                                             "    <AdminUser name=\"QuillexAdmin\" password=\"admin-secret\"/>\n"
+                                             "    <StandardUser name=\"QuillexUser\" password=\"user-secret\"/>\n"
+                                             "    <DataMiningUser name=\"QuillexDM\" password=\"dm-secret\"/>\n"
+                                             "    <SQLAdmin name=\"sa\"/>\n"
+                                             "  </DataSource>\n"
+                                             "</DataSources>\n";
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
@@ -230,10 +240,30 @@ void BM_ReadUpgradeManifest(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SplitScript143)->ArgName("cold_heap")->Arg(kWarmHeap)->Arg(kColdHeap)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SplitScript143WithoutScan)->ArgName("cold_heap")->Arg(kWarmHeap)->Arg(kColdHeap)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Split100MB)->ArgName("cold_heap")->Arg(kWarmHeap)->Arg(kColdHeap)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Split100MBWithoutScan)->ArgName("cold_heap")->Arg(kWarmHeap)->Arg(kColdHeap)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitScript143)
+    ->ArgName("cold_heap")
+    ->Arg(kWarmHeap)
+    ->Arg(kColdHeap)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SplitScript143WithoutScan)
+    ->ArgName("cold_heap")
+    ->Arg(kWarmHeap)
+    ->Arg(kColdHeap)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Split100MB)
+    ->ArgName("cold_heap")
+    ->Arg(kWarmHeap)
+    ->Arg(kColdHeap)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Split100MBWithoutScan)
+    ->ArgName("cold_heap")
+    ->Arg(kWarmHeap)
+    ->Arg(kColdHeap)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadUpgradeManifest)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

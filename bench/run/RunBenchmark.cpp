@@ -67,11 +67,11 @@ void RunnerBesideDirectExecution(benchmark::State& state) {
     auto runner = [&] {
         runnerSeconds += Seconds(
             [&] {
-            RunTestApp app;
-            app.m_bAutorun = true;
-            CDatabaseUpgraderDlg dialog(&list, details);
-            dialog.DoModal();
-            if (!app.m_bUpgradeSucceeded) throw std::runtime_error("the run did not complete");
+                RunTestApp app;
+                app.m_bAutorun = true;
+                CDatabaseUpgraderDlg dialog(&list, details);
+                dialog.DoModal();
+                if (!app.m_bUpgradeSucceeded) throw std::runtime_error("the run did not complete");
             },
             runnerCpu);
     };

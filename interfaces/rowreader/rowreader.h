@@ -41,7 +41,7 @@ public:
 
     // Stands on the first row; false when there is none.
     bool MoveFirst();
-    long GetFieldAsLong(long nIndex) const;      // 32-bit, as atol reads the text; NULL gives 0
+    long GetFieldAsLong(long nIndex) const;       // 32-bit, as atol reads the text; NULL gives 0
     CString GetFieldAsString(long nIndex) const;  // NULL gives the empty text
 
     struct Rows;

@@ -88,7 +88,7 @@ public:
     long GetNumFields() const;
     CString GetName(long nIndex) const;
     bool IsNull(long nIndex) const;
-    long GetFieldAsLong(long nIndex) const;      // 32-bit, as atol reads the text; NULL gives 0
+    long GetFieldAsLong(long nIndex) const;       // 32-bit, as atol reads the text; NULL gives 0
     CString GetFieldAsString(long nIndex) const;  // NULL gives the empty text
 
     void SetFieldAsLong(long nIndex, long nValue);

@@ -15,7 +15,9 @@ void CCommandLineInfoEx::ParseParam(const char* param, BOOL bFlag, BOOL) {
     m_pKeys->keys.Add(param ? param : "", bFlag != FALSE);
 }
 
-int CCommandLineInfoEx::DoesKeyExist(const char* key) const { return m_pKeys->keys.Has(key ? key : "") ? 1 : 0; }
+int CCommandLineInfoEx::DoesKeyExist(const char* key) const {
+    return m_pKeys->keys.Has(key ? key : "") ? 1 : 0;
+}
 
 CString CCommandLineInfoEx::GetKeyValue(const char* key) const {
     return CString(m_pKeys->keys.Find(key ? key : "").value_or(std::string()));

@@ -39,10 +39,13 @@ CConnectionDetails& CConnectionDetails::operator=(CConnectionDetails&& other) no
     return *this;
 }
 
-CConnectionDetails::~CConnectionDetails() { dbu::WipeString(m_strPassword); }
+CConnectionDetails::~CConnectionDetails() {
+    dbu::WipeString(m_strPassword);
+}
 
 CString CConnectionDetails::GetConnectionString() const {
-    const DataSourceSettings& s = DataSourceAccess::Settings(DataSourceRegistry::Process().Resolve(m_strDataSource.str()));
+    const DataSourceSettings& s =
+        DataSourceAccess::Settings(DataSourceRegistry::Process().Resolve(m_strDataSource.str()));
     ConnectionTextFields fields{
         {connkey::Engine, s.engine},
         {connkey::DataSource, s.name},

@@ -7,9 +7,13 @@ namespace apputil {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-bool IsKeyCharacter(char c) { return c != '=' && c != ';' && c != '{' && c != '}' && !IsBlank(c); }
+bool IsKeyCharacter(char c) {
+    return c != '=' && c != ';' && c != '{' && c != '}' && !IsBlank(c);
+}
 
 [[noreturn]] void Malformed(const char* what, std::size_t position) {
     CString message;
@@ -35,7 +39,9 @@ ConnectionTextFields& ConnectionTextFields::operator=(ConnectionTextFields&& oth
     return *this;
 }
 
-ConnectionTextFields::~ConnectionTextFields() { WipeValues(); }
+ConnectionTextFields::~ConnectionTextFields() {
+    WipeValues();
+}
 
 void ConnectionTextFields::WipeValues() noexcept {
     for (auto& field : *this) dbu::WipeString(field.second);

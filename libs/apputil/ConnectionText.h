@@ -34,22 +34,22 @@ ConnectionTextFields ParseConnectionText(std::string_view text);
 
 // The keys our connection texts carry.
 namespace connkey {
-inline constexpr const char* Engine = "Engine";                    // "local" or "odbc"
-inline constexpr const char* DataSource = "DataSource";            // the data source's name, for messages
+inline constexpr const char* Engine = "Engine";          // "local" or "odbc"
+inline constexpr const char* DataSource = "DataSource";  // the data source's name, for messages
 inline constexpr const char* Database = "Database";
-inline constexpr const char* User = "UID";                         // empty with integrated login
+inline constexpr const char* User = "UID";  // empty with integrated login
 inline constexpr const char* Password = "PWD";
-inline constexpr const char* Integrated = "Trusted_Connection";    // "yes" or "no"
+inline constexpr const char* Integrated = "Trusted_Connection";  // "yes" or "no"
 // local engine
 inline constexpr const char* ServerFolder = "ServerFolder";
 // odbc engine
-inline constexpr const char* Driver = "Driver";                    // ODBC driver name as registered
+inline constexpr const char* Driver = "Driver";  // ODBC driver name as registered
 inline constexpr const char* Host = "Server";
-inline constexpr const char* Port = "Port";                        // empty: the driver's default
-inline constexpr const char* Instance = "Instance";                // named instance, instead of a port
-inline constexpr const char* Encrypt = "Encrypt";                  // "strict", "yes" (mandatory) or "no"
+inline constexpr const char* Port = "Port";                                      // empty: the driver's default
+inline constexpr const char* Instance = "Instance";                              // named instance, instead of a port
+inline constexpr const char* Encrypt = "Encrypt";                                // "strict", "yes" (mandatory) or "no"
 inline constexpr const char* TrustServerCertificate = "TrustServerCertificate";  // "yes" or "no"
-inline constexpr const char* LoginTimeout = "LoginTimeout";        // seconds
+inline constexpr const char* LoginTimeout = "LoginTimeout";                      // seconds
 }  // namespace connkey
 
 }  // namespace apputil

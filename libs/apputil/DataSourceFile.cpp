@@ -32,7 +32,9 @@ using Settings = DataSourceSettings;
 constexpr long long kLargestFile = 16LL * 1024 * 1024;
 constexpr const char* kLargestFileText = "16 MiB";
 
-[[noreturn]] void Throw(const CString& message) { throw new Exception(message); }
+[[noreturn]] void Throw(const CString& message) {
+    throw new Exception(message);
+}
 
 std::string Trimmed(std::string_view text) {
     constexpr std::string_view blanks = " \t\r\n\v\f";
@@ -119,12 +121,13 @@ void ReadLocalServer(const Checker& check, pugi::xml_node server, Settings& sett
 }
 
 void ReadOdbcServer(const Checker& check, pugi::xml_node server, Settings& settings) {
-    check.AllowOnly(server, {"driver", "host", "port", "instance", "encrypt", "trustServerCertificate", "loginTimeout"});
+    check.AllowOnly(server,
+                    {"driver", "host", "port", "instance", "encrypt", "trustServerCertificate", "loginTimeout"});
     settings.driver = check.Required(server, "driver");
     settings.host = check.Required(server, "host");
     settings.port = server.attribute("port").value();
-    if (!settings.port.empty() &&
-        (!AllDigits(settings.port) || settings.port.size() > 5 || std::stoi(settings.port) < 1 || std::stoi(settings.port) > 65535))
+    if (!settings.port.empty() && (!AllDigits(settings.port) || settings.port.size() > 5 ||
+                                   std::stoi(settings.port) < 1 || std::stoi(settings.port) > 65535))
         check.Fail(server, "\"port\" must be a number from 1 to 65535, not \"" + settings.port + "\"");
     settings.instance = server.attribute("instance").value();
     settings.encrypt = check.OneOf(server, "encrypt", settings.encrypt, {"strict", "yes", "no"});
@@ -168,8 +171,9 @@ DefaultAppUserValues ReadDefaultAppUser(const Checker& check, pugi::xml_node nod
     if (!IsHexOfLength(values.hash, kDigits))
         check.Fail(node, "the <DefaultAppUser> element's \"hash\" must be exactly 26 hexadecimal digits");
     if (!IsInt32Text(values.salt))
-        check.Fail(node, "the <DefaultAppUser> element's \"salt\" must be a whole number from -2147483648 to "
-                         "2147483647");
+        check.Fail(node,
+                   "the <DefaultAppUser> element's \"salt\" must be a whole number from -2147483648 to "
+                   "2147483647");
     return values;
 }
 
@@ -272,7 +276,7 @@ DataSourceCatalog ReadOpenedFile(const std::string& path, const dbu::RegularFile
     std::string text;
     dbu::ScopedWipe wipeText(text);
     ReadWhole(path, file, text);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(file.fd.Get(), &st) != 0) Unreadable(path);
 
     std::string reason;
@@ -321,9 +325,10 @@ DataSourceCatalog ReadOpenedFile(const std::string& path, const dbu::RegularFile
     // Others who may write the file may also read it, or put their own server in its place.
     if (holdsPassword && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         CString message;
-        message.Format("The data-source configuration %s holds passwords and other users have access to it. "
-                       "Allow only its owner to read and write it (chmod 600 %s).",
-                       path, path);
+        message.Format(
+            "The data-source configuration %s holds passwords and other users have access to it. "
+            "Allow only its owner to read and write it (chmod 600 %s).",
+            path, path);
         Throw(message);
     }
     return catalog;
@@ -342,7 +347,9 @@ std::vector<std::string> GetDataSourceFileCandidates() {
             "/etc/Orvane/DataSources.xml"};
 }
 
-DataSourceCatalog ReadDataSourceFile(const std::string& path) { return ReadDataSourceFile(std::vector{path}); }
+DataSourceCatalog ReadDataSourceFile(const std::string& path) {
+    return ReadDataSourceFile(std::vector{path});
+}
 
 DataSourceCatalog ReadDataSourceFile(const std::vector<std::string>& candidates) {
     std::string tried;

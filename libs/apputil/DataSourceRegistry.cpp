@@ -29,8 +29,9 @@ const DataSourceCatalog& DataSourceRegistry::Catalog() {
 
 CDataSourceXML& DataSourceRegistry::Lookup(std::string_view name) {
     const DataSourceCatalog& catalog = Catalog();
-    std::string_view wanted = !name.empty() ? name : m_startupName ? std::string_view(*m_startupName)
-                                                                   : std::string_view(catalog.defaultName);
+    std::string_view wanted = !name.empty()   ? name
+                              : m_startupName ? std::string_view(*m_startupName)
+                                              : std::string_view(catalog.defaultName);
     auto existing = m_instances.find(wanted);
     if (existing != m_instances.end()) return *existing->second;
 

@@ -29,7 +29,7 @@ struct DefaultAppUserValues {
 // One data source as the configuration file gives it, checked and completed with defaults.
 struct apputil::CDataSourceXML::Impl {
     std::string name;
-    std::string engine;        // "local" or "odbc"
+    std::string engine;  // "local" or "odbc"
     std::string database;
 
     // local engine: the server's folder, absolute
@@ -38,11 +38,11 @@ struct apputil::CDataSourceXML::Impl {
     // odbc engine
     std::string driver;
     std::string host;
-    std::string port;          // empty: the driver's default
+    std::string port;  // empty: the driver's default
     std::string instance;
-    std::string encrypt = "yes";                 // "strict", "yes" or "no"
-    std::string trustServerCertificate = "no";   // "yes" or "no"
-    std::string loginTimeout = "15";             // seconds
+    std::string encrypt = "yes";                // "strict", "yes" or "no"
+    std::string trustServerCertificate = "no";  // "yes" or "no"
+    std::string loginTimeout = "15";            // seconds
 
     DataSourceLogin adminUser;
     DataSourceLogin standardUser;

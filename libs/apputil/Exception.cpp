@@ -7,8 +7,12 @@ Exception::Exception(const char* message) : m_strMessage(message) {}
 
 Exception::~Exception() = default;
 
-void Exception::ReportError() { AfxMessageBox(m_strMessage, MB_OK); }
+void Exception::ReportError() {
+    AfxMessageBox(m_strMessage, MB_OK);
+}
 
-void Exception::Delete() { delete this; }
+void Exception::Delete() {
+    delete this;
+}
 
 }  // namespace apputil

@@ -4,8 +4,12 @@
 namespace apputil {
 
 // Every CoInitialize, S_FALSE included, is balanced by one CoUninitialize.
-InitialiseCOM::InitialiseCOM() { CoInitialize(nullptr); }
+InitialiseCOM::InitialiseCOM() {
+    CoInitialize(nullptr);
+}
 
-InitialiseCOM::~InitialiseCOM() { CoUninitialize(); }
+InitialiseCOM::~InitialiseCOM() {
+    CoUninitialize();
+}
 
 }  // namespace apputil

@@ -69,6 +69,8 @@ bool XMLDocument::OpenFile(const char* path) {
     return true;
 }
 
-CString XMLDocument::GetLastError() const { return m_strLastError; }
+CString XMLDocument::GetLastError() const {
+    return m_strLastError;
+}
 
 }  // namespace apputil

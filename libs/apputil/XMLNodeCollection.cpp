@@ -19,7 +19,9 @@ XMLNodeCollection::XMLNodeCollection(const XMLDocument& document)
 
 XMLNodeCollection::XMLNodeCollection(const XMLNode& node) : m_nodes(ElementChildren(FromHandle(node.m_pNode))) {}
 
-int XMLNodeCollection::GetCount() const { return static_cast<int>(m_nodes.size()); }
+int XMLNodeCollection::GetCount() const {
+    return static_cast<int>(m_nodes.size());
+}
 
 bool XMLNodeCollection::GetNext(XMLNode& node) {
     if (m_nNext >= m_nodes.size()) return false;

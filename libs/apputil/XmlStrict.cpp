@@ -15,12 +15,14 @@ namespace apputil {
 namespace {
 
 // windows-1252 for the bytes 0x80 to 0x9F; 0 where the code page defines no character.
-constexpr std::array<unsigned, 32> kWindows1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr std::array<unsigned, 32> kWindows1252High = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-bool IsWindows1252(std::string_view name) { return dbu::EqualsNoCase(name, "windows-1252") || dbu::EqualsNoCase(name, "cp1252"); }
+bool IsWindows1252(std::string_view name) {
+    return dbu::EqualsNoCase(name, "windows-1252") || dbu::EqualsNoCase(name, "cp1252");
+}
 
 int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     if (name == nullptr || !IsWindows1252(name)) return XML_STATUS_ERROR;

@@ -4,4 +4,6 @@
 #error "DBU_PRODUCT_BUILD_NUMBER comes from the CMake cache variable of the same name"
 #endif
 
-int BuildNumber::GetBuildNumber() { return DBU_PRODUCT_BUILD_NUMBER; }
+int BuildNumber::GetBuildNumber() {
+    return DBU_PRODUCT_BUILD_NUMBER;
+}

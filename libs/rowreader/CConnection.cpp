@@ -7,8 +7,7 @@ CConnection::CConnection(std::unique_ptr<Impl> pImpl) : m_pImpl(std::move(pImpl)
 
 CConnection::~CConnection() = default;
 
-CConnection* CConnection::Create(const CString& strConnection)
-{
+CConnection* CConnection::Create(const CString& strConnection) {
     auto impl = std::make_unique<Impl>();
     try {
         impl->connection = sqlstore::engine::openConnection(strConnection.str());
@@ -19,8 +18,7 @@ CConnection* CConnection::Create(const CString& strConnection)
     return new CConnection(std::move(impl));
 }
 
-void CConnection::Destroy(CConnection* pConnection)
-{
+void CConnection::Destroy(CConnection* pConnection) {
     delete pConnection;
 }
 

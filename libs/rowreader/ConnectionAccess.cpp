@@ -4,8 +4,7 @@
 
 namespace rowreader {
 
-CConnection* ConnectionAccess::Wrap(std::unique_ptr<sqlstore::engine::Connection> connection)
-{
+CConnection* ConnectionAccess::Wrap(std::unique_ptr<sqlstore::engine::Connection> connection) {
     auto impl = std::make_unique<CConnection::Impl>();
     impl->connection = std::move(connection);
     return new CConnection(std::move(impl));

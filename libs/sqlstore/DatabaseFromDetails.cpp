@@ -4,10 +4,8 @@
 
 namespace DB {
 
-Database::Database(const apputil::CConnectionDetails& details, bool bOpen) : m_pImpl(std::make_unique<Impl>())
-{
-    if (bOpen)
-        m_pImpl->connection = sqlstore::ConnectOrRaise(details.GetConnectionString().str());
+Database::Database(const apputil::CConnectionDetails& details, bool bOpen) : m_pImpl(std::make_unique<Impl>()) {
+    if (bOpen) m_pImpl->connection = sqlstore::ConnectOrRaise(details.GetConnectionString().str());
 }
 
 }  // namespace DB

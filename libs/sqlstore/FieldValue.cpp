@@ -4,13 +4,11 @@
 
 namespace sqlstore {
 
-long FieldAsLong(const engine::Value& value)
-{
+long FieldAsLong(const engine::Value& value) {
     return value ? Atol32(value->c_str()) : 0;
 }
 
-CString FieldAsString(const engine::Value& value)
-{
+CString FieldAsString(const engine::Value& value) {
     return value ? CString(*value) : CString();
 }
 

@@ -14,7 +14,6 @@ namespace {
 
 constexpr const char* kWhiteSpace = " \t\n\v\f\r";
 
-
 std::size_t Clamp(int value, std::size_t limit) {
     if (value <= 0) return 0;
     return std::min(static_cast<std::size_t>(value), limit);
@@ -27,7 +26,9 @@ int CString::Compare(const char* other) const {
     return (result > 0) - (result < 0);
 }
 
-int CString::CompareNoCase(const char* other) const { return dbu::CompareNoCase(m_str, other ? other : ""); }
+int CString::CompareNoCase(const char* other) const {
+    return dbu::CompareNoCase(m_str, other ? other : "");
+}
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -98,9 +99,15 @@ int CString::Delete(int index, int count) {
     return GetLength();
 }
 
-CString& CString::Trim() { return Trim(kWhiteSpace); }
-CString& CString::TrimLeft() { return TrimLeft(kWhiteSpace); }
-CString& CString::TrimRight() { return TrimRight(kWhiteSpace); }
+CString& CString::Trim() {
+    return Trim(kWhiteSpace);
+}
+CString& CString::TrimLeft() {
+    return TrimLeft(kWhiteSpace);
+}
+CString& CString::TrimRight() {
+    return TrimRight(kWhiteSpace);
+}
 
 CString& CString::Trim(const char* chars) {
     TrimRight(chars);
@@ -138,14 +145,18 @@ int CString::ReverseFind(char ch) const {
     return hit == std::string::npos ? -1 : static_cast<int>(hit);
 }
 
-CString CString::Mid(int first) const { return Mid(first, GetLength()); }
+CString CString::Mid(int first) const {
+    return Mid(first, GetLength());
+}
 
 CString CString::Mid(int first, int count) const {
     std::size_t from = Clamp(first, m_str.size());
     return CString(m_str.substr(from, Clamp(count, m_str.size() - from)));
 }
 
-CString CString::Left(int count) const { return CString(m_str.substr(0, Clamp(count, m_str.size()))); }
+CString CString::Left(int count) const {
+    return CString(m_str.substr(0, Clamp(count, m_str.size())));
+}
 
 CString CString::Right(int count) const {
     std::size_t n = Clamp(count, m_str.size());

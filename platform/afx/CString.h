@@ -13,7 +13,8 @@ class CString {
 public:
     CString() = default;
     CString(const char* text) : m_str(text ? text : "") {}
-    CString(const char* text, int length) : m_str(text ? text : "", length > 0 ? static_cast<std::size_t>(length) : 0) {}
+    CString(const char* text, int length)
+        : m_str(text ? text : "", length > 0 ? static_cast<std::size_t>(length) : 0) {}
     CString(char ch, int repeat = 1) : m_str(repeat > 0 ? static_cast<std::size_t>(repeat) : 0, ch) {}
     CString(std::string text) : m_str(std::move(text)) {}
     CString(std::string_view text) : m_str(text) {}
@@ -29,10 +30,22 @@ public:
     void SetAt(int index, char ch) { m_str.at(static_cast<std::size_t>(index)) = ch; }
     char operator[](int index) const { return GetAt(index); }
 
-    CString& operator=(const char* text) { m_str = text ? text : ""; return *this; }
-    CString& operator+=(const CString& other) { m_str += other.m_str; return *this; }
-    CString& operator+=(const char* text) { if (text) m_str += text; return *this; }
-    CString& operator+=(char ch) { m_str += ch; return *this; }
+    CString& operator=(const char* text) {
+        m_str = text ? text : "";
+        return *this;
+    }
+    CString& operator+=(const CString& other) {
+        m_str += other.m_str;
+        return *this;
+    }
+    CString& operator+=(const char* text) {
+        if (text) m_str += text;
+        return *this;
+    }
+    CString& operator+=(char ch) {
+        m_str += ch;
+        return *this;
+    }
 
     int Compare(const char* other) const;
     int CompareNoCase(const char* other) const;

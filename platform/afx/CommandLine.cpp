@@ -24,7 +24,9 @@ ProcessArguments& Storage() {
 
 }  // namespace
 
-void AfxSetProcessArgumentStorage(int argc, char** argv) { Storage() = {argc, argv}; }
+void AfxSetProcessArgumentStorage(int argc, char** argv) {
+    Storage() = {argc, argv};
+}
 
 void AfxHideCommandLineValue(const char* key) {
     const std::string_view wanted = key ? key : "";
@@ -50,7 +52,9 @@ void AfxSetCommandLine(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) Arguments().emplace_back(argv[i]);
 }
 
-const std::vector<std::string>& AfxGetCommandLineArguments() { return Arguments(); }
+const std::vector<std::string>& AfxGetCommandLineArguments() {
+    return Arguments();
+}
 
 void AfxParseCommandLine(CCommandLineInfo& info) {
     const auto& arguments = Arguments();

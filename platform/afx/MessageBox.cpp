@@ -37,9 +37,12 @@ MessageBoxHandler AfxSetMessageBoxHandler(MessageBoxHandler handler) {
 int AfxDefaultMessageBoxAnswer(UINT type) {
     bool second = (type & MB_DEFMASK) == MB_DEFBUTTON2;
     switch (type & MB_TYPEMASK) {
-    case MB_YESNO: return second ? IDNO : IDYES;
-    case MB_OKCANCEL: return second ? IDCANCEL : IDOK;
-    default: return IDOK;
+        case MB_YESNO:
+            return second ? IDNO : IDYES;
+        case MB_OKCANCEL:
+            return second ? IDCANCEL : IDOK;
+        default:
+            return IDOK;
     }
 }
 

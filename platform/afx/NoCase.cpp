@@ -9,7 +9,9 @@ unsigned char Lower(char c) {
 }
 }  // namespace
 
-char AsciiLower(char c) { return static_cast<char>(Lower(c)); }
+char AsciiLower(char c) {
+    return static_cast<char>(Lower(c));
+}
 
 std::string AsciiLower(std::string_view text) {
     std::string result(text);

@@ -9,7 +9,9 @@ namespace dbu {
 // compare as they are; no locale takes part.
 int CompareNoCase(std::string_view a, std::string_view b);
 
-inline bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+inline bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return CompareNoCase(a, b) == 0;
+}
 
 // The text in one case, ASCII letters only; no locale takes part.
 std::string AsciiLower(std::string_view text);

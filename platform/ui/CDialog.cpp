@@ -112,7 +112,9 @@ void CDialog::OnOK() {
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 void CDialog::OnSysCommand(UINT nID, LPARAM) {
     if ((nID & SC_COMMAND_MASK) != SC_CLOSE) return;
@@ -124,7 +126,9 @@ void CDialog::MapMessage(UINT message, std::function<LRESULT(WPARAM, LPARAM)> ha
     m_messageHandlers[message] = std::move(handler);
 }
 
-void CDialog::MapCommand(int id, std::function<void()> handler) { m_commandHandlers[id] = std::move(handler); }
+void CDialog::MapCommand(int id, std::function<void()> handler) {
+    m_commandHandlers[id] = std::move(handler);
+}
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
@@ -133,23 +137,26 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             found->second();
             return 0;
         }
-        if (id == IDOK) OnOK();
-        else if (id == IDCANCEL) OnCancel();
+        if (id == IDOK)
+            OnOK();
+        else if (id == IDCANCEL)
+            OnCancel();
         return 0;
     }
-    if (auto found = m_messageHandlers.find(message); found != m_messageHandlers.end()) return found->second(wParam, lParam);
+    if (auto found = m_messageHandlers.find(message); found != m_messageHandlers.end())
+        return found->second(wParam, lParam);
     switch (message) {
-    case WM_SYSCOMMAND:
-        OnSysCommand(static_cast<UINT>(wParam), lParam);
-        return 0;
-    case WM_CLOSE: {
-        // As the dialog manager does: Close is Cancel, unless the Cancel button is disabled.
-        CWnd* cancel = GetDlgItem(IDCANCEL);
-        if (cancel == nullptr || cancel->IsWindowEnabled())
-            WindowProc(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(IDCANCEL), static_cast<WORD>(BN_CLICKED)), 0);
-        return 0;
-    }
-    default:
-        return 0;
+        case WM_SYSCOMMAND:
+            OnSysCommand(static_cast<UINT>(wParam), lParam);
+            return 0;
+        case WM_CLOSE: {
+            // As the dialog manager does: Close is Cancel, unless the Cancel button is disabled.
+            CWnd* cancel = GetDlgItem(IDCANCEL);
+            if (cancel == nullptr || cancel->IsWindowEnabled())
+                WindowProc(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(IDCANCEL), static_cast<WORD>(BN_CLICKED)), 0);
+            return 0;
+        }
+        default:
+            return 0;
     }
 }

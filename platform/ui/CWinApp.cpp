@@ -18,15 +18,25 @@ CWinApp::~CWinApp() {
     if (g_pApp == this) g_pApp = nullptr;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
-int CWinApp::ExitInstance() { return 0; }
+int CWinApp::ExitInstance() {
+    return 0;
+}
 
-int CWinApp::Run() { return ExitInstance(); }
+int CWinApp::Run() {
+    return ExitInstance();
+}
 
-void CWinApp::ParseCommandLine(CCommandLineInfo& info) { AfxParseCommandLine(info); }
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
+    AfxParseCommandLine(info);
+}
 
-HICON CWinApp::LoadIcon(UINT id) const { return AfxLoadIconResource(id); }
+HICON CWinApp::LoadIcon(UINT id) const {
+    return AfxLoadIconResource(id);
+}
 
 void CWinApp::SetAppName(const char* name) {
     m_strAppName = name ? name : "";
@@ -34,4 +44,6 @@ void CWinApp::SetAppName(const char* name) {
     AfxSetAppName(m_pszAppName);
 }
 
-CWinApp* AfxGetApp() { return g_pApp; }
+CWinApp* AfxGetApp() {
+    return g_pApp;
+}

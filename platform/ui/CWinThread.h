@@ -13,5 +13,5 @@ class CWinThread {};
 
 // Starts proc(param) on a new thread; null when no thread could be started. A suspended
 // start is not offered: the flag is refused with null.
-CWinThread* AfxBeginThread(AFX_THREADPROC proc, void* param, int priority = THREAD_PRIORITY_NORMAL,
-                           UINT stackSize = 0, DWORD createFlags = 0, void* security = nullptr);
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, void* param, int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
+                           DWORD createFlags = 0, void* security = nullptr);

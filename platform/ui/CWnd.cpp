@@ -18,7 +18,9 @@ BOOL CWnd::Attach(HWND window) {
     return TRUE;
 }
 
-HWND CWnd::Detach() { return std::exchange(m_hWnd, HWND()); }
+HWND CWnd::Detach() {
+    return std::exchange(m_hWnd, HWND());
+}
 
 void CWnd::SetWindowText(const char* text) {
     HWND window = m_hWnd;
@@ -158,14 +160,16 @@ int CWnd::MessageBox(const char* text, const char* caption, UINT type) {
     return dbu::ui::ShowMessageBox(text, caption, type);
 }
 
-LRESULT CWnd::WindowProc(UINT, WPARAM, LPARAM) { return 0; }
+LRESULT CWnd::WindowProc(UINT, WPARAM, LPARAM) {
+    return 0;
+}
 
 int GetSystemMetrics(int index) {
     switch (index) {
-    case SM_CXICON:
-    case SM_CYICON:
-        return 32;
-    default:
-        return 0;
+        case SM_CXICON:
+        case SM_CYICON:
+            return 32;
+        default:
+            return 0;
     }
 }

@@ -5,7 +5,9 @@ CWnd* CDataExchange::PrepareCtrl(int id) {
     return m_pDlgWnd->GetDlgItem(id);
 }
 
-CWnd* CDataExchange::PrepareEditCtrl(int id) { return PrepareCtrl(id); }
+CWnd* CDataExchange::PrepareEditCtrl(int id) {
+    return PrepareCtrl(id);
+}
 
 void CDataExchange::Fail() {
     if (m_bSaveAndValidate && m_idLastControl != 0) {
@@ -27,13 +29,17 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
 void DDX_Text(CDataExchange* pDX, int id, CString& value) {
     CWnd* item = pDX->PrepareEditCtrl(id);
     if (item == nullptr) return;
-    if (pDX->m_bSaveAndValidate) item->GetWindowText(value);
-    else item->SetWindowText(value);
+    if (pDX->m_bSaveAndValidate)
+        item->GetWindowText(value);
+    else
+        item->SetWindowText(value);
 }
 
 void DDX_Check(CDataExchange* pDX, int id, int& value) {
     CWnd* item = pDX->PrepareCtrl(id);
     if (item == nullptr) return;
-    if (pDX->m_bSaveAndValidate) value = static_cast<int>(item->SendMessage(BM_GETCHECK));
-    else item->SendMessage(BM_SETCHECK, static_cast<WPARAM>(value));
+    if (pDX->m_bSaveAndValidate)
+        value = static_cast<int>(item->SendMessage(BM_GETCHECK));
+    else
+        item->SendMessage(BM_SETCHECK, static_cast<WPARAM>(value));
 }

@@ -46,7 +46,9 @@ void DialogCore::SetText(int index, std::string text) {
     Changed(index);
 }
 
-bool DialogCore::IsEnabled(int index) const { return index < 0 || Control(index).enabled; }
+bool DialogCore::IsEnabled(int index) const {
+    return index < 0 || Control(index).enabled;
+}
 
 void DialogCore::Enable(int index, bool enable) {
     if (!IsAlive() || index < 0) return;
@@ -92,58 +94,62 @@ HICON DialogCore::SetIcon(HICON icon, bool big) {
     return previous;
 }
 
-bool DialogCore::IsMinimised() const { return m_view && m_view->IsMinimised(); }
+bool DialogCore::IsMinimised() const {
+    return m_view && m_view->IsMinimised();
+}
 
 LRESULT DialogCore::Dispatch(int index, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!IsAlive()) return 0;
-    if (index >= 0) return ControlMessage(m_controls.at(static_cast<std::size_t>(index)), index, message, wParam, lParam);
+    if (index >= 0)
+        return ControlMessage(m_controls.at(static_cast<std::size_t>(index)), index, message, wParam, lParam);
     return m_owner->WindowProc(message, wParam, lParam);
 }
 
 LRESULT DialogCore::ControlMessage(ControlState& control, int index, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_SETTEXT:
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): a window message carries its text in lParam
-        SetText(index, lParam ? reinterpret_cast<const char*>(lParam) : "");
-        return TRUE;
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(control.text.size());
-    case BM_GETCHECK:
-        return control.check;
-    case BM_SETCHECK:
-        control.check = static_cast<int>(wParam);
-        Changed(index);
-        return 0;
-    case PBM_SETPOS: {
-        int previous = control.pos;
-        control.pos = std::clamp(static_cast<int>(wParam), control.lower, std::max(control.lower, control.upper));
-        Changed(index);
-        return previous;
-    }
-    case PBM_DELTAPOS: {
-        int previous = control.pos;
-        control.pos = std::clamp(previous + static_cast<int>(wParam), control.lower, std::max(control.lower, control.upper));
-        Changed(index);
-        return previous;
-    }
-    case PBM_GETPOS:
-        return control.pos;
-    case PBM_SETRANGE:
-    case PBM_SETRANGE32: {
-        LRESULT previous = MAKELPARAM(static_cast<WORD>(control.lower), static_cast<WORD>(control.upper));
-        if (message == PBM_SETRANGE) {
-            control.lower = LOWORD(static_cast<std::uintptr_t>(lParam));
-            control.upper = HIWORD(static_cast<std::uintptr_t>(lParam));
-        } else {
-            control.lower = static_cast<int>(wParam);
-            control.upper = static_cast<int>(lParam);
+        case WM_SETTEXT:
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): a window message carries its text in lParam
+            SetText(index, lParam ? reinterpret_cast<const char*>(lParam) : "");
+            return TRUE;
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(control.text.size());
+        case BM_GETCHECK:
+            return control.check;
+        case BM_SETCHECK:
+            control.check = static_cast<int>(wParam);
+            Changed(index);
+            return 0;
+        case PBM_SETPOS: {
+            int previous = control.pos;
+            control.pos = std::clamp(static_cast<int>(wParam), control.lower, std::max(control.lower, control.upper));
+            Changed(index);
+            return previous;
         }
-        control.pos = std::clamp(control.pos, control.lower, std::max(control.lower, control.upper));
-        Changed(index);
-        return previous;
-    }
-    default:
-        return 0;
+        case PBM_DELTAPOS: {
+            int previous = control.pos;
+            control.pos =
+                std::clamp(previous + static_cast<int>(wParam), control.lower, std::max(control.lower, control.upper));
+            Changed(index);
+            return previous;
+        }
+        case PBM_GETPOS:
+            return control.pos;
+        case PBM_SETRANGE:
+        case PBM_SETRANGE32: {
+            LRESULT previous = MAKELPARAM(static_cast<WORD>(control.lower), static_cast<WORD>(control.upper));
+            if (message == PBM_SETRANGE) {
+                control.lower = LOWORD(static_cast<std::uintptr_t>(lParam));
+                control.upper = HIWORD(static_cast<std::uintptr_t>(lParam));
+            } else {
+                control.lower = static_cast<int>(wParam);
+                control.upper = static_cast<int>(lParam);
+            }
+            control.pos = std::clamp(control.pos, control.lower, std::max(control.lower, control.upper));
+            Changed(index);
+            return previous;
+        }
+        default:
+            return 0;
     }
 }
 

@@ -73,8 +73,8 @@ public:
     // What the user did, as the front end reports it.
     void UserEditedText(int index, std::string text);
     void UserClickedCheckBox(int index, bool checked);
-    void UserCommand(int id);          // a push button or check box: WM_COMMAND, BN_CLICKED
-    void UserSystemCommand(UINT id);   // an entry of the system menu, or the close box
+    void UserCommand(int id);         // a push button or check box: WM_COMMAND, BN_CLICKED
+    void UserSystemCommand(UINT id);  // an entry of the system menu, or the close box
 
     void End(INT_PTR result);
     bool HasEnded() const { return m_bEnded; }

@@ -19,13 +19,20 @@ bool HasWord(const std::string& words, const char* word) {
 }
 
 bool ParseKind(std::string_view name, ControlKind& kind) {
-    if (name == "static") kind = ControlKind::Static;
-    else if (name == "icon") kind = ControlKind::Icon;
-    else if (name == "edit") kind = ControlKind::Edit;
-    else if (name == "button") kind = ControlKind::PushButton;
-    else if (name == "checkbox") kind = ControlKind::CheckBox;
-    else if (name == "progress") kind = ControlKind::Progress;
-    else return false;
+    if (name == "static")
+        kind = ControlKind::Static;
+    else if (name == "icon")
+        kind = ControlKind::Icon;
+    else if (name == "edit")
+        kind = ControlKind::Edit;
+    else if (name == "button")
+        kind = ControlKind::PushButton;
+    else if (name == "checkbox")
+        kind = ControlKind::CheckBox;
+    else if (name == "progress")
+        kind = ControlKind::Progress;
+    else
+        return false;
     return true;
 }
 

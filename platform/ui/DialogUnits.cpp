@@ -14,9 +14,13 @@ int MulDiv(int a, int b, int c) {
 
 }  // namespace
 
-int HorizontalDialogUnitsToPixels(int units, BaseUnits base) { return MulDiv(units, base.cx, 4); }
+int HorizontalDialogUnitsToPixels(int units, BaseUnits base) {
+    return MulDiv(units, base.cx, 4);
+}
 
-int VerticalDialogUnitsToPixels(int units, BaseUnits base) { return MulDiv(units, base.cy, 8); }
+int VerticalDialogUnitsToPixels(int units, BaseUnits base) {
+    return MulDiv(units, base.cy, 8);
+}
 
 PixelRect DialogUnitsToPixels(int x, int y, int cx, int cy, BaseUnits base) {
     return {HorizontalDialogUnitsToPixels(x, base), VerticalDialogUnitsToPixels(y, base),
@@ -27,6 +31,8 @@ BaseUnits BaseUnitsFromMeasures(int alphabetWidth, int lineHeight) {
     return {(alphabetWidth / 26 + 1) / 2, lineHeight};
 }
 
-int PointsToPixels(int pointSize) { return MulDiv(pointSize, 96, 72); }
+int PointsToPixels(int pointSize) {
+    return MulDiv(pointSize, 96, 72);
+}
 
 }  // namespace dbu::ui

@@ -14,12 +14,13 @@ std::atomic<FrontEnd*> g_frontEnd{nullptr};
 
 }  // namespace
 
-FrontEnd* GetFrontEnd() { return g_frontEnd.load(); }
+FrontEnd* GetFrontEnd() {
+    return g_frontEnd.load();
+}
 
 FrontEndScope::FrontEndScope(FrontEnd& frontEnd) : m_pPrevious(g_frontEnd.exchange(&frontEnd)) {
-    AfxSetMessageBoxHandler([](const char* text, const char* caption, UINT type) {
-        return ShowMessageBox(text, caption, type);
-    });
+    AfxSetMessageBoxHandler(
+        [](const char* text, const char* caption, UINT type) { return ShowMessageBox(text, caption, type); });
 }
 
 FrontEndScope::~FrontEndScope() {

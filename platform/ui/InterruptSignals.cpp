@@ -18,9 +18,9 @@ constexpr char kTerminate = 'T';
 constexpr char kStop = 'S';
 
 std::atomic<int> g_writeFd{-1};
-struct sigaction g_previousInt{};
-struct sigaction g_previousTerm{};
-struct sigaction g_previousHup{};
+struct sigaction g_previousInt {};
+struct sigaction g_previousTerm {};
+struct sigaction g_previousHup {};
 
 // Only what is safe in a signal handler: one write to the pipe.
 void OnSignal(int signal) {
@@ -39,7 +39,7 @@ InterruptSignals::InterruptSignals(std::function<void()> onInterrupt, std::funct
     : m_pHandlers(std::make_shared<Handlers>(Handlers{std::move(onInterrupt), std::move(onTerminate)})) {
     if (g_writeFd.load() >= 0 || ::pipe2(m_pipe, O_CLOEXEC) != 0) return;
     g_writeFd.store(m_pipe[1]);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = &OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -20,7 +20,9 @@ std::string ProgramName(const char* path) {
 
 }  // namespace
 
-bool AfxHasCommandLineKey(const char* key) { return dbu::CommandLineKeys::FromProcess().Has(key ? key : ""); }
+bool AfxHasCommandLineKey(const char* key) {
+    return dbu::CommandLineKeys::FromProcess().Has(key ? key : "");
+}
 
 std::unique_ptr<dbu::ui::FrontEnd> AfxCreateFrontEnd() {
     if (!AfxHasCommandLineKey("Console")) {

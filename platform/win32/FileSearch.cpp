@@ -24,7 +24,7 @@ std::vector<FoundFile> ListMatching(int fd, const std::string& pattern) {
     }
     while (dirent* item = ::readdir(dir)) {
         if (::fnmatch(pattern.c_str(), item->d_name, 0) != 0) continue;
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
         entries.push_back({item->d_name, S_ISDIR(st.st_mode)});
     }
@@ -75,7 +75,7 @@ bool FileSearch::FindNext(FoundFile& entry) {
 
 bool FileSearch::DeleteFile(const std::string& name) const {
     if (m_fd < 0 || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return false;
     return ::unlinkat(m_fd, name.c_str(), 0) == 0;
 }

@@ -5,7 +5,9 @@
 
 namespace dbu {
 
-std::string GetProductSettingsPath() { return GetUserKeyPath(kProductRegistryKey); }
+std::string GetProductSettingsPath() {
+    return GetUserKeyPath(kProductRegistryKey);
+}
 
 std::optional<std::string> ReadProductSetting(std::string_view name) {
     return SettingsFile::Load(GetProductSettingsPath()).GetValue(name);

@@ -42,9 +42,12 @@ LONG RegOpenKeyEx(HKEY root, const char* subKey, DWORD, REGSAM, HKEY* result) {
     if (path.empty()) return ERROR_FILE_NOT_FOUND;
     dbu::SettingsFile file = dbu::SettingsFile::Load(path);
     switch (file.GetStatus()) {
-    case dbu::SettingsFile::Status::Missing: return ERROR_FILE_NOT_FOUND;
-    case dbu::SettingsFile::Status::Unreadable: return ERROR_ACCESS_DENIED;
-    case dbu::SettingsFile::Status::Loaded: break;
+        case dbu::SettingsFile::Status::Missing:
+            return ERROR_FILE_NOT_FOUND;
+        case dbu::SettingsFile::Status::Unreadable:
+            return ERROR_ACCESS_DENIED;
+        case dbu::SettingsFile::Status::Loaded:
+            break;
     }
     *result = new RegistryKey{std::move(file)};
     return ERROR_SUCCESS;

@@ -50,7 +50,8 @@ SettingsFile SettingsFile::FromText(std::string_view text) {
         if (content.empty() || content.front() == ';' || content.front() == '#') continue;
         if (content.front() == '[') {
             std::size_t close = content.find(']');
-            std::string_view section = close == std::string_view::npos ? content.substr(1) : content.substr(1, close - 1);
+            std::string_view section =
+                close == std::string_view::npos ? content.substr(1) : content.substr(1, close - 1);
             inGeneral = CompareNoCase(TrimBlanks(section), "General") == 0;
             continue;
         }

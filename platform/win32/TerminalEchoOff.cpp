@@ -16,8 +16,8 @@ constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 // What the signal handlers need, for the outermost live guard: handlers are process-wide,
 // and a nested guard's saved state is already the quiet one.
 struct Guarded {
-    std::atomic<bool> active{false};       // the handlers may touch the terminal
-    std::atomic<bool> wantQuiet{false};    // and may turn echo off again
+    std::atomic<bool> active{false};     // the handlers may touch the terminal
+    std::atomic<bool> wantQuiet{false};  // and may turn echo off again
     int fd = -1;
     termios saved{};
     termios quiet{};
@@ -26,7 +26,7 @@ struct Guarded {
 };
 
 Guarded g_guarded;
-std::mutex g_mutex;   // guards the nesting depth and (un)installing
+std::mutex g_mutex;  // guards the nesting depth and (un)installing
 int g_depth = 0;
 
 int IndexOf(int signal) {
@@ -67,7 +67,7 @@ void ActAsDefault(int signal) {
     sigemptyset(&only);
     sigaddset(&only, signal);
     sigset_t mask;
-    pthread_sigmask(SIG_UNBLOCK, &only, &mask);   // delivered here
+    pthread_sigmask(SIG_UNBLOCK, &only, &mask);  // delivered here
     pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     sigaction(signal, &ours, nullptr);
 }
@@ -96,14 +96,14 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
 void InstallHandlers() {
     struct sigaction ours {};
     ours.sa_sigaction = OnSignal;
-    ours.sa_flags = SA_SIGINFO | SA_RESTART;   // a read at the prompt goes on after a stop
+    ours.sa_flags = SA_SIGINFO | SA_RESTART;  // a read at the prompt goes on after a stop
     sigemptyset(&ours.sa_mask);
     for (int signal : kSignals) sigaddset(&ours.sa_mask, signal);
     for (int i = 0; i < kSignalCount; ++i) {
         struct sigaction& before = g_guarded.previous[i];
         g_guarded.installed[i] = false;
         if (sigaction(kSignals[i], nullptr, &before) != 0) continue;
-        if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_IGN) continue;   // stays ignored
+        if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_IGN) continue;  // stays ignored
         g_guarded.installed[i] = sigaction(kSignals[i], &ours, nullptr) == 0;
     }
 }

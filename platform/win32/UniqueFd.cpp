@@ -9,7 +9,9 @@
 
 namespace dbu {
 
-UniqueFd::~UniqueFd() { Reset(); }
+UniqueFd::~UniqueFd() {
+    Reset();
+}
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     if (this != &other) Reset(other.Release());
@@ -44,7 +46,7 @@ bool ReadAll(int fd, std::string& text) {
 RegularFile OpenRegularFile(const char* path) {
     RegularFile file;
     UniqueFd fd(::open(path ? path : "", O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat st{};
+    struct stat st {};
     if (!fd.IsValid() || ::fstat(fd.Get(), &st) != 0) {
         file.error = errno;
         return file;

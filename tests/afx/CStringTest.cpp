@@ -18,8 +18,8 @@ TEST(CString, ReplaceIsExactLeftToRightAndNonOverlapping) {
         {"aaaa", "aa", "b", "bb", 2},
         {"aaa", "aa", "b", "ba", 1},
         {"abcabc", "abc", "abcabc", "abcabcabcabc", 2},  // inserted text is not scanned again
-        {"Hello", "", "x", "Hello", 0},                 // empty search text changes nothing
-        {"Hello", "hello", "x", "Hello", 0},            // case-sensitive
+        {"Hello", "", "x", "Hello", 0},                  // empty search text changes nothing
+        {"Hello", "hello", "x", "Hello", 0},             // case-sensitive
         {"$database$database", "$database", "db", "dbdb", 2},
         {"", "a", "b", "", 0},
         {"x;y;", ";", "", "xy", 2},

@@ -26,7 +26,9 @@ inline void SetCommandLine(std::vector<const char*> args) {
     AfxSetCommandLine(static_cast<int>(args.size()), args.data());
 }
 
-inline std::filesystem::path DataFolder() { return dbutest::ToolServerEnvironment::Root() / "data" / "Orvane"; }
+inline std::filesystem::path DataFolder() {
+    return dbutest::ToolServerEnvironment::Root() / "data" / "Orvane";
+}
 
 inline void WriteText(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
@@ -40,7 +42,9 @@ inline std::string ReadText(const std::filesystem::path& path) {
     return text.str();
 }
 
-inline void WriteManifest(const std::string& text) { WriteText(DataFolder() / "DatabaseUpgrades.xml", text); }
+inline void WriteManifest(const std::string& text) {
+    WriteText(DataFolder() / "DatabaseUpgrades.xml", text);
+}
 
 // The deployment's settings in a system folder of the test's own; null removes them.
 inline void SetGenerationPassword(const char* password) {

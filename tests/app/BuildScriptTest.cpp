@@ -19,7 +19,9 @@ constexpr const char* kManifest =
     "<DatabaseBuild Build=\"2320\"><SQL>  ALTER TABLE [A] ADD [m] int  </SQL></DatabaseBuild>"
     "</DatabaseVersion></DatabaseUpgrades>";
 
-std::filesystem::path ScriptPath() { return ToolServerEnvironment::Root() / "out" / "upgrade.sql"; }
+std::filesystem::path ScriptPath() {
+    return ToolServerEnvironment::Root() / "out" / "upgrade.sql";
+}
 
 class BuildScript : public ::testing::Test {
 protected:
@@ -40,11 +42,12 @@ protected:
 // The runner's part for the plan above build 2300: the manifest's two steps, the stand-ins
 // of scripts 143 and 156 (156 only when not for hosting), the engine-version statement.
 std::string RunnerText(bool hosting) {
-    return std::string("ALTER DATABASE [RuridUzi] SET SINGLE_USER WITH NO_WAIT\r\nGO\r\nSET DATEFORMAT dmy\r\n"
-                       "CREATE TABLE [A] ([n] int)\r\nGO\r\n"
-                       "ALTER TABLE [A] ADD [m] int\r\nGO\r\n"
-                       "PRINT 'first'\r\nGO\r\n"
-                       "PRINT 'second'\r\nGO\r\n") +
+    return std::string(
+               "ALTER DATABASE [RuridUzi] SET SINGLE_USER WITH NO_WAIT\r\nGO\r\nSET DATEFORMAT dmy\r\n"
+               "CREATE TABLE [A] ([n] int)\r\nGO\r\n"
+               "ALTER TABLE [A] ADD [m] int\r\nGO\r\n"
+               "PRINT 'first'\r\nGO\r\n"
+               "PRINT 'second'\r\nGO\r\n") +
            (hosting ? "" : "EXEC [Security]\r\nGO\r\n") +
            "UPDATE [VERSION] SET [EngineVersionSupported] = 16\r\nGO\r\n"
            "ALTER DATABASE [RuridUzi] SET MULTI_USER WITH NO_WAIT\r\nGO\r\n";
@@ -56,15 +59,15 @@ TEST_F(BuildScript, TheWholeScriptForAKnownPlan) {
         const char* databaseVersion;
         std::string expected;
     };
-    const std::string header =
-        "-- Script to updgrade Korbex From Build Number 2300 to " + std::to_string(DBU_PRODUCT_BUILD) +
-        "\r\n\r\nUSE [Ruriduzi]\r\nGO\r\n";
+    const std::string header = "-- Script to updgrade Korbex From Build Number 2300 to " +
+                               std::to_string(DBU_PRODUCT_BUILD) + "\r\n\r\nUSE [Ruriduzi]\r\nGO\r\n";
     const std::string versionLine =
         "update Version set Version = '24.0', nBuild=" + std::to_string(DBU_PRODUCT_BUILD) + "\r\nGO\r\n";
     const Case cases[] = {
         {false, "23.0", header + RunnerText(false) + versionLine + "UPDATE [USER] SET bViewWhatsNew=1\r\n"},
         {true, "23.0",
-         header + "PRINT 'Starting Ruriduzi'\r\n" + RunnerText(true) + versionLine + "UPDATE [USER] SET bViewWhatsNew=1\r\n"},
+         header + "PRINT 'Starting Ruriduzi'\r\n" + RunnerText(true) + versionLine +
+             "UPDATE [USER] SET bViewWhatsNew=1\r\n"},
         {false, "24.0", header + RunnerText(false) + versionLine},
     };
     for (const Case& c : cases) {
@@ -75,14 +78,15 @@ TEST_F(BuildScript, TheWholeScriptForAKnownPlan) {
         run.frontEnd.QueueDialog(Accept("2300", c.hosting));
         EXPECT_EQ(run.Run(), 0) << c.hosting << c.databaseVersion;
         EXPECT_EQ(apptest::ReadText(ScriptPath()), c.expected) << c.hosting << c.databaseVersion;
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(ScriptPath().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_EQ(run.frontEnd.m_messageBoxes,
                   std::vector<std::string>{"Script generated and written to '" + ScriptPath().string() + "'."});
     }
     // The program itself wrote nothing.
-    EXPECT_EQ(ToolServerEnvironment::Query("SELECT [Version], [nBuild] FROM [Version]"), "Version\tnBuild\n24.0\t2300\n");
+    EXPECT_EQ(ToolServerEnvironment::Query("SELECT [Version], [nBuild] FROM [Version]"),
+              "Version\tnBuild\n24.0\t2300\n");
 }
 
 TEST_F(BuildScript, AnEmptyPlanStillGetsItsFrame) {
@@ -98,15 +102,16 @@ TEST_F(BuildScript, TheDialogRefusesAWrongPasswordAZeroBuildAndABuildAboveThePro
     const std::string above = std::to_string(DBU_PRODUCT_BUILD + 1);
     const std::string key = ScriptFileKey();
     AppRun run({"/GenerateScript", key.c_str()});
-    run.frontEnd.QueueDialog({
-        DialogAction::Type(1003, "GEN-PW"), DialogAction::Type(1004, "2300"), DialogAction::Press(IDOK),
-        DialogAction::Type(1003, apptest::kGenerationPassword), DialogAction::Type(1004, "abc"),
-        DialogAction::Press(IDOK), DialogAction::Type(1004, above), DialogAction::Press(IDOK),
-        DialogAction::Press(IDCANCEL)});
+    run.frontEnd.QueueDialog({DialogAction::Type(1003, "GEN-PW"), DialogAction::Type(1004, "2300"),
+                              DialogAction::Press(IDOK), DialogAction::Type(1003, apptest::kGenerationPassword),
+                              DialogAction::Type(1004, "abc"), DialogAction::Press(IDOK),
+                              DialogAction::Type(1004, above), DialogAction::Press(IDOK),
+                              DialogAction::Press(IDCANCEL)});
     EXPECT_EQ(run.Run(), 0);
-    EXPECT_EQ(run.frontEnd.m_messageBoxes,
-              (std::vector<std::string>{"Incorrect Password!", "You must specify a build number to upgrade from!",
-                                        "The build number you have specified is greater than the current build number!"}));
+    EXPECT_EQ(
+        run.frontEnd.m_messageBoxes,
+        (std::vector<std::string>{"Incorrect Password!", "You must specify a build number to upgrade from!",
+                                  "The build number you have specified is greater than the current build number!"}));
     EXPECT_FALSE(std::filesystem::exists(ScriptPath()));
 }
 
@@ -119,17 +124,18 @@ TEST_F(BuildScript, WithoutTheSettingEveryPasswordIsRefused) {
                                "GenerationPassword=\n");
         }
         AppRun run({"/GenerateScript"});
-        run.frontEnd.QueueDialog({DialogAction::Type(1003, ""), DialogAction::Type(1004, "2300"),
-                                  DialogAction::Press(IDOK)});
+        run.frontEnd.QueueDialog(
+            {DialogAction::Type(1003, ""), DialogAction::Type(1004, "2300"), DialogAction::Press(IDOK)});
         EXPECT_EQ(run.Run(), 0);
         EXPECT_EQ(run.frontEnd.m_messageBoxes, std::vector<std::string>{"Incorrect Password!"});
     }
 }
 
 TEST_F(BuildScript, APlanThatFailsToAssembleDeliversNothing) {
-    apptest::WriteManifest("<DatabaseUpgrades><DatabaseVersion Version=\"24.0\"><DatabaseBuild Build=\"2300\"/>"
-                           "<DatabaseBuild Build=\"2310\"><SQL>{{replace NoSuchTable, x, 'a', 'b'}}SELECT 1</SQL>"
-                           "</DatabaseBuild></DatabaseVersion></DatabaseUpgrades>");
+    apptest::WriteManifest(
+        "<DatabaseUpgrades><DatabaseVersion Version=\"24.0\"><DatabaseBuild Build=\"2300\"/>"
+        "<DatabaseBuild Build=\"2310\"><SQL>{{replace NoSuchTable, x, 'a', 'b'}}SELECT 1</SQL>"
+        "</DatabaseBuild></DatabaseVersion></DatabaseUpgrades>");
     const std::string key = ScriptFileKey();
     AppRun run({"/GenerateScript", key.c_str()});
     run.frontEnd.QueueDialog(Accept("2300", false));
@@ -148,7 +154,8 @@ TEST_F(BuildScript, AClipboardThatCannotBeReachedIsReported) {
     AppRun run({"/GenerateScript"});
     run.frontEnd.QueueDialog(Accept("2300", false));
     EXPECT_EQ(run.Run(), 1);
-    EXPECT_EQ(run.frontEnd.m_messageBoxes, std::vector<std::string>{"The script could not be copied to the clipboard."});
+    EXPECT_EQ(run.frontEnd.m_messageBoxes,
+              std::vector<std::string>{"The script could not be copied to the clipboard."});
     if (display) ::setenv("DISPLAY", saved.c_str(), 1);
 }
 

@@ -102,17 +102,22 @@ inline std::vector<std::string> BoxTexts() {
     return texts;
 }
 
-inline std::string Query(const std::string& sql) { return ToolServerEnvironment::Query(sql); }
+inline std::string Query(const std::string& sql) {
+    return ToolServerEnvironment::Query(sql);
+}
 
 // Everything a run could change.
 inline std::string State() {
     return Query("SELECT [Version], [nBuild] FROM [Version]") +
-           Query("SELECT [nUpgradeLogID], [strUserName], [strVersion], [nBuild], [strErrorMessage], "
-                 "[strSQLStatement] FROM [UpgradeLog] ORDER BY [nUpgradeLogID]") +
+           Query(
+               "SELECT [nUpgradeLogID], [strUserName], [strVersion], [nBuild], [strErrorMessage], "
+               "[strSQLStatement] FROM [UpgradeLog] ORDER BY [nUpgradeLogID]") +
            Query("SELECT [n] FROM [StepLog] ORDER BY [n]");
 }
 
-inline std::string LogTexts() { return Query("SELECT [strErrorMessage], [strSQLStatement] FROM [UpgradeLog]"); }
+inline std::string LogTexts() {
+    return Query("SELECT [strErrorMessage], [strSQLStatement] FROM [UpgradeLog]");
+}
 
 class ProbeRunTest : public ::testing::Test {
 protected:
@@ -124,7 +129,9 @@ protected:
     void SetUp() override {
         Query("DELETE FROM [StepLog]");
         Query("DELETE FROM [UpgradeLog]");
-        Query("IF NOT EXISTS (SELECT * FROM [Version]) INSERT INTO [Version] ([Version], [nBuild]) VALUES ('23.0', 2300)");
+        Query(
+            "IF NOT EXISTS (SELECT * FROM [Version]) INSERT INTO [Version] ([Version], [nBuild]) VALUES ('23.0', "
+            "2300)");
         Query("UPDATE [Version] SET [Version] = '23.0', [nBuild] = 2300");
         apptest::WriteManifest(Manifest());
         dbu::ui::ClearMessageBoxAnswers();

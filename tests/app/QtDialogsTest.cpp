@@ -62,7 +62,8 @@ TEST_F(QtDialogs, TheLoginDialogRefusesAWrongPasswordAndTakesTheRightOne) {
         QTest::mouseClick(Control<QPushButton>(window, IDOK), Qt::LeftButton);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
-    EXPECT_EQ(boxes, QStringList{"The login credentials you have supplied are incorrect or do not have sysadmin rights!"});
+    EXPECT_EQ(boxes,
+              QStringList{"The login credentials you have supplied are incorrect or do not have sysadmin rights!"});
     EXPECT_EQ(details.GetUserName().str(), ToolServerEnvironment::kAdmin);
     EXPECT_EQ(details.GetPassword().str(), ToolServerEnvironment::kAdminPassword);
 }

@@ -91,8 +91,7 @@ TEST_F(RunEndings, AWhatsNewFailureAfterTheStampLeavesTheDatabaseUpgradedAndUnma
         EXPECT_EQ(ended.boxes[0],
                   "The database was upgraded and stamped, but the What's New flag of its users could not be set.\n\n"
                   "Statement: UPDATE [USER] SET bViewWhatsNew=1\n\nError: Lock request time out period exceeded.");
-        EXPECT_EQ(ended.lastLine,
-                  "Outcome: upgraded (from build 2300 to 2400; the What's New flag was not set)");
+        EXPECT_EQ(ended.lastLine, "Outcome: upgraded (from build 2300 to 2400; the What's New flag was not set)");
     }
     EXPECT_EQ(Query("SELECT [Version], [nBuild] FROM [Version]"), kStamped);
     EXPECT_EQ(LogTexts(), "strErrorMessage\tstrSQLStatement\nNULL\tNULL\n");
@@ -101,7 +100,8 @@ TEST_F(RunEndings, AWhatsNewFailureAfterTheStampLeavesTheDatabaseUpgradedAndUnma
     const Ended next = Run({"/Autorun"});
     EXPECT_EQ(next.exitCode, 0) << ::testing::PrintToString(next.boxes);
     EXPECT_TRUE(next.boxes.empty()) << ::testing::PrintToString(next.boxes);
-    EXPECT_EQ(next.lastLine, "Outcome: nothing-to-do (the database was at build 2400 already; it is stamped build 2400)");
+    EXPECT_EQ(next.lastLine,
+              "Outcome: nothing-to-do (the database was at build 2400 already; it is stamped build 2400)");
 }
 
 TEST_F(RunEndings, AFailureRecordWithoutRoomForItsStatementStillKeepsItsCause) {
@@ -139,8 +139,9 @@ TEST_F(RunEndings, ATargetBuildThatIsNoBuildIsRefusedBeforeAnythingIsSent) {
         {"/Build:2147483648", "The key Build gives a build past 2147483647", "23.0\t2300"},
         {"/Build:99999999999999999999", "The key Build gives a build past 2147483647", "23.0\t2300"},
         // the manifest's steps reach 2350
-        {"/Build:2320", "The target build 2320 is below build 2350, a step of the manifest that this upgrade would "
-                        "run: give a target build of at least 2350 (the key Build), or leave the key out.",
+        {"/Build:2320",
+         "The target build 2320 is below build 2350, a step of the manifest that this upgrade would "
+         "run: give a target build of at least 2350 (the key Build), or leave the key out.",
          "23.0\t2300"},
         {"/Build:abc", nullptr, "24.0\t2400"},
         {"/Build:0", nullptr, "24.0\t2400"},
@@ -149,7 +150,8 @@ TEST_F(RunEndings, ATargetBuildThatIsNoBuildIsRefusedBeforeAnythingIsSent) {
     for (const Case& c : cases) {
         SetUp();
         const Ended ended = Run({"/Autorun", c.key});
-        EXPECT_EQ(Query("SELECT [Version], [nBuild] FROM [Version]"), std::string("Version\tnBuild\n") + c.version + "\n")
+        EXPECT_EQ(Query("SELECT [Version], [nBuild] FROM [Version]"),
+                  std::string("Version\tnBuild\n") + c.version + "\n")
             << c.key;
         if (c.refusal == nullptr) {
             EXPECT_EQ(ended.exitCode, 0) << c.key << ": " << ::testing::PrintToString(ended.boxes);
@@ -173,11 +175,15 @@ TEST_F(RunEndings, KeyValuesThatADatabaseCannotHoldAreRefusedNamingTheKey) {
         {"/VersionString:24.0\a\r", "The value of the key VersionString holds a control character"},
         {"/UserName:bob\x1b[2J", "The value of the key UserName holds a control character"},
         {"/UserName:caf\xc3", "The value of the key UserName is not UTF-8 text"},
-        {"/VersionString:\xc2\x9b" "1m", "The value of the key VersionString holds a control character"},
-        {"/VersionString:" + fiftyOne, "The value of the key VersionString is 51 characters long, and this "
-                                       "database's column Version.Version holds at most 50: give a shorter one."},
-        {"/UserName:" + longName, "The value of the key UserName is 256 characters long, and this database's column "
-                                  "UpgradeLog.strUserName holds at most 255: give a shorter one."},
+        {"/VersionString:\xc2\x9b"
+         "1m",
+         "The value of the key VersionString holds a control character"},
+        {"/VersionString:" + fiftyOne,
+         "The value of the key VersionString is 51 characters long, and this "
+         "database's column Version.Version holds at most 50: give a shorter one."},
+        {"/UserName:" + longName,
+         "The value of the key UserName is 256 characters long, and this database's column "
+         "UpgradeLog.strUserName holds at most 255: give a shorter one."},
     };
     for (const auto& [arg, refusal] : args) {
         SetUp();

@@ -34,21 +34,22 @@ TEST_F(SecurityCreation, TheNineScriptsRunInTheirOrderAsOneText) {
     std::vector<std::string> batches;
     for (const CString& s : statements) batches.push_back(s.str());
     // 153 ends without a separator line: its last batch and the first of 143 are one batch.
-    EXPECT_EQ(batches, (std::vector<std::string>{
-                           "CREATE PROCEDURE [Security] AS INSERT INTO [SecLog] ([s]) VALUES ('Security')\r\n",
-                           "\r\nINSERT INTO [SecLog] ([s]) VALUES ('142 Quillex')\r\n",
-                           "\r\nINSERT INTO [SecLog] ([s]) VALUES ('153')\r\nINSERT INTO [SecLog] ([s]) VALUES ('143')\r\n",
-                           "\r\nINSERT INTO [SecLog] ([s]) VALUES ('154')\r\n",
-                           "\r\nINSERT INTO [SecLog] ([s]) VALUES ('144')\r\n",
-                           // One script's line in two literals.
-                           ("\r\nIF EXISTS (SELECT * FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME = 'FailHere') "
-                            "RAISERROR('Stopped at 144.', 16, 1)\r\n"),
-                           "\r\nINSERT INTO [SecLog] ([s]) VALUES ('145')\r\n",
-                           "\r\nINSERT INTO [SecLog] ([s]) VALUES ('146')\r\n",
-                           "\r\nINSERT INTO [SecLog] ([s]) VALUES ('155')\r\n",
-                           "\r\nINSERT INTO [SecLog] ([s]) VALUES ('156')\r\n",
-                           "\r\n",
-                       }));
+    EXPECT_EQ(batches,
+              (std::vector<std::string>{
+                  "CREATE PROCEDURE [Security] AS INSERT INTO [SecLog] ([s]) VALUES ('Security')\r\n",
+                  "\r\nINSERT INTO [SecLog] ([s]) VALUES ('142 Quillex')\r\n",
+                  "\r\nINSERT INTO [SecLog] ([s]) VALUES ('153')\r\nINSERT INTO [SecLog] ([s]) VALUES ('143')\r\n",
+                  "\r\nINSERT INTO [SecLog] ([s]) VALUES ('154')\r\n",
+                  "\r\nINSERT INTO [SecLog] ([s]) VALUES ('144')\r\n",
+                  // One script's line in two literals.
+                  ("\r\nIF EXISTS (SELECT * FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME = 'FailHere') "
+                   "RAISERROR('Stopped at 144.', 16, 1)\r\n"),
+                  "\r\nINSERT INTO [SecLog] ([s]) VALUES ('145')\r\n",
+                  "\r\nINSERT INTO [SecLog] ([s]) VALUES ('146')\r\n",
+                  "\r\nINSERT INTO [SecLog] ([s]) VALUES ('155')\r\n",
+                  "\r\nINSERT INTO [SecLog] ([s]) VALUES ('156')\r\n",
+                  "\r\n",
+              }));
 }
 
 // What a run that made everything says: the data source names only its administrator.

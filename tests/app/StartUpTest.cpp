@@ -10,11 +10,11 @@ using dbutest::DialogAction;
 using dbutest::ToolServerEnvironment;
 
 // "Odd" names a database that SQL text cannot carry after USE or in a macro.
-auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ToolServerEnvironment(
-    "  <DataSource name=\"Odd\" engine=\"local\">\n"
-    "    <Server folder=\"OddServer\"/>\n"
-    "    <Database>Quillex]; DROP DATABASE [x</Database>\n"
-    "  </DataSource>\n"));
+auto* const g_environment = ::testing::AddGlobalTestEnvironment(
+    new ToolServerEnvironment("  <DataSource name=\"Odd\" engine=\"local\">\n"
+                              "    <Server folder=\"OddServer\"/>\n"
+                              "    <Database>Quillex]; DROP DATABASE [x</Database>\n"
+                              "  </DataSource>\n"));
 
 // Every database is too old for this manifest: start-up ends at the too-old message, after
 // it has taken every setting and logged in, before any change.
@@ -22,7 +22,9 @@ constexpr const char* kTooOldManifest =
     "<DatabaseUpgrades><DatabaseVersion Version=\"99.0\"><DatabaseBuild Build=\"9900\"/></DatabaseVersion>"
     "</DatabaseUpgrades>";
 
-std::string DefaultManifest() { return (apptest::DataFolder() / "DatabaseUpgrades.xml").string(); }
+std::string DefaultManifest() {
+    return (apptest::DataFolder() / "DatabaseUpgrades.xml").string();
+}
 
 TEST(StartUp, EachCommandLineGivesItsModeAndSettings) {
     apptest::WriteManifest(kTooOldManifest);
@@ -44,16 +46,40 @@ TEST(StartUp, EachCommandLineGivesItsModeAndSettings) {
     const Case cases[] = {
         {{}, {}, false, false, false, DefaultManifest(), DBU_PRODUCT_BUILD, "", "", {}},
         {{"/Autorun", "/NoGrant", "/UpgradePath:/srv/m.xml", "/VersionString:25.1", "/UserName:bob", "/Build:2350"},
-         {}, false, true, true, "/srv/m.xml", 2350, "25.1", "bob", {}},
+         {},
+         false,
+         true,
+         true,
+         "/srv/m.xml",
+         2350,
+         "25.1",
+         "bob",
+         {}},
         {{"/Build:0"}, {}, false, false, false, DefaultManifest(), DBU_PRODUCT_BUILD, "", "", {}},
         {{"/Build:abc"}, {}, false, false, false, DefaultManifest(), DBU_PRODUCT_BUILD, "", "", {}},
         {{"/Build:12x"}, {}, false, false, false, DefaultManifest(), 12, "", "", {}},
         // GenerateScript overrides UpgradePath and Build
-        {{"/GenerateScript", "/UpgradePath:/srv/m.xml", "/Build:2350"}, {acceptBuild}, true, false, false,
-         DefaultManifest(), DBU_PRODUCT_BUILD, "", "", {147}},
+        {{"/GenerateScript", "/UpgradePath:/srv/m.xml", "/Build:2350"},
+         {acceptBuild},
+         true,
+         false,
+         false,
+         DefaultManifest(),
+         DBU_PRODUCT_BUILD,
+         "",
+         "",
+         {147}},
         // CreateSecurity wins over everything: no other key is read
         {{"/CreateSecurity", "/GenerateScript", "/Autorun", "/NoGrant", "/Build:2350", "/UpgradePath:/srv/m.xml"},
-         {}, false, false, false, "", 0, "", "", {}},
+         {},
+         false,
+         false,
+         false,
+         "",
+         0,
+         "",
+         "",
+         {}},
     };
     for (const Case& c : cases) {
         AppRun run(c.args);
@@ -80,7 +106,9 @@ TEST(StartUp, EveryErrorIsReportedAndEndsWithExitCodeOne) {
     };
     const Case cases[] = {
         {{}, 0, "This database is too old to be upgraded. Only version 99.0 databases and newer"},
-        {{"/UpgradePath:/nonexistent/m.xml"}, 1, "Unable to open file '/nonexistent/m.xml'\nNo such file or directory."},
+        {{"/UpgradePath:/nonexistent/m.xml"},
+         1,
+         "Unable to open file '/nonexistent/m.xml'\nNo such file or directory."},
         {{"/DataSource:Nowhere"}, 1, "The data source \"Nowhere\" is not defined"},
         {{"/DataSource:Odd"}, 1, "The data-source setting 'Database' holds a character that cannot be used in it"},
     };

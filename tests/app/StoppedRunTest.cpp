@@ -41,8 +41,8 @@ TEST_F(StoppedRun, AKilledRunLeavesTheDatabaseMarkedAndTheNextRunRefusesIt) {
 
     struct Case {
         const char* where;
-        std::size_t index;   // the batch that never runs
-        const char* steps;   // what StepLog holds afterwards
+        std::size_t index;  // the batch that never runs
+        const char* steps;  // what StepLog holds afterwards
     };
     const Case cases[] = {
         {"before the first statement", steps[0], "n\n"},
@@ -121,9 +121,9 @@ TEST_F(StoppedRun, AStampThatCannotFinishStampsNothingLeavesTheDatabaseMarkedAnd
     struct Case {
         const char* what;
         std::string manifest;
-        bool removeEntry;      // the unfinished entry is deleted behind the run's back
-        std::string version;   // the Version table afterwards
-        std::string error;     // the failure the run shows and records
+        bool removeEntry;     // the unfinished entry is deleted behind the run's back
+        std::string version;  // the Version table afterwards
+        std::string error;    // the failure the run shows and records
     };
     const Case cases[] = {
         {"entry removed", Manifest(), true, "Version\tnBuild\n23.0\t2300\n",
@@ -162,7 +162,7 @@ TEST_F(StoppedRun, TheRefusalSaysWhenTheDatabaseIsStillInSingleUserUse) {
     Query("INSERT INTO [UpgradeLog] ([strErrorMessage], [strSQLStatement]) VALUES ('" + std::string(kUnfinished) +
           "', NULL)");
     struct Case {
-        const char* userAccess;   // what sys.databases answers; null: the local engine's own answer
+        const char* userAccess;  // what sys.databases answers; null: the local engine's own answer
         bool sentence;
     };
     const Case cases[] = {{"SINGLE_USER", true}, {"MULTI_USER", false}, {nullptr, false}};
@@ -175,8 +175,7 @@ TEST_F(StoppedRun, TheRefusalSaysWhenTheDatabaseIsStillInSingleUserUse) {
             answer.resultSets.push_back({{"user_access_desc"}, {{std::string(c.userAccess)}}});
             return answer;
         };
-        ExpectRefused(std::string(kUnfinished) + (c.sentence ? std::string("\r\n\r\n") + kSingleUser : ""),
-                      what);
+        ExpectRefused(std::string(kUnfinished) + (c.sentence ? std::string("\r\n\r\n") + kSingleUser : ""), what);
     }
 }
 

@@ -33,7 +33,7 @@ const std::vector<Case>& Cases() {
         {{"-DataSource=Live"}, {{"DataSource", true, "Live"}}},
         {{"--DataSource=Live"}, {{"DataSource", true, "Live"}}},
         {{"-NoGrant"}, {{"NoGrant", true, ""}}},
-        {{"/DataSource:"}, {{"DataSource", true, ""}}},  // present with an empty value
+        {{"/DataSource:"}, {{"DataSource", true, ""}}},              // present with an empty value
         {{"/DataSource: Live "}, {{"DataSource", true, " Live "}}},  // the value keeps its blanks
         {{"/UpgradePath:/srv/a b/DatabaseUpgrades.xml"}, {{"UpgradePath", true, "/srv/a b/DatabaseUpgrades.xml"}}},
         {{"/SQLPwd:a:b=c"}, {{"SQLPwd", true, "a:b=c"}}},  // the first separator ends the name

@@ -24,7 +24,8 @@ TEST(CaseInsensitive, AsciiOnly) {
 }
 
 TEST(ConnectionText, HostileValuesRoundTripWithoutAddingKeys) {
-    const char* values[] = {"", "plain", "}", "}}", "{", "a;Engine={odbc}", "pw}; UID={sa", " blanks ", "x=y", "\xE9\t\r\n"};
+    const char* values[] = {"",         "plain", "}",         "}}", "{", "a;Engine={odbc}", "pw}; UID={sa",
+                            " blanks ", "x=y",   "\xE9\t\r\n"};
     for (const char* value : values) {
         ConnectionTextFields fields{{"Engine", "local"}, {"PWD", value}, {"UID", "QuillexAdmin"}};
         std::string text = apputil::FormatConnectionText(fields);

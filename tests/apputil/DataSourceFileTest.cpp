@@ -79,16 +79,20 @@ TEST(DataSourceFile, MalformedFilesNameTheFileTheLineAndTheFault) {
         {"", 1, "the XML is malformed (no element found)"},
         {"<!-- nothing else -->", 1, "the XML is malformed (no element found)"},
         // pugixml alone would take the first of two attributes, or drop a second root.
-        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server folder=\"s\"/><Database>d</Database>\n"
+        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server "
+         "folder=\"s\"/><Database>d</Database>\n"
          "<AdminUser name=\"x\" password=\"\" password=\"hidden-pw\"/></DataSource></DataSources>",
          2, "the XML is malformed (duplicate attribute)"},
-        {"<DataSources default=\"A\"/>\n<DataSources default=\"B\"/>", 2, "the XML is malformed (junk after document element)"},
+        {"<DataSources default=\"A\"/>\n<DataSources default=\"B\"/>", 2,
+         "the XML is malformed (junk after document element)"},
         {"<DataSources default=\"A\">\n&</DataSources>", 2, "the XML is malformed (not well-formed (invalid token))"},
         {"<Sources/>", 1, "the root element is <Sources>, not <DataSources>"},
-        {"<DataSources>\n<DataSource name=\"A\" engine=\"local\"><Server folder=\"s\"/><Database>d</Database></DataSource>\n"
+        {"<DataSources>\n<DataSource name=\"A\" engine=\"local\"><Server "
+         "folder=\"s\"/><Database>d</Database></DataSource>\n"
          "</DataSources>",
          1, "has no default data source"},
-        {"<DataSources default=\"B\">\n<DataSource name=\"A\" engine=\"local\"><Server folder=\"s\"/><Database>d</Database>"
+        {"<DataSources default=\"B\">\n<DataSource name=\"A\" engine=\"local\"><Server "
+         "folder=\"s\"/><Database>d</Database>"
          "</DataSource>\n</DataSources>",
          1, "the default data source \"B\" is not defined"},
         {"<DataSources default=\"A\">\n\n<DataSource name=\"A\" engine=\"sqlite\"/>\n</DataSources>", 3,
@@ -101,7 +105,8 @@ TEST(DataSourceFile, MalformedFilesNameTheFileTheLineAndTheFault) {
         {"<DataSources default=\"A\">\n<DataSource name=\"A\" engine=\"local\">\n<Server folder=\"s\"/>\n</DataSource>"
          "</DataSources>",
          2, "has no <Database> element"},
-        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server folder=\"s\"/>\n<Database>  </Database>"
+        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server folder=\"s\"/>\n<Database>  "
+         "</Database>"
          "</DataSource></DataSources>",
          2, "the <Database> element is empty"},
         {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\">\n<Server/><Database>d</Database>"
@@ -110,26 +115,34 @@ TEST(DataSourceFile, MalformedFilesNameTheFileTheLineAndTheFault) {
         {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"odbc\">\n<Server driver=\"FreeTDS\"/>"
          "<Database>d</Database></DataSource></DataSources>",
          2, "needs a value for \"host\""},
-        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"odbc\">\n<Server driver=\"D\" host=\"h\" port=\"70000\"/>"
+        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"odbc\">\n<Server driver=\"D\" host=\"h\" "
+         "port=\"70000\"/>"
          "<Database>d</Database></DataSource></DataSources>",
          2, "\"port\" must be a number from 1 to 65535, not \"70000\""},
-        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"odbc\">\n<Server driver=\"D\" host=\"h\" encrypt=\"maybe\"/>"
+        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"odbc\">\n<Server driver=\"D\" host=\"h\" "
+         "encrypt=\"maybe\"/>"
          "<Database>d</Database></DataSource></DataSources>",
          2, "\"encrypt\" must be one of strict, yes, no, not \"maybe\""},
-        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server folder=\"s\"/><Database>d</Database>\n"
+        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server "
+         "folder=\"s\"/><Database>d</Database>\n"
          "<AdminUser password=\"hidden-pw\"/></DataSource></DataSources>",
          2, "the <AdminUser> element needs a value for \"name\""},
-        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server folder=\"s\"/><Database>d</Database>\n"
+        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server "
+         "folder=\"s\"/><Database>d</Database>\n"
          "<AdminUser name=\"x\" pasword=\"hidden-pw\"/></DataSource></DataSources>",
          2, "the <AdminUser> element has an unknown attribute \"pasword\""},
-        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server folder=\"s\"/><Database>d</Database>\n"
+        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server "
+         "folder=\"s\"/><Database>d</Database>\n"
          "<Admin name=\"x\"/></DataSource></DataSources>",
          2, "unexpected element <Admin> in a <DataSource>"},
-        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server folder=\"s\"/>\n<Server folder=\"t\"/>"
+        {"<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server folder=\"s\"/>\n<Server "
+         "folder=\"t\"/>"
          "<Database>d</Database></DataSource></DataSources>",
          2, "the <Server> element appears twice"},
-        {"<DataSources default=\"A\">\n<DataSource name=\"A\" engine=\"local\"><Server folder=\"s\"/><Database>d</Database>"
-         "</DataSource>\n<DataSource name=\"a\" engine=\"local\"><Server folder=\"s\"/><Database>d</Database></DataSource>"
+        {"<DataSources default=\"A\">\n<DataSource name=\"A\" engine=\"local\"><Server "
+         "folder=\"s\"/><Database>d</Database>"
+         "</DataSource>\n<DataSource name=\"a\" engine=\"local\"><Server "
+         "folder=\"s\"/><Database>d</Database></DataSource>"
          "</DataSources>",
          3, "the data source \"a\" is defined twice"},
     };
@@ -137,7 +150,8 @@ TEST(DataSourceFile, MalformedFilesNameTheFileTheLineAndTheFault) {
         dbutest::TempFolder temp;
         std::string path = temp.Write("DataSources.xml", c.content);
         std::string message = ThrownMessage([&] { apputil::ReadDataSourceFile(path); });
-        std::string expected = "Error in the data-source configuration " + path + " at line " + std::to_string(c.line) + ": ";
+        std::string expected =
+            "Error in the data-source configuration " + path + " at line " + std::to_string(c.line) + ": ";
         EXPECT_EQ(message.rfind(expected, 0), 0u) << message;
         EXPECT_NE(message.find(c.fault), std::string::npos) << message;
         EXPECT_EQ(message.find("hidden-pw"), std::string::npos) << message;
@@ -154,9 +168,9 @@ TEST(DataSourceFile, APasswordFileReadableByOthersIsRefused) {
         bool refused;
     };
     const Case cases[] = {
-        {kValid, 0600, false}, {kValid, 0400, false}, {kValid, 0640, true}, {kValid, 0604, true},
-        {kValid, 0620, true},  {kValid, 0602, true},  {kValid, 0622, true}, {kValid, 0601, true},
-        {noPassword, 0644, false},
+        {kValid, 0600, false}, {kValid, 0400, false}, {kValid, 0640, true},
+        {kValid, 0604, true},  {kValid, 0620, true},  {kValid, 0602, true},
+        {kValid, 0622, true},  {kValid, 0601, true},  {noPassword, 0644, false},
     };
     for (const Case& c : cases) {
         dbutest::TempFolder temp;
@@ -165,7 +179,8 @@ TEST(DataSourceFile, APasswordFileReadableByOthersIsRefused) {
         if (c.refused) {
             EXPECT_EQ(message, "The data-source configuration " + path +
                                    " holds passwords and other users have access to it. Allow only its owner to read "
-                                   "and write it (chmod 600 " + path + ").")
+                                   "and write it (chmod 600 " +
+                                   path + ").")
                 << std::oct << c.mode;
         } else {
             EXPECT_EQ(message, "no exception") << std::oct << c.mode;
@@ -227,16 +242,18 @@ TEST(DataSourceFile, ALocalServerInTheDataServerFolderIsRefused) {
     const std::string cases[] = {data + "/Orvane/DataServer", data + "/Orvane/DataServer/inner",
                                  data + "/Orvane/./DataServer/"};
     for (const std::string& folder : cases) {
-        std::string path = temp.Write("DataSources.xml",
-                                      "<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\">\n<Server folder=\"" +
-                                          folder + "\"/><Database>d</Database></DataSource></DataSources>");
+        std::string path =
+            temp.Write("DataSources.xml",
+                       "<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\">\n<Server folder=\"" +
+                           folder + "\"/><Database>d</Database></DataSource></DataSources>");
         std::string message = ThrownMessage([&] { apputil::ReadDataSourceFile(path); });
         EXPECT_NE(message.find("at line 2: the local server's \"folder\""), std::string::npos) << message;
-        EXPECT_NE(message.find("is in the DataServer folder, which every upgrade empties"), std::string::npos) << message;
+        EXPECT_NE(message.find("is in the DataServer folder, which every upgrade empties"), std::string::npos)
+            << message;
     }
-    std::string beside = temp.Write("DataSources.xml",
-                                    "<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server folder=\"" +
-                                        data + "/Orvane/DataServerOld\"/><Database>d</Database></DataSource></DataSources>");
+    std::string beside = temp.Write(
+        "DataSources.xml", "<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server folder=\"" +
+                               data + "/Orvane/DataServerOld\"/><Database>d</Database></DataSource></DataSources>");
     EXPECT_EQ(ThrownMessage([&] { apputil::ReadDataSourceFile(beside); }), "no exception");
     ::unsetenv("XDG_DATA_HOME");
 }

@@ -70,8 +70,9 @@ TEST(DataSourceRegistry, ResolveFixesNothing) {
 TEST(DataSourceRegistry, AnUnknownNameIsAnErrorAndFixesNothing) {
     std::atomic<int> calls{0};
     DataSourceRegistry registry(CountingLoader{&calls});
-    EXPECT_EQ(ThrownMessage([&] { registry.Instance("Nowhere"); }),
-              "The data source \"Nowhere\" is not defined in the data-source configuration /cfg/Orvane/DataSources.xml.");
+    EXPECT_EQ(
+        ThrownMessage([&] { registry.Instance("Nowhere"); }),
+        "The data source \"Nowhere\" is not defined in the data-source configuration /cfg/Orvane/DataSources.xml.");
     EXPECT_NE(ThrownMessage([&] { registry.Instance(" Live "); }).find("\" Live \" is not defined"), std::string::npos);
     EXPECT_STREQ(registry.Instance("").GetDatabase(), "QuillexDb");
 }

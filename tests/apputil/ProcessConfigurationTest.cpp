@@ -76,8 +76,12 @@ TEST(CConnectionDetails, LocalTextCarriesTheLoginAndTheServerFolder) {
     copy = details;
     apputil::ConnectionTextFields fields = apputil::ParseConnectionText(copy.GetConnectionString().str());
     apputil::ConnectionTextFields expected{
-        {"Engine", "local"}, {"DataSource", "Quillex"},     {"Database", "Quillex"},
-        {"UID", "QuillexAdmin"}, {"PWD", "adm}in;pw"},      {"Trusted_Connection", "no"},
+        {"Engine", "local"},
+        {"DataSource", "Quillex"},
+        {"Database", "Quillex"},
+        {"UID", "QuillexAdmin"},
+        {"PWD", "adm}in;pw"},
+        {"Trusted_Connection", "no"},
         {"ServerFolder", Environment::Config() + "/Orvane/LocalServer"},
     };
     EXPECT_EQ(fields, expected);
@@ -88,9 +92,18 @@ TEST(CConnectionDetails, OdbcTextCarriesTheServerAndIntegratedLogin) {
     apputil::CConnectionDetails details("live", "", "", true);
     apputil::ConnectionTextFields fields = apputil::ParseConnectionText(details.GetConnectionString().str());
     apputil::ConnectionTextFields expected{
-        {"Engine", "odbc"},       {"DataSource", "Live"}, {"Database", "QuillexLive"}, {"UID", ""},
-        {"PWD", ""},              {"Trusted_Connection", "yes"}, {"Driver", "FreeTDS"}, {"Server", "db1.example"},
-        {"Port", "1433"},         {"Instance", ""},       {"Encrypt", "yes"},          {"TrustServerCertificate", "no"},
+        {"Engine", "odbc"},
+        {"DataSource", "Live"},
+        {"Database", "QuillexLive"},
+        {"UID", ""},
+        {"PWD", ""},
+        {"Trusted_Connection", "yes"},
+        {"Driver", "FreeTDS"},
+        {"Server", "db1.example"},
+        {"Port", "1433"},
+        {"Instance", ""},
+        {"Encrypt", "yes"},
+        {"TrustServerCertificate", "no"},
         {"LoginTimeout", "15"},
     };
     EXPECT_EQ(fields, expected);

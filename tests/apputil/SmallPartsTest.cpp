@@ -34,10 +34,8 @@ TEST(Strnzcpy, CopiesAtMostNMinusOneAndTerminates) {
         std::string expected;
     };
     const Case cases[] = {
-        {"hello", 5, 6, "hello"},
-        {"hello", 5, 4, "hel"},
-        {"hello", 5, 1, ""},
-        {"ab\0cd", 5, 6, "ab"},  // stops at a zero byte
+        {"hello", 5, 6, "hello"}, {"hello", 5, 4, "hel"},
+        {"hello", 5, 1, ""},      {"ab\0cd", 5, 6, "ab"},  // stops at a zero byte
         {"", 0, 8, ""},
     };
     for (const Case& c : cases) {

@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string Fixture(const char* name) { return std::string(DBU_APPUTIL_FIXTURES) + "/" + name; }
+std::string Fixture(const char* name) {
+    return std::string(DBU_APPUTIL_FIXTURES) + "/" + name;
+}
 
 // Name and chosen attribute of every node of a collection, in order.
 std::vector<std::string> Names(apputil::XMLNodeCollection collection, const char* attribute) {
@@ -127,9 +129,9 @@ TEST(XML, DeclaredSingleByteEncodingsAreReadAsSuch) {
         {"utf-8", "caf\xC3\xA9", "caf\xC3\xA9"},
     };
     for (const Case& c : cases) {
-        std::string path = temp.Write(std::string(c.encoding) + ".xml",
-                                      std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?>\n<a><b>" +
-                                          c.text + "</b></a>\n");
+        std::string path =
+            temp.Write(std::string(c.encoding) + ".xml", std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding +
+                                                             "\"?>\n<a><b>" + c.text + "</b></a>\n");
         apputil::XMLDocument document;
         ASSERT_TRUE(document.OpenFile(path.c_str())) << c.encoding << ": " << document.GetLastError().str();
         apputil::XMLNodeCollection children(document);

@@ -22,11 +22,11 @@ namespace {
 using dbutest::DialogAction;
 using dbutest::ToolServerEnvironment;
 
-auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ToolServerEnvironment(
-    "  <DataSource name=\"Live\" engine=\"local\">\n"
-    "    <Server folder=\"LiveServer\"/>\n"
-    "    <Database>Live</Database>\n"
-    "  </DataSource>\n"));
+auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new ToolServerEnvironment("  <DataSource name=\"Live\" engine=\"local\">\n"
+                                                                  "    <Server folder=\"LiveServer\"/>\n"
+                                                                  "    <Database>Live</Database>\n"
+                                                                  "  </DataSource>\n"));
 
 class TestApp : public CConnectBase {};
 
@@ -66,9 +66,9 @@ TEST_F(Connect, TheDataSourceNameComesFromTheCommandLineThenTheSettingThenTheDef
     };
     const Case cases[] = {
         {{}, nullptr, "Quillex"},
-        {{}, "[General]\nDatasource=  Live  \n", "Live"},  // trimmed
-        {{}, "Datasource=   \n", ""},                      // blanks only: empty, not the default
-        {{}, "Other=1\n", "Quillex"},                      // no such value
+        {{}, "[General]\nDatasource=  Live  \n", "Live"},   // trimmed
+        {{}, "Datasource=   \n", ""},                       // blanks only: empty, not the default
+        {{}, "Other=1\n", "Quillex"},                       // no such value
         {{"/DataSource: Live "}, nullptr, " Live "},        // as given
         {{"/DataSource:"}, "Datasource=Live\n", ""},        // present, empty
         {{"-datasource=Cmd"}, "Datasource=Live\n", "Cmd"},  // the command line wins
@@ -202,9 +202,10 @@ TEST_F(AdminLogin, CancelAfterAFailedAttemptKeepsTheLastTypedLogin) {
 }
 
 TEST_F(Connect, ARefusedConnectionIsNoSysadmin) {
-    EXPECT_FALSE(IsSysAdmin(MakeConnectionDetails(ToolServerEnvironment::kAdmin, "not-the-password").GetConnectionString()));
-    EXPECT_TRUE(IsSysAdmin(
-        MakeConnectionDetails(ToolServerEnvironment::kAdmin, ToolServerEnvironment::kAdminPassword).GetConnectionString()));
+    EXPECT_FALSE(
+        IsSysAdmin(MakeConnectionDetails(ToolServerEnvironment::kAdmin, "not-the-password").GetConnectionString()));
+    EXPECT_TRUE(IsSysAdmin(MakeConnectionDetails(ToolServerEnvironment::kAdmin, ToolServerEnvironment::kAdminPassword)
+                               .GetConnectionString()));
 }
 
 apputil::CConnectionDetails Admin() {
@@ -241,8 +242,11 @@ TEST_F(Connect, AFailedEarlierRunStopsTheUpgradeWithItsErrorAndStatement) {
 
 TEST(EngineVersion, TheMajorVersionIsTheNumberBeforeTheFirstDot) {
     const std::pair<const char*, int> cases[] = {
-        {"16.0.1000.6", 16}, {"10.50.6000.34", 10}, {"9.00.5000.00", 9}, {"  12.0", 12}, {"+11.2", 11},
-        {"x.1", 0},          {"16", -1},            {"", -1},            {"1x6.0", 1},
+        {"16.0.1000.6", 16}, {"10.50.6000.34", 10},
+        {"9.00.5000.00", 9}, {"  12.0", 12},
+        {"+11.2", 11},       {"x.1", 0},
+        {"16", -1},          {"", -1},
+        {"1x6.0", 1},
     };
     for (const auto& [text, major] : cases) {
         CString padded(text);

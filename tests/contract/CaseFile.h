@@ -9,19 +9,19 @@
 
 namespace contract {
 
-using Rows = std::vector<std::vector<std::string>>;   // each field as text, NULL as "NULL"
+using Rows = std::vector<std::vector<std::string>>;  // each field as text, NULL as "NULL"
 
 struct CaseStep {
-    int line = 0;                                    // of the batch's first line
+    int line = 0;  // of the batch's first line
     std::string batch;
-    std::vector<Rows> resultSets;                    // in order
+    std::vector<Rows> resultSets;                      // in order
     std::optional<std::vector<std::string>> messages;  // compared only when the case gives them
-    std::optional<long> errorNumber;                 // the batch's first error
-    std::string errorText;                           // '%' stands for any text
+    std::optional<long> errorNumber;                   // the batch's first error
+    std::string errorText;                             // '%' stands for any text
 };
 
 struct ContractCase {
-    std::string file;        // the file's name without folder and extension
+    std::string file;  // the file's name without folder and extension
     std::string name;
     int line = 0;
     bool localOnly = false;  // the local engine's own refusals and depths

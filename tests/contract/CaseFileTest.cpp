@@ -7,36 +7,35 @@
 
 namespace {
 
-TEST(CaseFile, ReadsStepsFlagsRowsMessagesAndErrors)
-{
-    const auto cases = contract::ParseCases("# a comment\n"
-                                            "=== first case\n"
-                                            "@flags local-only unchecked\n"
-                                            "SELECT 1\n"
-                                            "SELECT 'a', NULL\n"
-                                            ">>> rows\n"
-                                            "1\n"
-                                            ">>> rows\n"
-                                            "a\tNULL\n"
-                                            "---\r\n"
-                                            "PRINT 'x' RAISERROR('y', 16, 1)\r\n"
-                                            ">>> messages\r\n"
-                                            "x\r\n"
-                                            ">>> error 50000\r\n"
-                                            "y\r\n"
-                                            "\n"
-                                            "=== second\n"
-                                            "CREATE TABLE T (n int)\n"
-                                            ">>> ok\n",
-                                            "sample");
+TEST(CaseFile, ReadsStepsFlagsRowsMessagesAndErrors) {
+    const auto cases = contract::ParseCases(
+        "# a comment\n"
+        "=== first case\n"
+        "@flags local-only unchecked\n"
+        "SELECT 1\n"
+        "SELECT 'a', NULL\n"
+        ">>> rows\n"
+        "1\n"
+        ">>> rows\n"
+        "a\tNULL\n"
+        "---\r\n"
+        "PRINT 'x' RAISERROR('y', 16, 1)\r\n"
+        ">>> messages\r\n"
+        "x\r\n"
+        ">>> error 50000\r\n"
+        "y\r\n"
+        "\n"
+        "=== second\n"
+        "CREATE TABLE T (n int)\n"
+        ">>> ok\n",
+        "sample");
     ASSERT_EQ(cases.size(), 2u);
     const auto& first = cases[0];
     EXPECT_EQ(first.name, "first case");
     EXPECT_TRUE(first.localOnly && first.unchecked);
     ASSERT_EQ(first.steps.size(), 2u);
     EXPECT_EQ(first.steps[0].batch, "SELECT 1\nSELECT 'a', NULL");
-    EXPECT_EQ(first.steps[0].resultSets,
-              (std::vector<contract::Rows>{{{"1"}}, {{"a", "NULL"}}}));
+    EXPECT_EQ(first.steps[0].resultSets, (std::vector<contract::Rows>{{{"1"}}, {{"a", "NULL"}}}));
     EXPECT_FALSE(first.steps[0].messages);
     EXPECT_EQ(first.steps[1].messages, (std::vector<std::string>{"x"}));
     EXPECT_EQ(first.steps[1].errorNumber, 50000);
@@ -45,8 +44,7 @@ TEST(CaseFile, ReadsStepsFlagsRowsMessagesAndErrors)
     EXPECT_TRUE(cases[1].steps[0].resultSets.empty());
 }
 
-TEST(CaseFile, MalformedFilesNameTheLineAndTheFault)
-{
+TEST(CaseFile, MalformedFilesNameTheLineAndTheFault) {
     struct Bad {
         const char* text;
         const char* error;
@@ -58,10 +56,12 @@ TEST(CaseFile, MalformedFilesNameTheLineAndTheFault)
         {"=== a\nSELECT 1\n---\nSELECT 2\n>>> ok\n", "bad.cases:2: the step has no '>>>' expectation"},
         {"=== a\n>>> ok\n", "bad.cases:2: the step has no batch"},
         {"=== a\nSELECT 1\n>>> error\nx\n", "bad.cases:3: '>>> error' needs the error's number"},
-        {"=== a\nSELECT 1\n>>> error 1\n", "bad.cases:3: '>>> error N' is followed by exactly one line, the error's text"},
+        {"=== a\nSELECT 1\n>>> error 1\n",
+         "bad.cases:3: '>>> error N' is followed by exactly one line, the error's text"},
         {"=== a\nSELECT 1\n>>> ok\n1\n", "bad.cases:3: '>>> ok' takes no lines"},
         {"=== a\nSELECT 1\n>>> result\n", "bad.cases:3: unknown block '>>> result' (ok, rows, messages, error N)"},
-        {"=== a b\nSELECT 1\n>>> ok\n=== a-b\nSELECT 1\n>>> ok\n", "bad.cases:4: the case name 'a-b' is used twice in this file"},
+        {"=== a b\nSELECT 1\n>>> ok\n=== a-b\nSELECT 1\n>>> ok\n",
+         "bad.cases:4: the case name 'a-b' is used twice in this file"},
     };
     for (const Bad& item : bad) {
         SCOPED_TRACE(item.text);
@@ -74,8 +74,7 @@ TEST(CaseFile, MalformedFilesNameTheLineAndTheFault)
     }
 }
 
-TEST(CaseFile, PercentStandsForAnyText)
-{
+TEST(CaseFile, PercentStandsForAnyText) {
     struct Match {
         const char* pattern;
         const char* text;
@@ -90,7 +89,8 @@ TEST(CaseFile, PercentStandsForAnyText)
         {"(%)", "()", true},
     };
     for (const Match& item : table)
-        EXPECT_EQ(contract::MatchesPattern(item.pattern, item.text), item.matches) << item.pattern << " / " << item.text;
+        EXPECT_EQ(contract::MatchesPattern(item.pattern, item.text), item.matches)
+            << item.pattern << " / " << item.text;
 }
 
 }  // namespace

@@ -23,31 +23,26 @@ constexpr const char* kSessionOptions =
 
 struct CaseRun {
     ContractTarget target;
-    std::shared_ptr<const contract::ContractCase> item;   // null: the target cannot run here, or a file is bad
-    std::string problem;                                   // the skip reason or the file's error
-    bool broken = false;                                   // problem is a malformed case file
+    std::shared_ptr<const contract::ContractCase> item;  // null: the target cannot run here, or a file is bad
+    std::string problem;                                 // the skip reason or the file's error
+    bool broken = false;                                 // problem is a malformed case file
 };
 
-void PrintTo(const CaseRun& run, std::ostream* out)
-{
+void PrintTo(const CaseRun& run, std::ostream* out) {
     *out << run.target.name;
-    if (run.item)
-        *out << " " << run.item->file << ".cases:" << run.item->line;
+    if (run.item) *out << " " << run.item->file << ".cases:" << run.item->line;
 }
 
-std::vector<std::string> CaseFiles()
-{
+std::vector<std::string> CaseFiles() {
     std::vector<std::string> files;
     std::istringstream list(DBU_CONTRACT_CASES);
     std::string path;
     while (std::getline(list, path, '|'))
-        if (!path.empty())
-            files.push_back(path);
+        if (!path.empty()) files.push_back(path);
     return files;
 }
 
-std::vector<CaseRun> CaseRuns()
-{
+std::vector<CaseRun> CaseRuns() {
     std::vector<std::shared_ptr<const contract::ContractCase>> cases;
     std::vector<CaseRun> runs;
     std::string broken;
@@ -60,8 +55,7 @@ std::vector<CaseRun> CaseRuns()
         }
     }
     for (const ContractTarget& target : ContractTargets()) {
-        if (!target.speaksTsql)
-            continue;
+        if (!target.speaksTsql) continue;
         if (!broken.empty()) {
             runs.push_back({target, nullptr, broken, true});
             continue;
@@ -72,52 +66,43 @@ std::vector<CaseRun> CaseRuns()
             continue;
         }
         for (const auto& item : cases)
-            if (!item->localOnly || target.localEngine)
-                runs.push_back({target, item, {}, false});
+            if (!item->localOnly || target.localEngine) runs.push_back({target, item, {}, false});
     }
     return runs;
 }
 
-std::string Field(const sqlstore::engine::Value& value)
-{
+std::string Field(const sqlstore::engine::Value& value) {
     return value ? *value : "NULL";
 }
 
 // A step's outcome in the case files' own notation, so that a failure shows both sides alike.
 std::string Render(const std::vector<contract::Rows>& resultSets, const std::vector<std::string>* messages,
-                   const std::optional<long>& errorNumber, const std::string& errorText)
-{
+                   const std::optional<long>& errorNumber, const std::string& errorText) {
     std::string text;
-    if (resultSets.empty() && !errorNumber)
-        text += ">>> ok\n";
+    if (resultSets.empty() && !errorNumber) text += ">>> ok\n";
     for (const auto& rows : resultSets) {
         text += ">>> rows\n";
         for (const auto& row : rows) {
-            for (std::size_t i = 0; i < row.size(); ++i)
-                text += (i ? "\t" : "") + row[i];
+            for (std::size_t i = 0; i < row.size(); ++i) text += (i ? "\t" : "") + row[i];
             text += "\n";
         }
     }
     if (messages) {
         text += ">>> messages\n";
-        for (const auto& message : *messages)
-            text += message + "\n";
+        for (const auto& message : *messages) text += message + "\n";
     }
-    if (errorNumber)
-        text += ">>> error " + std::to_string(*errorNumber) + "\n" + errorText + "\n";
+    if (errorNumber) text += ">>> error " + std::to_string(*errorNumber) + "\n" + errorText + "\n";
     return text;
 }
 
-std::vector<contract::Rows> Rows(const sqlstore::engine::BatchResult& result)
-{
+std::vector<contract::Rows> Rows(const sqlstore::engine::BatchResult& result) {
     std::vector<contract::Rows> sets;
     for (const auto& set : result.resultSets) {
         contract::Rows rows;
         for (const auto& row : set.rows) {
             std::vector<std::string> fields;
             fields.reserve(row.size());
-for (const auto& value : row)
-                fields.push_back(Field(value));
+            for (const auto& value : row) fields.push_back(Field(value));
             rows.push_back(std::move(fields));
         }
         sets.push_back(std::move(rows));
@@ -127,13 +112,10 @@ for (const auto& value : row)
 
 class CaseTable : public ::testing::TestWithParam<CaseRun> {};
 
-TEST_P(CaseTable, Holds)
-{
+TEST_P(CaseTable, Holds) {
     const CaseRun& run = GetParam();
-    if (run.broken)
-        FAIL() << run.problem;
-    if (!run.item)
-        GTEST_SKIP() << run.target.name << ": " << run.problem;
+    if (run.broken) FAIL() << run.problem;
+    if (!run.item) GTEST_SKIP() << run.target.name << ": " << run.problem;
     const contract::ContractCase& item = *run.item;
     auto connection = sqlstore::engine::openConnection(run.target.freshDatabase());
     connection->execute(kSessionOptions);
@@ -155,23 +137,20 @@ TEST_P(CaseTable, Holds)
                 resultSets = Rows(*partial);
                 messages = partial->messages;
             }
-            if (step.errorNumber && contract::MatchesPattern(step.errorText, errorText))
-                errorText = step.errorText;
+            if (step.errorNumber && contract::MatchesPattern(step.errorText, errorText)) errorText = step.errorText;
         }
-        const std::string expected = Render(step.resultSets, step.messages ? &*step.messages : nullptr,
-                                            step.errorNumber, step.errorText);
+        const std::string expected =
+            Render(step.resultSets, step.messages ? &*step.messages : nullptr, step.errorNumber, step.errorText);
         const std::string actual = Render(resultSets, step.messages ? &messages : nullptr, errorNumber, errorText);
         EXPECT_EQ(actual, expected) << "batch:\n" << step.batch;
-        if (actual != expected)
-            break;   // later steps build on this one
+        if (actual != expected) break;  // later steps build on this one
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CaseTable, ::testing::ValuesIn(CaseRuns()),
                          [](const ::testing::TestParamInfo<CaseRun>& info) {
                              const CaseRun& run = info.param;
-                             if (!run.item)
-                                 return run.target.name + (run.broken ? "_case_files" : "_unavailable");
+                             if (!run.item) return run.target.name + (run.broken ? "_case_files" : "_unavailable");
                              return run.target.name + "_" + contract::TestName(run.item->file) + "_" +
                                     contract::TestName(run.item->name);
                          });

@@ -27,10 +27,9 @@ private:
 };
 
 // Cases that send T-SQL beyond plain data statements.
-#define DBU_REQUIRE_TSQL()                                                  \
-    do {                                                                    \
-        if (!GetParam().speaksTsql)                                         \
-            GTEST_SKIP() << GetParam().name << " does not speak T-SQL";     \
+#define DBU_REQUIRE_TSQL()                                                                      \
+    do {                                                                                        \
+        if (!GetParam().speaksTsql) GTEST_SKIP() << GetParam().name << " does not speak T-SQL"; \
     } while (false)
 
 // The T-SQL batches of a script: the text between lines holding only GO.

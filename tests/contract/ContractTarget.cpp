@@ -1,7 +1,6 @@
 #include "tests/contract/ContractTarget.h"
 
-std::vector<ContractTarget>& ContractTargets()
-{
+std::vector<ContractTarget>& ContractTargets() {
     static std::vector<ContractTarget> targets;
     return targets;
 }

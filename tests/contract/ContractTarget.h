@@ -34,8 +34,8 @@
 #include <vector>
 
 struct ContractTarget {
-    std::string name;            // shown in test names: letters, digits and '_'
-    bool speaksTsql = false;     // false: the T-SQL parts of the contract are skipped
+    std::string name;         // shown in test names: letters, digits and '_'
+    bool speaksTsql = false;  // false: the T-SQL parts of the contract are skipped
     // A fresh, empty database that a sysadmin login reaches: its connection text.
     // Every call gives a new database, so cases never see each other's tables.
     std::function<std::string()> freshDatabase;
@@ -50,8 +50,7 @@ struct ContractTarget {
 std::vector<ContractTarget>& ContractTargets();
 
 // Test output names the target, not its bytes.
-inline void PrintTo(const ContractTarget& target, std::ostream* out)
-{
+inline void PrintTo(const ContractTarget& target, std::ostream* out) {
     *out << target.name;
 }
 
@@ -59,4 +58,7 @@ struct ContractTargetRegistrar {
     explicit ContractTargetRegistrar(ContractTarget target) { ContractTargets().push_back(std::move(target)); }
 };
 
-#define DBU_REGISTER_CONTRACT_TARGET(var, ...) static ContractTargetRegistrar var{ContractTarget __VA_ARGS__}
+#define DBU_REGISTER_CONTRACT_TARGET(var, ...) \
+    static ContractTargetRegistrar var {       \
+        ContractTarget __VA_ARGS__             \
+    }

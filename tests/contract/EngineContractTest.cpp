@@ -12,14 +12,12 @@ namespace {
 
 using sqlstore::engine::Value;
 
-std::string Lower(std::string text)
-{
+std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
     return text;
 }
 
-TEST_P(EngineContract, ConnectsAndRefusesAWrongPassword)
-{
+TEST_P(EngineContract, ConnectsAndRefusesAWrongPassword) {
     EXPECT_NE(Connect(), nullptr);
 
     const std::string wrong = GetParam().withWrongPassword(Text());
@@ -42,12 +40,12 @@ TEST_P(EngineContract, ConnectsAndRefusesAWrongPassword)
     }
 }
 
-TEST_P(EngineContract, BatchOfSeveralStatementsRunsWholeAndFieldsReadBack)
-{
+TEST_P(EngineContract, BatchOfSeveralStatementsRunsWholeAndFieldsReadBack) {
     auto db = OpenDatabase();
-    db->Execute("CREATE TABLE Client (nId int, strName varchar(40), strNote varchar(40));\r\n"
-                "INSERT INTO Client (nId, strName, strNote) VALUES (1, 'Ann', NULL);\r\n"
-                "INSERT INTO Client (nId, strName, strNote) VALUES (-42, '', 'x')");
+    db->Execute(
+        "CREATE TABLE Client (nId int, strName varchar(40), strNote varchar(40));\r\n"
+        "INSERT INTO Client (nId, strName, strNote) VALUES (1, 'Ann', NULL);\r\n"
+        "INSERT INTO Client (nId, strName, strNote) VALUES (-42, '', 'x')");
 
     DB::Recordset rs(*db, "SELECT nId, strName, strNote FROM Client ORDER BY nId");
     ASSERT_EQ(rs.GetNumFields(), 3);
@@ -65,8 +63,7 @@ TEST_P(EngineContract, BatchOfSeveralStatementsRunsWholeAndFieldsReadBack)
     EXPECT_TRUE(rs.IsEOF());
 }
 
-TEST_P(EngineContract, ReadOnlyRecordsetLeavesTheConnectionFree)
-{
+TEST_P(EngineContract, ReadOnlyRecordsetLeavesTheConnectionFree) {
     auto db = OpenDatabase();
     db->Execute("CREATE TABLE t (n int)");
     db->Execute("INSERT INTO t (n) VALUES (1)");
@@ -74,13 +71,11 @@ TEST_P(EngineContract, ReadOnlyRecordsetLeavesTheConnectionFree)
     DB::Recordset rs(*db, "SELECT n FROM t ORDER BY n");
     db->Execute("INSERT INTO t (n) VALUES (3)");
     long sum = 0;
-    for (; !rs.IsEOF(); rs.MoveNext())
-        sum += rs.GetFieldAsLong(0);
+    for (; !rs.IsEOF(); rs.MoveNext()) sum += rs.GetFieldAsLong(0);
     EXPECT_EQ(sum, 3);  // its rows were taken when it opened
 }
 
-TEST_P(EngineContract, ErrorCarriesTheServersMessage)
-{
+TEST_P(EngineContract, ErrorCarriesTheServersMessage) {
     auto db = OpenDatabase();
     try {
         db->Execute("INSERT INTO NoSuchTable (n) VALUES (2)");
@@ -99,11 +94,9 @@ TEST_P(EngineContract, ErrorCarriesTheServersMessage)
     }
 }
 
-TEST_P(EngineContract, MegabyteOfTextReadsBackWhole)
-{
+TEST_P(EngineContract, MegabyteOfTextReadsBackWhole) {
     std::string big(1 << 20, ' ');
-    for (std::size_t i = 0; i < big.size(); ++i)
-        big[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
     big[12345] = '\'';
     auto connection = Connect();
     connection->execute("CREATE TABLE big (s text)");
@@ -125,19 +118,18 @@ TEST_P(EngineContract, MegabyteOfTextReadsBackWhole)
 }
 
 // The portable shape of the two tables the library writes (the product's own has more).
-void CreateVersionAndLog(DB::Database& db)
-{
+void CreateVersionAndLog(DB::Database& db) {
     db.Execute("CREATE TABLE [Version] ([Version] varchar(50), [nBuild] int, [EngineVersionSupported] int)");
-    db.Execute("CREATE TABLE [UpgradeLog] ([strUserName] varchar(255), [strVersion] varchar(50), [nBuild] int, "
-               "[strSQLStatement] text, [strErrorMessage] text)");
+    db.Execute(
+        "CREATE TABLE [UpgradeLog] ([strUserName] varchar(255), [strVersion] varchar(50), [nBuild] int, "
+        "[strSQLStatement] text, [strErrorMessage] text)");
 }
 
-TEST_P(EngineContract, VersionReadsAndWrites)
-{
+TEST_P(EngineContract, VersionReadsAndWrites) {
     auto db = OpenDatabase();
     CreateVersionAndLog(*db);
-    EXPECT_THROW(db->GetBuild(), _com_error);        // no row
-    EXPECT_THROW(db->SetBuild(2400), _com_error);    // changes no row
+    EXPECT_THROW(db->GetBuild(), _com_error);      // no row
+    EXPECT_THROW(db->SetBuild(2400), _com_error);  // changes no row
     EXPECT_THROW(db->SetVersion("24.0"), _com_error);
 
     db->Execute("INSERT INTO [Version] ([Version], [nBuild]) VALUES ('23.0', 2300)");
@@ -152,8 +144,7 @@ TEST_P(EngineContract, VersionReadsAndWrites)
     EXPECT_THROW(db->GetVersion(), _com_error);  // two rows
 }
 
-TEST_P(EngineContract, UpgradeLogKeepsAwkwardValuesUnchanged)
-{
+TEST_P(EngineContract, UpgradeLogKeepsAwkwardValuesUnchanged) {
     const CString user = "O'Neil {x}} %s %d ?";
     const CString error = "Incorrect syntax near ')'.\r\nLine 2: 100% '{CALL x}'";
     const CString statement = "UPDATE t SET s = 'it''s' -- ?\r\nWHERE p LIKE '%{{zento_database}}%'";
@@ -163,8 +154,9 @@ TEST_P(EngineContract, UpgradeLogKeepsAwkwardValuesUnchanged)
         db->AddEntryToUpgradeLog(user, "24.0", 2400);
         db->AddFailedEntryToUpgradeLog(user, "24.0", 2401, error, statement);
     }
-    const auto rows = Rows("SELECT strUserName, strVersion, nBuild, strErrorMessage, strSQLStatement "
-                           "FROM UpgradeLog ORDER BY nBuild");
+    const auto rows = Rows(
+        "SELECT strUserName, strVersion, nBuild, strErrorMessage, strSQLStatement "
+        "FROM UpgradeLog ORDER BY nBuild");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{user.str(), "24.0", "2400", "NULL", "NULL"}));
     EXPECT_EQ(rows[1], (std::vector<std::string>{user.str(), "24.0", "2401", error.str(), statement.str()}));

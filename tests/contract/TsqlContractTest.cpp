@@ -8,8 +8,7 @@
 
 namespace {
 
-void CreateClients(DB::Database& db, int count)
-{
+void CreateClients(DB::Database& db, int count) {
     db.Execute("CREATE TABLE Client (nId int NOT NULL PRIMARY KEY, strNotes varchar(100) NULL)");
     for (int i = 1; i <= count; ++i) {
         CString insert;
@@ -18,8 +17,7 @@ void CreateClients(DB::Database& db, int count)
     }
 }
 
-TEST_P(EngineContract, UpdatableRecordsetNumbersEveryRowOnce)
-{
+TEST_P(EngineContract, UpdatableRecordsetNumbersEveryRowOnce) {
     DBU_REQUIRE_TSQL();
     auto db = OpenDatabase();
     CreateClients(*db, 5);
@@ -30,16 +28,14 @@ TEST_P(EngineContract, UpdatableRecordsetNumbersEveryRowOnce)
         EXPECT_EQ(value, 51);
         db->Execute("alter table Client add nSeq int");
         DB::Recordset rows(*db, "select nSeq from Client");
-        for (; !rows.IsEOF(); rows.MoveNext())
-            rows.SetFieldAsLong(0, value++);
+        for (; !rows.IsEOF(); rows.MoveNext()) rows.SetFieldAsLong(0, value++);
         EXPECT_EQ(value, 56);  // five rows, each visited once
     }
     const auto rows = Rows("SELECT MIN(nSeq), MAX(nSeq), COUNT(DISTINCT nSeq), COUNT(*) FROM Client");
     EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"51", "55", "5", "5"}}));
 }
 
-TEST_P(EngineContract, UpdatableRecordsetRewritesATextColumnInEveryRow)
-{
+TEST_P(EngineContract, UpdatableRecordsetRewritesATextColumnInEveryRow) {
     DBU_REQUIRE_TSQL();
     auto db = OpenDatabase();
     CreateClients(*db, 4);
@@ -58,8 +54,7 @@ TEST_P(EngineContract, UpdatableRecordsetRewritesATextColumnInEveryRow)
                         {"memo: it's 1"}, {"memo: it's 2"}, {"memo: it's 3"}, {"memo: it's 4"}}));
 }
 
-TEST_P(EngineContract, ExclusiveUseRefusesASecondConnectionAndEndsWithTheObject)
-{
+TEST_P(EngineContract, ExclusiveUseRefusesASecondConnectionAndEndsWithTheObject) {
     DBU_REQUIRE_TSQL();
     {
         auto db = OpenDatabase();
@@ -76,8 +71,7 @@ TEST_P(EngineContract, ExclusiveUseRefusesASecondConnectionAndEndsWithTheObject)
     EXPECT_NO_THROW(Connect());
 }
 
-TEST_P(EngineContract, DatabaseListShowsSingleUserUseWhileItLasts)
-{
+TEST_P(EngineContract, DatabaseListShowsSingleUserUseWhileItLasts) {
     DBU_REQUIRE_TSQL();
     const std::string query = "SELECT user_access, user_access_desc FROM sys.databases WHERE name = DB_NAME()";
     auto db = OpenDatabase();
@@ -92,15 +86,12 @@ TEST_P(EngineContract, DatabaseListShowsSingleUserUseWhileItLasts)
     EXPECT_EQ(access(), "0 MULTI_USER");
 }
 
-std::string Lower(std::string text)
-{
-    for (char& ch : text)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+std::string Lower(std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return text;
 }
 
-TEST_P(EngineContract, ErrorOfTheSecondStatementFailsTheBatchWithTheServersMessage)
-{
+TEST_P(EngineContract, ErrorOfTheSecondStatementFailsTheBatchWithTheServersMessage) {
     DBU_REQUIRE_TSQL();
     auto db = OpenDatabase();
     db->Execute("CREATE TABLE t (n int)");
@@ -119,8 +110,7 @@ TEST_P(EngineContract, ErrorOfTheSecondStatementFailsTheBatchWithTheServersMessa
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM t"), (std::vector<std::vector<std::string>>{{"1"}}));  // no transaction
 }
 
-TEST_P(EngineContract, ErrorRaisedWhileLaterResultsAreReadFailsTheBatch)
-{
+TEST_P(EngineContract, ErrorRaisedWhileLaterResultsAreReadFailsTheBatch) {
     DBU_REQUIRE_TSQL();
     auto db = OpenDatabase();
     try {
@@ -134,34 +124,33 @@ TEST_P(EngineContract, ErrorRaisedWhileLaterResultsAreReadFailsTheBatch)
     EXPECT_EQ(printed.messages, std::vector<std::string>{"Security found"});
 }
 
-TEST_P(EngineContract, ProductSchemaTakesLogEntriesBeforeAndAfterTheRunnersColumns)
-{
+TEST_P(EngineContract, ProductSchemaTakesLogEntriesBeforeAndAfterTheRunnersColumns) {
     DBU_REQUIRE_TSQL();
     auto db = OpenDatabase();
-    for (const std::string& batch : SplitAtGo(ReadFile(DBU_PRODUCT_SCHEMA)))
-        db->Execute(batch.c_str());
+    for (const std::string& batch : SplitAtGo(ReadFile(DBU_PRODUCT_SCHEMA))) db->Execute(batch.c_str());
     EXPECT_EQ(db->GetBuild(), 2300u);
     db->Execute("UPDATE [USER] SET bViewWhatsNew=1");
 
     db->AddEntryToUpgradeLog("", "24.0", 2400);  // the runner has not added its columns yet
-    db->Execute("IF NOT EXISTS(SELECT * FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'UpgradeLog' AND "
-                "COLUMN_NAME = 'strSQLStatement') ALTER TABLE [UpgradeLog] ADD strSQLStatement TEXT");
-    db->Execute("IF NOT EXISTS(SELECT * FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'UpgradeLog' AND "
-                "COLUMN_NAME = 'strErrorMessage') ALTER TABLE [UpgradeLog] ADD strErrorMessage TEXT");
+    db->Execute(
+        "IF NOT EXISTS(SELECT * FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'UpgradeLog' AND "
+        "COLUMN_NAME = 'strSQLStatement') ALTER TABLE [UpgradeLog] ADD strSQLStatement TEXT");
+    db->Execute(
+        "IF NOT EXISTS(SELECT * FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'UpgradeLog' AND "
+        "COLUMN_NAME = 'strErrorMessage') ALTER TABLE [UpgradeLog] ADD strErrorMessage TEXT");
     db->AddFailedEntryToUpgradeLog("ann", "24.0", 2401, "Invalid object name 'X'.", "SELECT * FROM X");
 
-    const auto failed = Rows("SELECT strSQLStatement, strErrorMessage FROM UpgradeLog WHERE  "
-                             "DATALENGTH(strErrorMessage) > 0 and strErrorMessage IS NOT NULL");
+    const auto failed = Rows(
+        "SELECT strSQLStatement, strErrorMessage FROM UpgradeLog WHERE  "
+        "DATALENGTH(strErrorMessage) > 0 and strErrorMessage IS NOT NULL");
     EXPECT_EQ(failed, (std::vector<std::vector<std::string>>{{"SELECT * FROM X", "Invalid object name 'X'."}}));
     const auto logged = Rows("SELECT COUNT(*) FROM UpgradeLog WHERE dtUpgraded IS NOT NULL AND nUpgradeLogID > 0");
     EXPECT_EQ(logged, (std::vector<std::vector<std::string>>{{"2"}}));
 }
 
 // The product's tables with the runner's two columns, as a run finds them.
-void CreateProductTables(DB::Database& db)
-{
-    for (const std::string& batch : SplitAtGo(ReadFile(DBU_PRODUCT_SCHEMA)))
-        db.Execute(batch.c_str());
+void CreateProductTables(DB::Database& db) {
+    for (const std::string& batch : SplitAtGo(ReadFile(DBU_PRODUCT_SCHEMA))) db.Execute(batch.c_str());
     db.Execute("ALTER TABLE [UpgradeLog] ADD strSQLStatement TEXT");
     db.Execute("ALTER TABLE [UpgradeLog] ADD strErrorMessage TEXT");
 }
@@ -171,8 +160,7 @@ constexpr const char* kLogRows =
     "SELECT nUpgradeLogID, strUserName, strVersion, nBuild, strErrorMessage, strSQLStatement FROM UpgradeLog "
     "ORDER BY nUpgradeLogID";
 
-TEST_P(EngineContract, UnfinishedEntryIsMarkedRewrittenAndStampedAwayByItsId)
-{
+TEST_P(EngineContract, UnfinishedEntryIsMarkedRewrittenAndStampedAwayByItsId) {
     DBU_REQUIRE_TSQL();
     auto db = OpenDatabase();
     CreateProductTables(*db);
@@ -200,12 +188,11 @@ TEST_P(EngineContract, UnfinishedEntryIsMarkedRewrittenAndStampedAwayByItsId)
     EXPECT_EQ(stamped[1], (std::vector<std::string>{stamped[1][0], user.str(), "24.0 'x'", "2400", "NULL", "NULL"}));
 }
 
-TEST_P(EngineContract, StampThatCannotFinishChangesNothing)
-{
+TEST_P(EngineContract, StampThatCannotFinishChangesNothing) {
     DBU_REQUIRE_TSQL();
     struct Case {
         const char* what;
-        const char* before;   // run ahead of the stamp; %ld: the unfinished entry's id
+        const char* before;  // run ahead of the stamp; %ld: the unfinished entry's id
         bool entryGone;
     };
     const Case cases[] = {

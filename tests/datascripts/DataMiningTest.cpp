@@ -27,14 +27,12 @@ const UINT kScriptIds[] = {143, 144, 145, 146, 155};
 class DataMining : public ::testing::TestWithParam<ProductEngine> {
 protected:
     DataMining() : db(GetParam()) {}
-    void SetUp() override
-    {
+    void SetUp() override {
         for (UINT id : kScriptIds) db.RunScript(id);
     }
     void Seed() { db.Execute(datascripts::kSeed); }
     // The rows of VQA_GetClientData, sorted: its DISTINCT rows come in no set order.
-    Table ClientData(const std::string& arguments)
-    {
+    Table ClientData(const std::string& arguments) {
         Table rows = db.Rows("EXEC dbo.VQA_GetClientData " + arguments);
         std::sort(rows.begin(), rows.end());
         return rows;
@@ -43,40 +41,37 @@ protected:
     dbutest::ProductDatabase db;
 };
 
-TEST_P(DataMining, EveryScriptRunsAgainOnTheObjectsItMadeBefore)
-{
+TEST_P(DataMining, EveryScriptRunsAgainOnTheObjectsItMadeBefore) {
     for (UINT id : kScriptIds) db.RunScript(id);
-    Table objects = db.Rows("SELECT name, RTRIM(type) FROM sys.objects WHERE name IN ('SplitAddress', 'VQA_GetClientData', "
-                      "'DataMiningDatasources', 'ListDataMiningDatasources', '_vqa_AggTotals_Init', "
-                      "'_vqa_AggTotals1', '_vqa_AggTotals8', '_vqa_CreateView', 'QRM_GetPaymentsDue', "
-                      "'QRM_GetTaxAware', 'QRM_GetTaxLiability', 'GetZentoTrackersForQRM')");
+    Table objects = db.Rows(
+        "SELECT name, RTRIM(type) FROM sys.objects WHERE name IN ('SplitAddress', 'VQA_GetClientData', "
+        "'DataMiningDatasources', 'ListDataMiningDatasources', '_vqa_AggTotals_Init', "
+        "'_vqa_AggTotals1', '_vqa_AggTotals8', '_vqa_CreateView', 'QRM_GetPaymentsDue', "
+        "'QRM_GetTaxAware', 'QRM_GetTaxLiability', 'GetZentoTrackersForQRM')");
     std::sort(objects.begin(), objects.end());
-    EXPECT_EQ(objects,
-              (Table{{"DataMiningDatasources", "U"},
-                     {"GetZentoTrackersForQRM", "P"},
-                     {"ListDataMiningDatasources", "P"},
-                     {"QRM_GetPaymentsDue", "P"},
-                     {"QRM_GetTaxAware", "P"},
-                     {"QRM_GetTaxLiability", "P"},
-                     {"SplitAddress", "TF"},
-                     {"VQA_GetClientData", "P"},
-                     {"_vqa_AggTotals1", "P"},
-                     {"_vqa_AggTotals8", "P"},
-                     {"_vqa_AggTotals_Init", "P"},
-                     {"_vqa_CreateView", "P"}}));
+    EXPECT_EQ(objects, (Table{{"DataMiningDatasources", "U"},
+                              {"GetZentoTrackersForQRM", "P"},
+                              {"ListDataMiningDatasources", "P"},
+                              {"QRM_GetPaymentsDue", "P"},
+                              {"QRM_GetTaxAware", "P"},
+                              {"QRM_GetTaxLiability", "P"},
+                              {"SplitAddress", "TF"},
+                              {"VQA_GetClientData", "P"},
+                              {"_vqa_AggTotals1", "P"},
+                              {"_vqa_AggTotals8", "P"},
+                              {"_vqa_AggTotals_Init", "P"},
+                              {"_vqa_CreateView", "P"}}));
 }
 
-TEST_P(DataMining, TheProceduresOfTheDataMiningClientAndTrackersHideTheirDefinitions)
-{
+TEST_P(DataMining, TheProceduresOfTheDataMiningClientAndTrackersHideTheirDefinitions) {
     const Table modules = db.Rows(
         "SELECT o.name, CASE WHEN m.definition IS NULL THEN 'hidden' ELSE 'shown' END FROM sys.sql_modules AS m "
         "JOIN sys.objects AS o ON o.object_id = m.object_id "
         "WHERE o.type IN ('P', 'FN', 'TF', 'IF', 'V') AND o.name <> 'GetServerVersion'");
-    Table expected = {{"GetZentoTrackersForQRM", "hidden"}, {"ListDataMiningDatasources", "shown"},
-                      {"QRM_GetPaymentsDue", "shown"},      {"QRM_GetTaxAware", "shown"},
-                      {"QRM_GetTaxLiability", "shown"},     {"SplitAddress", "shown"},
-                      {"VQA_GetClientData", "hidden"},      {"_vqa_AggTotals_Init", "hidden"},
-                      {"_vqa_CreateView", "hidden"}};
+    Table expected = {
+        {"GetZentoTrackersForQRM", "hidden"}, {"ListDataMiningDatasources", "shown"}, {"QRM_GetPaymentsDue", "shown"},
+        {"QRM_GetTaxAware", "shown"},         {"QRM_GetTaxLiability", "shown"},       {"SplitAddress", "shown"},
+        {"VQA_GetClientData", "hidden"},      {"_vqa_AggTotals_Init", "hidden"},      {"_vqa_CreateView", "hidden"}};
     for (int n = 1; n <= 8; ++n) expected.push_back({"_vqa_AggTotals" + std::to_string(n), "hidden"});
     std::sort(expected.begin(), expected.end());
     Table sorted = modules;
@@ -84,8 +79,7 @@ TEST_P(DataMining, TheProceduresOfTheDataMiningClientAndTrackersHideTheirDefinit
     EXPECT_EQ(sorted, expected);
 }
 
-TEST_P(DataMining, SplitAddressGivesOneRowOfFourLines)
-{
+TEST_P(DataMining, SplitAddressGivesOneRowOfFourLines) {
     struct Case {
         const char* arguments;
         Row lines;
@@ -107,8 +101,7 @@ TEST_P(DataMining, SplitAddressGivesOneRowOfFourLines)
     }
 }
 
-TEST_P(DataMining, DatasourcesHoldTheirTwoRowsListedUnderTheProductName)
-{
+TEST_P(DataMining, DatasourcesHoldTheirTwoRowsListedUnderTheProductName) {
     const Table rows = {{"Quillex", "1", "All data", "VQA_GetClientData", "52"},
                         {"Quillex", "2", "data cube", "CubeDatasource", "9"}};
     EXPECT_EQ(db.Columns("EXEC dbo.ListDataMiningDatasources"),
@@ -120,44 +113,70 @@ TEST_P(DataMining, DatasourcesHoldTheirTwoRowsListedUnderTheProductName)
     EXPECT_EQ(db.Rows("EXEC dbo.ListDataMiningDatasources"), rows);
     EXPECT_NE(db.Error("INSERT INTO DataMiningDatasources (DatasourceName, DatasourceSP) VALUES (N'All data', N'X')"),
               "");
-    EXPECT_NE(db.Error("INSERT INTO DataMiningDatasources (DatasourceName, DatasourceSP) VALUES (N'X', N'CubeDatasource')"),
-              "");
+    EXPECT_NE(
+        db.Error("INSERT INTO DataMiningDatasources (DatasourceName, DatasourceSP) VALUES (N'X', N'CubeDatasource')"),
+        "");
 }
 
-TEST_P(DataMining, ClientDataWithoutAColumnListGivesEveryColumnOfOneRow)
-{
+TEST_P(DataMining, ClientDataWithoutAColumnListGivesEveryColumnOfOneRow) {
     Seed();
-    const std::vector<std::string> columns = {
-        "Client:EntityId",     "Client:Name",           "Client:Code",       "Client:EntityType",
-        "Client:Address1",     "Client:Address2",       "Client:Address3",   "Client:Address4",
-        "Client:Partner",      "Client:Manager",        "Client:Senior",     "Client:Trainee",
-        "Schedule:Year",       "Schedule:Section",      "Schedule:Field",    "Schedule:Value",
-        "LossAdjustment:Year", "LossAdjustment:Type",   "LossAdjustment:Amount",
-        "Tracker:Year",        "Tracker:Name",          "Tracker:Notes",     "Tracker:Task",
-        "Tracker:TaskDue",     "Tracker:TaskComplete",  "Tracker:TaskAssigned",
-        "Underpayment:Year",   "Underpayment:Amount",
-        "ComputationPayment:Year", "ComputationPayment:Description", "ComputationPayment:Amount",
-        "Payment:Year",        "Payment:Date",          "Payment:Amount"};
+    const std::vector<std::string> columns = {"Client:EntityId",
+                                              "Client:Name",
+                                              "Client:Code",
+                                              "Client:EntityType",
+                                              "Client:Address1",
+                                              "Client:Address2",
+                                              "Client:Address3",
+                                              "Client:Address4",
+                                              "Client:Partner",
+                                              "Client:Manager",
+                                              "Client:Senior",
+                                              "Client:Trainee",
+                                              "Schedule:Year",
+                                              "Schedule:Section",
+                                              "Schedule:Field",
+                                              "Schedule:Value",
+                                              "LossAdjustment:Year",
+                                              "LossAdjustment:Type",
+                                              "LossAdjustment:Amount",
+                                              "Tracker:Year",
+                                              "Tracker:Name",
+                                              "Tracker:Notes",
+                                              "Tracker:Task",
+                                              "Tracker:TaskDue",
+                                              "Tracker:TaskComplete",
+                                              "Tracker:TaskAssigned",
+                                              "Underpayment:Year",
+                                              "Underpayment:Amount",
+                                              "ComputationPayment:Year",
+                                              "ComputationPayment:Description",
+                                              "ComputationPayment:Amount",
+                                              "Payment:Year",
+                                              "Payment:Date",
+                                              "Payment:Amount"};
     EXPECT_EQ(db.Columns("EXEC dbo.VQA_GetClientData @SuperUser = 1, @top = 100"), columns);
     EXPECT_EQ(db.Rows("EXEC dbo.VQA_GetClientData @SuperUser = 1, @top = 100").size(), 1u);
-    const Table alpha = db.Rows("EXEC dbo.VQA_GetClientData @WindowsUser = N'PRACTICE\\ann', "
-                                "@whereClause = '[Client:Code] = ''A1'' AND [Schedule:Field] = ''Rent''', @top = 5");
+    const Table alpha = db.Rows(
+        "EXEC dbo.VQA_GetClientData @WindowsUser = N'PRACTICE\\ann', "
+        "@whereClause = '[Client:Code] = ''A1'' AND [Schedule:Field] = ''Rent''', @top = 5");
     ASSERT_EQ(alpha.size(), 1u);
     EXPECT_EQ(Row(alpha[0].begin(), alpha[0].begin() + 12),
-              (Row{datascripts::kAlpha, "Alpha", "A1", "Person", "1 High St", "Town", "County",
-                                "AB1 2CD", "ann", "bob", "cat", "dan"}));
+              (Row{datascripts::kAlpha, "Alpha", "A1", "Person", "1 High St", "Town", "County", "AB1 2CD", "ann", "bob",
+                   "cat", "dan"}));
 }
 
 // Who sees which clients and partnerships in the All data source.
-TEST_P(DataMining, ClientDataShowsOnlyWhatTheUserMaySee)
-{
+TEST_P(DataMining, ClientDataShowsOnlyWhatTheUserMaySee) {
     Seed();
     struct Case {
         const char* arguments;
         Table rows;
     };
-    const Table everything = {{"Alpha", "Person"}, {"Beta Trust", "Trust"}, {"Delta LLP", "Partnership"},
-                              {"Gamma", "Estate"}, {"Omega LLP", "Partnership"}};
+    const Table everything = {{"Alpha", "Person"},
+                              {"Beta Trust", "Trust"},
+                              {"Delta LLP", "Partnership"},
+                              {"Gamma", "Estate"},
+                              {"Omega LLP", "Partnership"}};
     const Case cases[] = {
         {"@SuperUser = 1", everything},
         {"@WindowsUser = N'PRACTICE\\bob', @SuperUser = 1", everything},
@@ -170,13 +189,13 @@ TEST_P(DataMining, ClientDataShowsOnlyWhatTheUserMaySee)
         {"@WindowsUser = N'x'' OR 1 = 1 --'", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ClientData(std::string(c.arguments) + ", @columnList = '[Client:Name], [Client:EntityType]', @top = 50"),
-                  c.rows)
+        EXPECT_EQ(
+            ClientData(std::string(c.arguments) + ", @columnList = '[Client:Name], [Client:EntityType]', @top = 50"),
+            c.rows)
             << c.arguments;
 }
 
-TEST_P(DataMining, ClientDataGivesTheDistinctRowsOfTheListedColumnsThatPassTheFilter)
-{
+TEST_P(DataMining, ClientDataGivesTheDistinctRowsOfTheListedColumnsThatPassTheFilter) {
     Seed();
     struct Case {
         const char* arguments;
@@ -210,8 +229,7 @@ TEST_P(DataMining, ClientDataGivesTheDistinctRowsOfTheListedColumnsThatPassTheFi
     EXPECT_EQ(ClientData("@SuperUser = 1, @columnList = '[Schedule:Field]', @top = 2").size(), 2u);
 }
 
-TEST_P(DataMining, ClientDataRefusesARowLimitBelowOne)
-{
+TEST_P(DataMining, ClientDataRefusesARowLimitBelowOne) {
     for (const char* top : {"NULL", "0", "-1"})
         EXPECT_EQ(db.Error(std::string("EXEC dbo.VQA_GetClientData @SuperUser = 1, @top = ") + top),
                   "VQA_GetClientData needs a number of rows above zero in @top.")
@@ -229,23 +247,30 @@ constexpr const char* kAggregateTables =
     "'_vqa_AggClientDetails', '_vqa_AggClientYears', '_vqa_AggTrackerTotals', '_vqa_AggComputationTotals', "
     "'_vqa_AggSectionTotals', '_vqa_AggPayments')";
 
-TEST_P(DataMining, CubeViewJoinsTheAggregatesPerClientAndYear)
-{
+TEST_P(DataMining, CubeViewJoinsTheAggregatesPerClientAndYear) {
     Seed();
     db.Execute(kBuildCube);
     EXPECT_EQ(db.Rows(kAggregateTables), (Table{{"8"}}));
     EXPECT_EQ(db.Rows("SELECT [Client:Id], [Year:TaxYear], [Year:TaxForm] FROM dbo._vqa_vw_Cube "
                       "ORDER BY [Client:Id], [Year:TaxYear]"),
-              (Table{{"1", "2019", "No"}, {"1", "2020", "No"}, {"1", "2021", "No"}, {"1", "2022", "No"},
-                     {"1", "2023", "Yes"}, {"2", "2022", "No"}, {"2", "2023", "No"}, {"3", "2022", "Yes"}}));
+              (Table{{"1", "2019", "No"},
+                     {"1", "2020", "No"},
+                     {"1", "2021", "No"},
+                     {"1", "2022", "No"},
+                     {"1", "2023", "Yes"},
+                     {"2", "2022", "No"},
+                     {"2", "2023", "No"},
+                     {"3", "2022", "Yes"}}));
     EXPECT_EQ(db.Rows("SELECT [Client:Name], [Client:EntityType], [Client:Address1], [Client:Address4], "
                       "[Schedule:Entries], [Schedule:Fields], [Schedule:Total], [Schedule:Largest], "
                       "[Schedule:Sections], [Schedule:LargestSection], [Tracker:Trackers], [Tracker:Tasks], "
                       "[Tracker:OpenTasks], [Computation:TotalTax], [Computation:Class4NIC], "
                       "[Computation:Payments], [Payment:Due], [Payment:Paid], [Payment:Payments], "
                       "[Payment:LastPaid] FROM dbo._vqa_vw_Cube WHERE [Client:Id] = 1 AND [Year:TaxYear] = 2023"),
-              (Table{{"Alpha", "Person", "1 High St", "AB1 2CD", "3", "3", "170.0000", "100.0000", "2", "120.0000", "1",
-                      "4", "3", "5.0000", "1.0000", "40.0000", "237.0000", "80.0000", "1", "2024-01-30 00:00:00.000"}}));
+              (Table{{"Alpha",   "Person",   "1 High St", "AB1 2CD", "3",
+                      "3",       "170.0000", "100.0000",  "2",       "120.0000",
+                      "1",       "4",        "3",         "5.0000",  "1.0000",
+                      "40.0000", "237.0000", "80.0000",   "1",       "2024-01-30 00:00:00.000"}}));
     for (const std::string& column : db.Columns("SELECT * FROM dbo._vqa_vw_Cube"))
         EXPECT_NE(column.find(':'), std::string::npos) << column;
 

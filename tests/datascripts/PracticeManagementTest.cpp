@@ -16,14 +16,12 @@ using dbutest::Table;
 class PracticeManagement : public ::testing::TestWithParam<ProductEngine> {
 protected:
     PracticeManagement() : db(GetParam()) {}
-    void SetUp() override
-    {
+    void SetUp() override {
         for (UINT id : {143u, 144u, 145u, 146u, 155u}) db.RunScript(id);
         db.Execute(datascripts::kSeed);
     }
     // One of the three client procedures for a Windows user, a client and a year.
-    Table Call(const std::string& procedure, const std::string& user, const char* client, int year = 2023)
-    {
+    Table Call(const std::string& procedure, const std::string& user, const char* client, int year = 2023) {
         return db.Rows("EXEC dbo." + procedure + " @WindowsUser = N'" + user + "', @BillableEntityID = '" + client +
                        "', @TAXYEAR = " + std::to_string(year));
     }
@@ -39,24 +37,21 @@ const Table kAlphaPayments = {
     {"Balancing Payment", "2025-01-31 00:00:00.000", "50.0000", ""},
 };
 
-TEST_P(PracticeManagement, PaymentsDueListTheYearsInstalmentsEachFollowedByItsAdjustments)
-{
-    EXPECT_EQ(db.Columns("EXEC dbo.QRM_GetPaymentsDue N'PRACTICE\\ann', '" + std::string(datascripts::kAlpha) +
-                         "', 2023"),
-              (std::vector<std::string>{"PaymentType", "DueDate", "Amount", "Adjustment"}));
+TEST_P(PracticeManagement, PaymentsDueListTheYearsInstalmentsEachFollowedByItsAdjustments) {
+    EXPECT_EQ(
+        db.Columns("EXEC dbo.QRM_GetPaymentsDue N'PRACTICE\\ann', '" + std::string(datascripts::kAlpha) + "', 2023"),
+        (std::vector<std::string>{"PaymentType", "DueDate", "Amount", "Adjustment"}));
     EXPECT_EQ(Call("QRM_GetPaymentsDue", "PRACTICE\\ann", datascripts::kAlpha), kAlphaPayments);
     EXPECT_EQ(Call("QRM_GetPaymentsDue", "PRACTICE\\ann", datascripts::kAlpha, 2022),
               (Table{{"Balancing Payment", "2023-01-31 00:00:00.000", "9.0000", ""}}));
 }
 
-TEST_P(PracticeManagement, TaxAwareListsVisibleItemsUnconsideredFirstByTestNumber)
-{
+TEST_P(PracticeManagement, TaxAwareListsVisibleItemsUnconsideredFirstByTestNumber) {
     EXPECT_EQ(Call("QRM_GetTaxAware", "PRACTICE\\ann", datascripts::kAlpha),
               (Table{{"3", "Three", ""}, {"5", "Five", ""}, {"1", "One", "Yes"}, {"2", "Two", "Yes"}}));
 }
 
-TEST_P(PracticeManagement, TaxLiabilityGivesTheThreeLatestYearsBeforeTheYearLatestFirst)
-{
+TEST_P(PracticeManagement, TaxLiabilityGivesTheThreeLatestYearsBeforeTheYearLatestFirst) {
     EXPECT_EQ(Call("QRM_GetTaxLiability", "PRACTICE\\ann", datascripts::kAlpha),
               (Table{{"2022", "4.0000", "1.0000"}, {"2021", "3.0000", "0.0000"}, {"2020", "2.0000", "0.5000"}}));
     EXPECT_EQ(Call("QRM_GetTaxLiability", "PRACTICE\\ann", datascripts::kAlpha, 2021),
@@ -65,21 +60,20 @@ TEST_P(PracticeManagement, TaxLiabilityGivesTheThreeLatestYearsBeforeTheYearLate
 
 // Who sees the client data: a group shared with the client or All Staff (in any letter
 // case), never a client with a password, never an inactive or unknown user.
-TEST_P(PracticeManagement, ClientProceduresShowOnlyWhatTheUserMaySee)
-{
+TEST_P(PracticeManagement, ClientProceduresShowOnlyWhatTheUserMaySee) {
     struct Case {
         const char* user;
         const char* client;
         bool visible;
     };
     const Case cases[] = {
-        {"PRACTICE\\ann", datascripts::kAlpha, true},     // shares the Tax group
-        {"PRACTICE\\o''neil", datascripts::kAlpha, true}, // the same, a name with an apostrophe
-        {"PRACTICE\\cat", datascripts::kAlpha, true},     // all staff
-        {"PRACTICE\\bob", datascripts::kAlpha, false},    // no group in common
-        {"PRACTICE\\dan", datascripts::kAlpha, false},    // All Staff but not active
+        {"PRACTICE\\ann", datascripts::kAlpha, true},      // shares the Tax group
+        {"PRACTICE\\o''neil", datascripts::kAlpha, true},  // the same, a name with an apostrophe
+        {"PRACTICE\\cat", datascripts::kAlpha, true},      // all staff
+        {"PRACTICE\\bob", datascripts::kAlpha, false},     // no group in common
+        {"PRACTICE\\dan", datascripts::kAlpha, false},     // All Staff but not active
         {"PRACTICE\\nobody", datascripts::kAlpha, false},
-        {"PRACTICE\\ann", datascripts::kBeta, false},     // password-protected
+        {"PRACTICE\\ann", datascripts::kBeta, false},  // password-protected
         {"PRACTICE\\cat", datascripts::kBeta, false},
     };
     // The hidden client has rows of every kind, so an empty answer is the rule at work.
@@ -99,33 +93,83 @@ TEST_P(PracticeManagement, ClientProceduresShowOnlyWhatTheUserMaySee)
 }
 
 const std::vector<std::string> kTrackerColumns = {
-    "ProductNumber", "ClientName",  "ClientCode",   "TrackerName", "TaskName",     "DueDate",
-    "TargetDate",    "Status",      "DaysRemaining", "TaxYear",    "TrackerId",    "TrackerCode",
-    "TrackerNotes",  "EntityType",  "BillableEntityId", "TaskNotes", "Partner",    "Manager",
-    "Senior",        "Trainee",     "AssignedStaff"};
+    "ProductNumber",    "ClientName",    "ClientCode", "TrackerName", "TaskName",    "DueDate",      "TargetDate",
+    "Status",           "DaysRemaining", "TaxYear",    "TrackerId",   "TrackerCode", "TrackerNotes", "EntityType",
+    "BillableEntityId", "TaskNotes",     "Partner",    "Manager",     "Senior",      "Trainee",      "AssignedStaff"};
 
-TEST_P(PracticeManagement, TrackersGiveOneRowPerOpenRequiredTaskInTheirColumnOrder)
-{
+TEST_P(PracticeManagement, TrackersGiveOneRowPerOpenRequiredTaskInTheirColumnOrder) {
     const std::vector<Table> results =
         db.Results("EXEC dbo.GetZentoTrackersForQRM 'PRACTICE\\ann'\r\nSELECT DATEDIFF(day, GETDATE(), '2030-01-01')");
     ASSERT_EQ(results.size(), 2u);
     const std::string days = results[1][0][0];
     EXPECT_EQ(db.Columns("EXEC dbo.GetZentoTrackersForQRM 'PRACTICE\\ann'"), kTrackerColumns);
-    EXPECT_EQ(results[0],
-              (Table{{"2", "Alpha", "A1", "Return", "Send", "2030-01-01 00:00:00.000", "2029-12-01 00:00:00.000",
-                      "Incomplete", days, "2023", "1", "", "n1", "0", datascripts::kAlpha, "NULL", "ann", "bob",
-                      "cat", "dan", "NULL"},
-                     {"2", "Alpha", "A1", "Return", "Sign", "2030-01-01 00:00:00.000", "2030-01-01 00:00:00.000",
-                      "Incomplete", days, "2023", "1", "", "n1", "0", datascripts::kAlpha, "k1", "ann", "bob", "cat",
-                      "dan", "bob"},
-                     {"2", "Delta LLP", "D1", "Partnership return", "Accounts", "NULL", "NULL", "Incomplete", "NULL",
-                      "2023", "3", "", "NULL", "2", "00000000-0000-0000-0000-000000000009", "NULL", "ann", "NULL",
-                      "NULL", "NULL", "NULL"}}));
+    EXPECT_EQ(results[0], (Table{{"2",
+                                  "Alpha",
+                                  "A1",
+                                  "Return",
+                                  "Send",
+                                  "2030-01-01 00:00:00.000",
+                                  "2029-12-01 00:00:00.000",
+                                  "Incomplete",
+                                  days,
+                                  "2023",
+                                  "1",
+                                  "",
+                                  "n1",
+                                  "0",
+                                  datascripts::kAlpha,
+                                  "NULL",
+                                  "ann",
+                                  "bob",
+                                  "cat",
+                                  "dan",
+                                  "NULL"},
+                                 {"2",
+                                  "Alpha",
+                                  "A1",
+                                  "Return",
+                                  "Sign",
+                                  "2030-01-01 00:00:00.000",
+                                  "2030-01-01 00:00:00.000",
+                                  "Incomplete",
+                                  days,
+                                  "2023",
+                                  "1",
+                                  "",
+                                  "n1",
+                                  "0",
+                                  datascripts::kAlpha,
+                                  "k1",
+                                  "ann",
+                                  "bob",
+                                  "cat",
+                                  "dan",
+                                  "bob"},
+                                 {"2",
+                                  "Delta LLP",
+                                  "D1",
+                                  "Partnership return",
+                                  "Accounts",
+                                  "NULL",
+                                  "NULL",
+                                  "Incomplete",
+                                  "NULL",
+                                  "2023",
+                                  "3",
+                                  "",
+                                  "NULL",
+                                  "2",
+                                  "00000000-0000-0000-0000-000000000009",
+                                  "NULL",
+                                  "ann",
+                                  "NULL",
+                                  "NULL",
+                                  "NULL",
+                                  "NULL"}}));
 }
 
 // Task names only, in the order returned: by billable entity, then task type.
-TEST_P(PracticeManagement, TrackersShowTheMembersGroupsOrEverythingForAllStaff)
-{
+TEST_P(PracticeManagement, TrackersShowTheMembersGroupsOrEverythingForAllStaff) {
     struct Case {
         const char* user;
         std::vector<std::string> tasks;
@@ -139,8 +183,8 @@ TEST_P(PracticeManagement, TrackersShowTheMembersGroupsOrEverythingForAllStaff)
     };
     for (const Case& c : cases) {
         std::vector<std::string> tasks;
-        for (const auto& row : db.Rows(std::string("EXEC dbo.GetZentoTrackersForQRM @LoggedInStaffMemberWindowsID = '") +
-                                       c.user + "'"))
+        for (const auto& row :
+             db.Rows(std::string("EXEC dbo.GetZentoTrackersForQRM @LoggedInStaffMemberWindowsID = '") + c.user + "'"))
             tasks.push_back(row[4]);
         EXPECT_EQ(tasks, c.tasks) << c.user;
     }

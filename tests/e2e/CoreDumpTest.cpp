@@ -2,7 +2,6 @@
 // leaves no core file, where a program without that protection does leave one.
 #include <dirent.h>
 
-
 #include "tests/e2e/E2eFixture.h"
 
 namespace {
@@ -13,8 +12,10 @@ using namespace e2e;
 // limit as high as it may go (the hard limit). The sanitizers' run time keeps its own
 // programs from dumping core: it must not do the programs' work for them here.
 std::string DumpCandidate(const fs::path& folder, const std::string& command) {
-    return "cd " + Quote(folder.string()) + " && ulimit -c \"$(ulimit -H -c)\" && "
-           "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}disable_coredump=0\" && exec " + command;
+    return "cd " + Quote(folder.string()) +
+           " && ulimit -c \"$(ulimit -H -c)\" && "
+           "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}disable_coredump=0\" && exec " +
+           command;
 }
 
 // Sends SIGABRT and waits for the end; the wait status.
@@ -62,8 +63,8 @@ public:
         const bool wroteCore = WCOREDUMP(status) && !Entries(m_scratch).empty();
         for (const auto& entry : fs::directory_iterator(m_scratch)) fs::remove_all(entry.path());
         if (!wroteCore)
-            GTEST_SKIP() << "a shell killed by SIGABRT here wrote no core file into " << m_scratch
-                         << " (core_pattern " << CorePattern() << "): the set-up cannot show a missing one";
+            GTEST_SKIP() << "a shell killed by SIGABRT here wrote no core file into " << m_scratch << " (core_pattern "
+                         << CorePattern() << "): the set-up cannot show a missing one";
     }
 
     void ExpectNoCore(Terminal& program) {
@@ -81,9 +82,10 @@ TEST_F(CoreDump, TheUpgraderKilledMidRunLeavesNoCore) {
     RequireThatTheSetUpWritesCores();
     if (IsSkipped() || HasFatalFailure()) return;
     // The run stops at its failure message, connected, with the passwords read and expanded.
-    WriteManifest("<DatabaseUpgrades><DatabaseVersion Version=\"24.0\"><DatabaseBuild Build=\"2300\"/>"
-                  "<DatabaseBuild Build=\"2310\"><SQL>ALTER TABLE [Missing] ADD [x] int -- $OrvaneAdminPwd$</SQL>"
-                  "</DatabaseBuild></DatabaseVersion></DatabaseUpgrades>");
+    WriteManifest(
+        "<DatabaseUpgrades><DatabaseVersion Version=\"24.0\"><DatabaseBuild Build=\"2300\"/>"
+        "<DatabaseBuild Build=\"2310\"><SQL>ALTER TABLE [Missing] ADD [x] int -- $OrvaneAdminPwd$</SQL>"
+        "</DatabaseBuild></DatabaseVersion></DatabaseUpgrades>");
     Terminal upgrader(DumpCandidate(m_scratch, UpgraderCommand("/Autorun")));
     ASSERT_TRUE(upgrader.WaitFor("Failed SQL: ALTER TABLE [Missing] ADD [x] int -- ********")) << upgrader.Output();
     ExpectNoCore(upgrader);

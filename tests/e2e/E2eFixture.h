@@ -44,8 +44,8 @@ inline Outcome RunCommand(const std::string& command) {
     return outcome;
 }
 
-inline void WriteFile(const fs::path& path, const std::string& text, fs::perms mode = fs::perms::owner_read |
-                                                                                      fs::perms::owner_write) {
+inline void WriteFile(const fs::path& path, const std::string& text,
+                      fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
     fs::permissions(path, mode);
@@ -132,8 +132,10 @@ public:
         m_root = pattern;
         // Built by the shipped tool (so at the interactive hash cost) once per test run, and copied.
         dbutest::pristine::Key inputs;
-        inputs.AddProgram(DBU_LOCALSERVER).Add(kPassword).AddFileContent(DBU_PRODUCT_SCHEMA).AddFileContent(
-            DBU_DEMO_DIR "/DemoData.sql");
+        inputs.AddProgram(DBU_LOCALSERVER)
+            .Add(kPassword)
+            .AddFileContent(DBU_PRODUCT_SCHEMA)
+            .AddFileContent(DBU_DEMO_DIR "/DemoData.sql");
         try {
             dbutest::pristine::MakeServer("e2e-demo", inputs, Server(), [](const fs::path& made) {
                 const std::string server = made.string();
@@ -143,7 +145,8 @@ public:
                      "add-login");
                 Made(Tool("grant-sysadmin " + Quote(server) + " QuillexAdmin"), "grant-sysadmin");
                 Made(Tool("create-database " + Quote(server) + " Quillex"), "create-database");
-                Made(Tool("run-script " + Quote(server) + " Quillex " + Quote(DBU_PRODUCT_SCHEMA)), "the product schema");
+                Made(Tool("run-script " + Quote(server) + " Quillex " + Quote(DBU_PRODUCT_SCHEMA)),
+                     "the product schema");
                 Made(Tool("run-script " + Quote(server) + " Quillex " + Quote(DBU_DEMO_DIR "/DemoData.sql")),
                      "the demo's rows");
             });
@@ -164,13 +167,21 @@ public:
         WriteFile(ConfigFolder() / "Orvane" / "DataSources.xml",
                   "<?xml version=\"1.0\"?>\n<DataSources default=\"Quillex\">\n"
                   "  <DataSource name=\"Quillex\" engine=\"local\">\n"
-                  "    <Server folder=\"" + Server() + "\"/>\n"
-                  "    <Database>Quillex</Database>\n"
-                  "    <AdminUser name=\"QuillexAdmin\" password=\"" + password + "\"/>\n"
-                  "    <StandardUser name=\"QuillexUser\" password=\"" + kStandardPassword + "\"/>\n"
-                  "    <DataMiningUser name=\"QuillexDM\" password=\"" + kDataMiningPassword + "\"/>\n"
-                  "    <SQLAdmin name=\"QuillexAdmin\"/>\n"
-                  "  </DataSource>\n</DataSources>\n");
+                  "    <Server folder=\"" +
+                      Server() +
+                      "\"/>\n"
+                      "    <Database>Quillex</Database>\n"
+                      "    <AdminUser name=\"QuillexAdmin\" password=\"" +
+                      password +
+                      "\"/>\n"
+                      "    <StandardUser name=\"QuillexUser\" password=\"" +
+                      kStandardPassword +
+                      "\"/>\n"
+                      "    <DataMiningUser name=\"QuillexDM\" password=\"" +
+                      kDataMiningPassword +
+                      "\"/>\n"
+                      "    <SQLAdmin name=\"QuillexAdmin\"/>\n"
+                      "  </DataSource>\n</DataSources>\n");
     }
     static Outcome Tool(const std::string& arguments) { return RunCommand(Quote(DBU_LOCALSERVER) + " " + arguments); }
     // A step of building the server: throws with the tool's output when it fails.
@@ -184,9 +195,9 @@ public:
             .output;
     }
     std::string Environment() const {
-        return "env XDG_CONFIG_HOME=" + Quote(ConfigFolder().string()) + " XDG_DATA_HOME=" +
-               Quote(DataFolder().string()) + " DBUPGRADER_SYSTEM_CONFIG_DIR=" + Quote((m_root / "etc").string()) +
-               " ";
+        return "env XDG_CONFIG_HOME=" + Quote(ConfigFolder().string()) +
+               " XDG_DATA_HOME=" + Quote(DataFolder().string()) +
+               " DBUPGRADER_SYSTEM_CONFIG_DIR=" + Quote((m_root / "etc").string()) + " ";
     }
     // The upgrader on the console front end with no terminal.
     Outcome Upgrader(const std::string& arguments = "") const {

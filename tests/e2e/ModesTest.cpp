@@ -53,14 +53,16 @@ TEST_F(Modes, TheScriptGoesToAPrivateFileAndTheDatabaseIsNotChanged) {
     EXPECT_EQ(terminal.Wait(), 0) << terminal.Output();
     EXPECT_EQ(terminal.Output().find(kGenerationPassword), std::string::npos);
 
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(script.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const std::string text = ReadText(script);
-    EXPECT_EQ(text.rfind("-- Script to updgrade Korbex From Build Number 2300 to 2400\r\n\r\nUSE [Ruriduzi]\r\nGO\r\n", 0),
-              0u)
+    EXPECT_EQ(
+        text.rfind("-- Script to updgrade Korbex From Build Number 2300 to 2400\r\n\r\nUSE [Ruriduzi]\r\nGO\r\n", 0),
+        0u)
         << text;
-    const std::string tail = "update Version set Version = '24.0', nBuild=2400\r\nGO\r\nUPDATE [USER] SET bViewWhatsNew=1\r\n";
+    const std::string tail =
+        "update Version set Version = '24.0', nBuild=2400\r\nGO\r\nUPDATE [USER] SET bViewWhatsNew=1\r\n";
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_NE(text.find("ALTER TABLE [Client] ADD [strTaxReference] nvarchar(20) NULL\r\nGO\r\n"), std::string::npos);
@@ -87,8 +89,9 @@ TEST_F(Modes, WithoutATerminalTheBuildScriptDialogIsAnsweredByNobodyAndSaysSo) {
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("Script generated"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("\nOutcome: stopped (nobody answered the build-script dialog; no script was generated)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("\nOutcome: stopped (nobody answered the build-script dialog; no script was generated)\n"),
+        std::string::npos)
         << run.output;
 }
 

@@ -27,9 +27,10 @@ protected:
 
     // Checked by a validator we did not write.
     static Outcome Validate(const fs::path& document) {
-        return RunCommand("python3 -c 'import json, sys, jsonschema; "
-                          "jsonschema.validate(json.load(open(sys.argv[1])), json.load(open(sys.argv[2])))' " +
-                          Quote(document.string()) + " " + Quote(DBU_REPORT_SCHEMA));
+        return RunCommand(
+            "python3 -c 'import json, sys, jsonschema; "
+            "jsonschema.validate(json.load(open(sys.argv[1])), json.load(open(sys.argv[2])))' " +
+            Quote(document.string()) + " " + Quote(DBU_REPORT_SCHEMA));
     }
 };
 
@@ -54,16 +55,26 @@ TEST_F(Report, EachEndingIsReportedValidAndWithoutPasswords) {
     const json start = {{"version", "23.0"}, {"build", 2300}};
     const json unknown = {{"version", nullptr}, {"build", nullptr}};
     const Case cases[] = {
-        {"upgraded", "", "", "/Autorun", 0, "upgrade", "upgraded", start, {{"version", "24.0"}, {"build", 2400}}, false,
+        {"upgraded",
+         "",
+         "",
+         "/Autorun",
+         0,
+         "upgrade",
+         "upgraded",
+         start,
+         {{"version", "24.0"}, {"build", 2400}},
+         false,
          nullptr},
-        {"failed", failing, "", "/Autorun", 1, "upgrade", "failed", start, start, true, "Invalid object name 'Missing'."},
+        {"failed", failing, "", "/Autorun", 1, "upgrade", "failed", start, start, true,
+         "Invalid object name 'Missing'."},
         {"refused before anything", "", "", "/Autorun /Build:-1", 1, "upgrade", "error", unknown, unknown, false,
          "The key Build gives a build below 1"},
         {"nobody to type the generation password", "", "", "/GenerateScript", 1, "generate-script", "stopped", unknown,
          unknown, false, nullptr},
         {"security created", "", "DBUPGRADER_SQLPWD=" + std::string(kPassword) + " ",
-         "/CreateSecurity /SQLLogin:QuillexAdmin", 0, "create-security", "security-created",
-         unknown, unknown, false, nullptr},
+         "/CreateSecurity /SQLLogin:QuillexAdmin", 0, "create-security", "security-created", unknown, unknown, false,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,7 +88,7 @@ TEST_F(Report, EachEndingIsReportedValidAndWithoutPasswords) {
 
         Outcome valid = Validate(ReportFile());
         EXPECT_EQ(valid.exitCode, 0) << valid.output;
-        struct stat info{};
+        struct stat info {};
         ASSERT_EQ(::stat(ReportFile().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
 

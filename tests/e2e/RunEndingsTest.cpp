@@ -54,8 +54,8 @@ TEST_F(RunEndings, APlanReadBeforeAnotherUpgraderRanIsNotAppliedAgain) {
     Outcome first = Upgrader("/Autorun");
     ASSERT_EQ(first.exitCode, 0) << first.output;
     EXPECT_EQ(LastLine(first.output), "Outcome: upgraded (from build 2300 to 2400)") << first.output;
-    const std::string upgraded = Query("SELECT * FROM [UpgradeLog]") + Query(kVersionQuery) +
-                                 Query("SELECT COUNT(*) FROM [Client]");
+    const std::string upgraded =
+        Query("SELECT * FROM [UpgradeLog]") + Query(kVersionQuery) + Query("SELECT COUNT(*) FROM [Client]");
 
     second.Type("1\r");
     ASSERT_TRUE(second.WaitFor("Press Enter")) << second.Output();

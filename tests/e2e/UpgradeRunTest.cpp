@@ -6,11 +6,14 @@ namespace {
 using namespace e2e;
 
 constexpr const char* kVersionQuery = "SELECT [Version], [nBuild] FROM [Version]";
-constexpr const char* kLogQuery = "SELECT [strUserName], [strVersion], [nBuild], [strSQLStatement], [strErrorMessage] "
-                                  "FROM [UpgradeLog] ORDER BY [nUpgradeLogID]";
+constexpr const char* kLogQuery =
+    "SELECT [strUserName], [strVersion], [nBuild], [strSQLStatement], [strErrorMessage] "
+    "FROM [UpgradeLog] ORDER BY [nUpgradeLogID]";
 constexpr const char* kWhatsNewQuery = "SELECT COUNT(*) FROM [USER] WHERE [bViewWhatsNew] = 1";
 
-std::string Rows(const std::string& header, const std::string& rows) { return header + "\n" + rows; }
+std::string Rows(const std::string& header, const std::string& rows) {
+    return header + "\n" + rows;
+}
 
 class UpgradeRun : public UpgraderFixture {};
 
@@ -28,8 +31,9 @@ TEST_F(UpgradeRun, NoKeysUpgradesTheDatabaseStampsItAndLogsTheRun) {
 }
 
 TEST_F(UpgradeRun, ADatabaseTooOldIsRefusedWithItsVersionsAndNothingChanges) {
-    WriteManifest("<DatabaseUpgrades><DatabaseVersion Version=\"23.5\"><DatabaseBuild Build=\"2350\"/>"
-                  "</DatabaseVersion></DatabaseUpgrades>");
+    WriteManifest(
+        "<DatabaseUpgrades><DatabaseVersion Version=\"23.5\"><DatabaseBuild Build=\"2350\"/>"
+        "</DatabaseVersion></DatabaseUpgrades>");
     Outcome run = Upgrader("/Autorun");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.output.find("Database Upgrader: This database is too old to be upgraded. Only version 23.5 databases "
@@ -46,9 +50,9 @@ TEST_F(UpgradeRun, ADatabaseTooOldIsRefusedWithItsVersionsAndNothingChanges) {
 
 TEST_F(UpgradeRun, TheStampFollowsTheTargetBuildWhateverTheDatabaseWasAt) {
     struct Case {
-        const char* start;      // the Version row before the run
-        const char* expected;   // after it
-        const char* whatsNew;   // users flagged
+        const char* start;     // the Version row before the run
+        const char* expected;  // after it
+        const char* whatsNew;  // users flagged
     };
     const Case cases[] = {
         // already at the target, another version text: stamped, no log entry, What's New runs
@@ -75,11 +79,12 @@ TEST_F(UpgradeRun, CancelBeforeUpgradeWritesNothingAndExitsOne) {
 }
 
 TEST_F(UpgradeRun, AFailingStatementIsRecordedAndTheNextRunIsRefused) {
-    WriteManifest("<DatabaseUpgrades><DatabaseVersion Version=\"24.0\"><DatabaseBuild Build=\"2300\"/>"
-                  "<DatabaseBuild Build=\"2310\"><SQL>CREATE TABLE [Fine] ([n] int)</SQL></DatabaseBuild>"
-                  "<DatabaseBuild Build=\"2320\"><SQL>ALTER TABLE [Missing] ADD [x] nvarchar(20) NULL -- $OrvaneAdminPwd$"
-                  "</SQL></DatabaseBuild>"
-                  "</DatabaseVersion></DatabaseUpgrades>");
+    WriteManifest(
+        "<DatabaseUpgrades><DatabaseVersion Version=\"24.0\"><DatabaseBuild Build=\"2300\"/>"
+        "<DatabaseBuild Build=\"2310\"><SQL>CREATE TABLE [Fine] ([n] int)</SQL></DatabaseBuild>"
+        "<DatabaseBuild Build=\"2320\"><SQL>ALTER TABLE [Missing] ADD [x] nvarchar(20) NULL -- $OrvaneAdminPwd$"
+        "</SQL></DatabaseBuild>"
+        "</DatabaseVersion></DatabaseUpgrades>");
     Outcome run = Upgrader("/Autorun /UserName:tester");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(Query(kVersionQuery), Rows("Version\tnBuild", "23.0\t2300\n"));
@@ -116,9 +121,10 @@ TEST_F(UpgradeRun, WithoutATerminalTheLoginDialogIsShownOnceAndNothingChanges) {
 }
 
 TEST_F(UpgradeRun, ASecondUpgraderWhileTheFirstHoldsTheDatabaseIsToldSo) {
-    WriteManifest("<DatabaseUpgrades><DatabaseVersion Version=\"24.0\"><DatabaseBuild Build=\"2300\"/>"
-                  "<DatabaseBuild Build=\"2310\"><SQL>ALTER TABLE [Missing] ADD [x] int</SQL></DatabaseBuild>"
-                  "</DatabaseVersion></DatabaseUpgrades>");
+    WriteManifest(
+        "<DatabaseUpgrades><DatabaseVersion Version=\"24.0\"><DatabaseBuild Build=\"2300\"/>"
+        "<DatabaseBuild Build=\"2310\"><SQL>ALTER TABLE [Missing] ADD [x] int</SQL></DatabaseBuild>"
+        "</DatabaseVersion></DatabaseUpgrades>");
     // The first one waits at its failure message while it holds the database.
     Terminal first(UpgraderCommand("/Autorun"));
     ASSERT_TRUE(first.WaitFor("Failed SQL: ALTER TABLE [Missing] ADD [x] int")) << first.Output();
@@ -140,7 +146,8 @@ TEST_F(UpgradeRun, FaultsAreReportedInTheProgramsOwnWordsAndExitOne) {
     const Case cases[] = {
         {"missing manifest", "/UpgradePath:/nonexistent/DatabaseUpgrades.xml",
          "Unable to open file '/nonexistent/DatabaseUpgrades.xml'"},
-        {"a device as the manifest", "/UpgradePath:/dev/zero", "Unable to open file '/dev/zero'\nIt is not a regular file."},
+        {"a device as the manifest", "/UpgradePath:/dev/zero",
+         "Unable to open file '/dev/zero'\nIt is not a regular file."},
         {"unknown data source", "/DataSource:Elsewhere",
          "The data source \"Elsewhere\" is not defined in the data-source configuration"},
     };

@@ -76,7 +76,9 @@ inline std::string Trim(std::string text) {
     return text;
 }
 
-inline bool HaveProgram(const std::string& name) { return RunCommand("command -v " + Quote(name)).exitCode == 0; }
+inline bool HaveProgram(const std::string& name) {
+    return RunCommand("command -v " + Quote(name)).exitCode == 0;
+}
 
 inline std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -17,7 +17,7 @@ const fs::path kPrefix = kStage / "usr";
 TEST(Install, PutsEveryFileUnderItsPrefixWithItsMode) {
     std::map<std::string, unsigned> files;
     for (const auto& entry : fs::recursive_directory_iterator(kStage)) {
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0) << entry.path();
         const std::string name = fs::relative(entry.path(), kStage).string();
         if (S_ISDIR(st.st_mode))

@@ -14,7 +14,9 @@ using namespace install;
 
 const fs::path kManDir = DBU_MANPAGE_DIR;
 
-std::string Squeeze(const std::string& text) { return std::regex_replace(Trim(text), std::regex(" +"), " "); }
+std::string Squeeze(const std::string& text) {
+    return std::regex_replace(Trim(text), std::regex(" +"), " ");
+}
 
 // A roff line as it reads: font changes and non-breaking marks dropped, escapes resolved.
 std::string Plain(std::string line) {
@@ -59,7 +61,7 @@ TEST(ManPage, RendersWithoutAWarning) {
     for (const char* page : {"dbupgrader.1", "dbu-localserver.1", "dbu-upgrader-config.1"}) {
         // As lintian reads a page.
         const CommandResult run = RunCommand("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z " +
-                                   Quote((kManDir / page).string()) + " > /dev/null");
+                                             Quote((kManDir / page).string()) + " > /dev/null");
         EXPECT_EQ(run.exitCode, 0) << page;
         EXPECT_EQ(run.output, "") << page;
     }
@@ -93,9 +95,12 @@ TEST(ManPage, LocalServerListsTheCommandsThatTheUsageLists) {
     std::vector<std::string> fromUsage;
     bool commands = false;
     for (const std::string& line : Lines(Help(DBU_LOCALSERVER, "--help"))) {
-        if (line == "Commands:") commands = true;
-        else if (line.empty()) commands = false;
-        else if (commands) fromUsage.push_back(Squeeze(line.substr(0, line.find("   ("))));
+        if (line == "Commands:")
+            commands = true;
+        else if (line.empty())
+            commands = false;
+        else if (commands)
+            fromUsage.push_back(Squeeze(line.substr(0, line.find("   ("))));
     }
     std::vector<std::string> fromPage = Tags("dbu-localserver.1", "COMMANDS");
     for (std::string& tag : fromPage) tag = Squeeze(tag);

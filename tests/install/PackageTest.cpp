@@ -42,8 +42,7 @@ TEST(Package, HoldsTheInstallationUnderUsrOwnedByRoot) {
             files[m[4]] = m[2];
     }
     std::map<std::string, std::string> expected;
-    for (const auto& [name, mode] : ExpectedFiles())
-        expected["usr/" + name] = mode == 0755 ? "rwxr-xr-x" : "rw-r--r--";
+    for (const auto& [name, mode] : ExpectedFiles()) expected["usr/" + name] = mode == 0755 ? "rwxr-xr-x" : "rw-r--r--";
     EXPECT_EQ(files, expected);
 }
 
@@ -84,7 +83,8 @@ TEST(Package, ItsProgramsRunFromThePath) {
     const fs::path package = ThePackage();
     ASSERT_FALSE(package.empty());
     ScratchFolder root;
-    const CommandResult unpack = RunCommand("dpkg-deb -x " + Quote(package.string()) + " " + Quote(root.Path().string()));
+    const CommandResult unpack =
+        RunCommand("dpkg-deb -x " + Quote(package.string()) + " " + Quote(root.Path().string()));
     ASSERT_EQ(unpack.exitCode, 0) << unpack.output;
     const std::string path = "env PATH=" + Quote((root.Path() / "usr/bin").string() + ":/usr/bin:/bin") + " ";
     const struct {

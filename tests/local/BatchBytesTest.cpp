@@ -8,8 +8,7 @@ using namespace std::string_literals;
 
 // Bytes SQLite's SQL text cannot carry (a NUL ends it) reach the engine inside T-SQL's strings
 // and names: the value stays whole, a name is refused in T-SQL's words.
-TEST_F(LocalTsql, ANulInsideAStringStaysPartOfTheValue)
-{
+TEST_F(LocalTsql, ANulInsideAStringStaysPartOfTheValue) {
     const BatchResult result = Run("SELECT 'a\0b' AS v, LEN('a\0b') AS n, DATALENGTH('x\0') AS d"s);
     ASSERT_EQ(result.resultSets.size(), 1u);
     const auto& row = result.resultSets[0].rows.at(0);
@@ -21,8 +20,7 @@ TEST_F(LocalTsql, ANulInsideAStringStaysPartOfTheValue)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T WHERE s = 'p'"s), "0");
 }
 
-TEST_F(LocalTsql, ANulInsideANameIsRefused)
-{
+TEST_F(LocalTsql, ANulInsideANameIsRefused) {
     const struct {
         std::string batch;
         std::string message;

@@ -11,15 +11,13 @@ using namespace sqlstore::local::tsql;
 
 namespace {
 
-int Sign(int value)
-{
+int Sign(int value) {
     return value < 0 ? -1 : value > 0 ? 1 : 0;
 }
 
 }  // namespace
 
-TEST(Collations, NamesStandForTheirRules)
-{
+TEST(Collations, NamesStandForTheirRules) {
     struct Case {
         const char* name;
         Collation collation;
@@ -48,22 +46,30 @@ TEST(Collations, NamesStandForTheirRules)
     }
 }
 
-TEST(Collations, CompareAsTheServerOrders)
-{
+TEST(Collations, CompareAsTheServerOrders) {
     struct Case {
         const char* a;
         const char* b;
-        int binary;             // sign of the binary order
-        int caseSensitive;      // sign of the case-sensitive order
+        int binary;         // sign of the binary order
+        int caseSensitive;  // sign of the case-sensitive order
     };
     const Case cases[] = {
-        {"abc", "abc", 0, 0},   {"abc", "abc  ", 0, 0},  // trailing blanks never count
-        {"abc", "ABC", 1, -1},                           // lower case first, but bytes put 'A' first
-        {"B", "a", -1, 1},      {"a", "B", 1, -1},       {"ab", "abc", -1, -1},
-        {"Ab", "ab", -1, 1},    {"a b", "ab", -1, -1},   {"", " ", 0, 0},
-        {"\xC3\xA4", "z", 1, 1},                         // code points above ASCII after it
-        {"\xC3\x84", "\xC3\xA4", -1, 1},                 // Ä and ä: one letter, the lower case first
-        {"\xC3\x84" "b", "\xC3\xA4" "a", -1, 1},
+        {"abc", "abc", 0, 0},
+        {"abc", "abc  ", 0, 0},  // trailing blanks never count
+        {"abc", "ABC", 1, -1},   // lower case first, but bytes put 'A' first
+        {"B", "a", -1, 1},
+        {"a", "B", 1, -1},
+        {"ab", "abc", -1, -1},
+        {"Ab", "ab", -1, 1},
+        {"a b", "ab", -1, -1},
+        {"", " ", 0, 0},
+        {"\xC3\xA4", "z", 1, 1},          // code points above ASCII after it
+        {"\xC3\x84", "\xC3\xA4", -1, 1},  // Ä and ä: one letter, the lower case first
+        {"\xC3\x84"
+         "b",
+         "\xC3\xA4"
+         "a",
+         -1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " | " + c.b);
@@ -74,8 +80,7 @@ TEST(Collations, CompareAsTheServerOrders)
     }
 }
 
-TEST(DateParts, AbbreviationsAndUnknownWords)
-{
+TEST(DateParts, AbbreviationsAndUnknownWords) {
     struct Case {
         const char* word;
         const char* canonical;
@@ -87,12 +92,10 @@ TEST(DateParts, AbbreviationsAndUnknownWords)
         SCOPED_TRACE(c.word);
         EXPECT_EQ(CanonicalDatePart(c.word), std::optional<std::string>(c.canonical));
     }
-    for (const char* word : {"fortnight", "days", "", "yyy"})
-        EXPECT_EQ(CanonicalDatePart(word), std::nullopt) << word;
+    for (const char* word : {"fortnight", "days", "", "yyy"}) EXPECT_EQ(CanonicalDatePart(word), std::nullopt) << word;
 }
 
-TEST(SqlTypes, ColumnSizesInBytes)
-{
+TEST(SqlTypes, ColumnSizesInBytes) {
     struct Case {
         const char* type;
         std::int64_t length;
@@ -101,7 +104,7 @@ TEST(SqlTypes, ColumnSizesInBytes)
         int wantPrecision, wantScale;
     };
     const Case cases[] = {
-        {"nvarchar", 50, 0, 0, 100, 0, 0}, {"nvarchar", -1, 0, 0, -1, 0, 0}, {"varchar", 0, 0, 0, 1, 0, 0},
+        {"nvarchar", 50, 0, 0, 100, 0, 0}, {"nvarchar", -1, 0, 0, -1, 0, 0},  {"varchar", 0, 0, 0, 1, 0, 0},
         {"nchar", 10, 0, 0, 20, 0, 0},     {"varbinary", 16, 0, 0, 16, 0, 0}, {"int", 0, 0, 0, 4, 10, 0},
         {"decimal", 0, 5, 2, 5, 5, 2},     {"decimal", 0, 10, 2, 9, 10, 2},   {"numeric", 0, 28, 0, 13, 28, 0},
         {"decimal", 0, 0, 0, 9, 18, 0},    {"float", 0, 24, 0, 4, 24, 0},     {"float", 0, 0, 0, 8, 53, 0},

@@ -6,8 +6,7 @@ namespace {
 
 class ColumnTypes : public LocalTsql {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Run("CREATE TABLE Typed (k int NOT NULL, i int NULL, bg bigint NULL, t tinyint NULL, b bit NULL, "
             "v varchar(5) NULL, nv nvarchar(3) NULL, c char(3) NULL, m varchar(max) NULL, tx text NULL, "
             "d datetime NULL, sd smalldatetime NULL, dt date NULL)");
@@ -16,9 +15,9 @@ protected:
 
 struct StoreCase {
     const char* column;
-    const char* value;          // T-SQL expression inserted into the column
-    const char* stored;         // what reads back, or
-    const char* error;          // the statement's error
+    const char* value;   // T-SQL expression inserted into the column
+    const char* stored;  // what reads back, or
+    const char* error;   // the statement's error
 };
 
 const StoreCase kStoreCases[] = {
@@ -66,8 +65,7 @@ const StoreCase kStoreCases[] = {
 
 }  // namespace
 
-TEST_F(ColumnTypes, InsertAndUpdateConvertEachValueForItsColumnOrFail)
-{
+TEST_F(ColumnTypes, InsertAndUpdateConvertEachValueForItsColumnOrFail) {
     for (const StoreCase& c : kStoreCases) {
         for (const bool update : {false, true}) {
             const std::string column = c.column;
@@ -75,8 +73,7 @@ TEST_F(ColumnTypes, InsertAndUpdateConvertEachValueForItsColumnOrFail)
                                                  : "INSERT INTO Typed (k, " + column + ") VALUES (1, " + c.value + ")";
             SCOPED_TRACE(statement);
             Run("DELETE FROM Typed");
-            if (update)
-                Run("INSERT INTO Typed (k) VALUES (1)");
+            if (update) Run("INSERT INTO Typed (k) VALUES (1)");
             if (c.error) {
                 EXPECT_EQ(Error(statement), c.error);
                 // nothing half-written: the row keeps its NULL, or no row was added
@@ -84,15 +81,14 @@ TEST_F(ColumnTypes, InsertAndUpdateConvertEachValueForItsColumnOrFail)
                 continue;
             }
             Run(statement);
-            const std::string read = c.stored ? "SELECT " + column + " FROM Typed"
-                                              : "SELECT DATALENGTH(" + column + ") FROM Typed";
+            const std::string read =
+                c.stored ? "SELECT " + column + " FROM Typed" : "SELECT DATALENGTH(" + column + ") FROM Typed";
             EXPECT_EQ(Scalar(read), c.stored ? c.stored : "9001");
         }
     }
 }
 
-TEST_F(ColumnTypes, NullIntoANotNullColumnNamesTheColumnAndTheStatement)
-{
+TEST_F(ColumnTypes, NullIntoANotNullColumnNamesTheColumnAndTheStatement) {
     const std::string insert =
         "Cannot insert the value NULL into column 'k', table 'Quillex.dbo.Typed'; column does not allow nulls. "
         "INSERT fails.";
@@ -109,8 +105,7 @@ TEST_F(ColumnTypes, NullIntoANotNullColumnNamesTheColumnAndTheStatement)
     EXPECT_EQ(Error("INSERT INTO Typed (i) SELECT 1 WHERE 1 = 0"), "<no error>");
 }
 
-TEST_F(ColumnTypes, ParametersVariablesAndSelectedRowsConvertLikeLiterals)
-{
+TEST_F(ColumnTypes, ParametersVariablesAndSelectedRowsConvertLikeLiterals) {
     const std::string notInt = "Conversion failed when converting the varchar value 'abc' to data type int.";
     EXPECT_EQ(Error("INSERT INTO Typed (k, i) VALUES (1, ?)", {std::string("abc")}), notInt);
     EXPECT_EQ(Error("DECLARE @v varchar(10) = 'abc' INSERT INTO Typed (k, i) VALUES (1, @v)"), notInt);
@@ -127,14 +122,12 @@ TEST_F(ColumnTypes, ParametersVariablesAndSelectedRowsConvertLikeLiterals)
     EXPECT_EQ(Scalar("SELECT TOP 1 k FROM Typed ORDER BY i"), "2");
 }
 
-TEST_F(ColumnTypes, DatetimeColumnsCompareAndSortAsDates)
-{
+TEST_F(ColumnTypes, DatetimeColumnsCompareAndSortAsDates) {
     Run("INSERT INTO Typed (k, d) VALUES (1, '20240102'), (2, '12/31/2023 11:00 PM'), (3, '2024-01-01T05:00:00'), "
         "(4, '1/1/2024 4:00')");
     const BatchResult result = Run("SELECT k FROM Typed ORDER BY d");
     std::vector<std::string> order;
-    for (const auto& row : result.resultSets.at(0).rows)
-        order.push_back(row.at(0).value_or("NULL"));
+    for (const auto& row : result.resultSets.at(0).rows) order.push_back(row.at(0).value_or("NULL"));
     EXPECT_EQ(order, (std::vector<std::string>{"2", "4", "3", "1"}));
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Typed WHERE d >= CAST('2024-01-01' AS datetime)"), "3");
 }
@@ -144,7 +137,7 @@ namespace {
 struct DateFormatCase {
     const char* format;
     const char* expression;
-    const char* value;      // the result, or
+    const char* value;  // the result, or
     const char* error;
 };
 
@@ -170,8 +163,7 @@ const DateFormatCase kDateFormatCases[] = {
 
 }  // namespace
 
-TEST_F(ColumnTypes, DateFormatDecidesHowNumericDatesAreRead)
-{
+TEST_F(ColumnTypes, DateFormatDecidesHowNumericDatesAreRead) {
     for (const DateFormatCase& c : kDateFormatCases) {
         const std::string batch = std::string("SET DATEFORMAT ") + c.format + "; SELECT " + c.expression;
         SCOPED_TRACE(batch);
@@ -182,8 +174,7 @@ TEST_F(ColumnTypes, DateFormatDecidesHowNumericDatesAreRead)
     }
 }
 
-TEST_F(ColumnTypes, DateFormatHoldsForStoredValuesAndVariablesUntilChanged)
-{
+TEST_F(ColumnTypes, DateFormatHoldsForStoredValuesAndVariablesUntilChanged) {
     Run("SET DATEFORMAT dmy");
     Run("INSERT INTO Typed (k, d) VALUES (1, '03/05/2024')");
     EXPECT_EQ(Scalar("SELECT d FROM Typed"), "2024-05-03 00:00:00.000");

@@ -24,8 +24,7 @@ constexpr const char* kDatabaseFile = "quillex.db";
 
 class DiskFull : public ::testing::Test {
 protected:
-    DiskFull()
-    {
+    DiskFull() {
         sqlstore::local::server::SetSqliteHooksForTests(
             {[this](sqlite3* handle, const std::filesystem::path& file) { m_open[handle] = file.filename().string(); },
              [this](sqlite3* handle) { m_open.erase(handle); }});
@@ -39,8 +38,7 @@ protected:
     void MakeRoom() { SetMaxPages(1073741823); }
 
     std::filesystem::path DatabasePath() const { return server.Folder() / "databases" / kDatabaseFile; }
-    std::string FullDatabaseMessage() const
-    {
+    std::string FullDatabaseMessage() const {
         return "Could not allocate space in database 'Quillex' because the disk is full.";
     }
 
@@ -48,8 +46,7 @@ protected:
     std::unique_ptr<sqlstore::engine::Connection> db;
 
 private:
-    void SetMaxPages(long pages)
-    {
+    void SetMaxPages(long pages) {
         const std::string pragma = "PRAGMA max_page_count = " + std::to_string(pages);
         for (const auto& [handle, name] : m_open) {
             if (name == kDatabaseFile) {
@@ -58,13 +55,12 @@ private:
         }
     }
 
-    std::map<sqlite3*, std::string> m_open;     // the engine's live connections, with their file's name
+    std::map<sqlite3*, std::string> m_open;  // the engine's live connections, with their file's name
 };
 
 const std::string kBigValue = "REPLICATE(CAST('x' AS varchar(max)), 100000)";
 
-TEST_F(DiskFull, AWriteThatFindsNoRoomSaysSoAndTheSameWriteWorksOnceThereIsRoom)
-{
+TEST_F(DiskFull, AWriteThatFindsNoRoomSaysSoAndTheSameWriteWorksOnceThereIsRoom) {
     db->execute("CREATE TABLE Notes (t varchar(max))");
     struct Case {
         std::string what;
@@ -95,8 +91,7 @@ TEST_F(DiskFull, AWriteThatFindsNoRoomSaysSoAndTheSameWriteWorksOnceThereIsRoom)
     EXPECT_EQ(db->execute("EXEC Long").resultSets.at(0).rows.at(0).at(0), std::string(20000, 'y'));
 }
 
-TEST_F(DiskFull, ATransactionThatSqliteRolledBackIsNoLongerCounted)
-{
+TEST_F(DiskFull, ATransactionThatSqliteRolledBackIsNoLongerCounted) {
     db->execute("CREATE TABLE Notes (t varchar(max))");
     Fill();
     EXPECT_THROW(db->execute("BEGIN TRAN; INSERT INTO Notes VALUES ('first'); INSERT INTO Notes VALUES (" + kBigValue +
@@ -114,13 +109,14 @@ TEST_F(DiskFull, ATransactionThatSqliteRolledBackIsNoLongerCounted)
 
 // As the upgrader does it: the run's entry is made first on the run's connection, and after a
 // statement failed, a new connection writes the failure's cause into it.
-TEST_F(DiskFull, AnUpgradeStoppedByAFullDiskGetsItsCauseIntoItsEntry)
-{
+TEST_F(DiskFull, AnUpgradeStoppedByAFullDiskGetsItsCauseIntoItsEntry) {
     const CString unfinished = "The upgrade did not finish: it was stopped before its last statement.";
-    const std::string statement = "CREATE PROCEDURE [dbo].[Security] WITH ENCRYPTION AS SELECT '" + std::string(20000, 's') + "'";
+    const std::string statement =
+        "CREATE PROCEDURE [dbo].[Security] WITH ENCRYPTION AS SELECT '" + std::string(20000, 's') + "'";
     std::unique_ptr<DB::Database> run = sqlstore::DatabaseAccess::Open(server.ConnectionText());
-    run->Execute("CREATE TABLE [UpgradeLog] ([nUpgradeLogID] int IDENTITY(1,1) PRIMARY KEY, [strUserName] varchar(255), "
-                 "[strVersion] varchar(50), [nBuild] int, [strErrorMessage] text, [strSQLStatement] text)");
+    run->Execute(
+        "CREATE TABLE [UpgradeLog] ([nUpgradeLogID] int IDENTITY(1,1) PRIMARY KEY, [strUserName] varchar(255), "
+        "[strVersion] varchar(50), [nBuild] int, [strErrorMessage] text, [strSQLStatement] text)");
     const long entry = run->AddUnfinishedEntryToUpgradeLog("ann", "24.0", 2400, unfinished);
     Fill();
     CString cause;

@@ -18,29 +18,24 @@ using ::testing::HasSubstr;
 
 constexpr const char* kSecret = "Zento-pw-7Qx!";
 
-std::filesystem::path DatabaseFile(const LocalServerFixture& server)
-{
+std::filesystem::path DatabaseFile(const LocalServerFixture& server) {
     return server.Folder() / "databases" / "quillex.db";
 }
 
 // Whether text is anywhere in the bytes of a file of the server's folder (the journal and
 // WAL of a database too, when there are any).
-bool FolderHolds(const LocalServerFixture& server, const std::string& text)
-{
+bool FolderHolds(const LocalServerFixture& server, const std::string& text) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(server.Folder())) {
-        if (!entry.is_regular_file())
-            continue;
+        if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.find(text) != std::string::npos)
-            return true;
+        if (bytes.find(text) != std::string::npos) return true;
     }
     return false;
 }
 
 // Runs sql on a file straight through SQLite, as an earlier build or someone with the file would.
-void RunOnFile(const std::filesystem::path& file, const std::string& sql)
-{
+void RunOnFile(const std::filesystem::path& file, const std::string& sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     char* error = nullptr;
@@ -49,11 +44,9 @@ void RunOnFile(const std::filesystem::path& file, const std::string& sql)
     sqlite3_close(db);
 }
 
-std::string Quoted(const std::string& text)
-{
+std::string Quoted(const std::string& text) {
     std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
     return quoted + "'";
 }
 
@@ -62,15 +55,12 @@ protected:
     LocalServerFixture server;
     std::unique_ptr<sqlstore::engine::Connection> db = server.Connect();
 
-    std::optional<std::string> Scalar(const std::string& batch)
-    {
+    std::optional<std::string> Scalar(const std::string& batch) {
         const auto result = db->execute(batch);
-        if (result.resultSets.empty() || result.resultSets.back().rows.empty())
-            return std::string("<no row>");
+        if (result.resultSets.empty() || result.resultSets.back().rows.empty()) return std::string("<no row>");
         return result.resultSets.back().rows.front().front();
     }
-    std::string Error(const std::string& batch)
-    {
+    std::string Error(const std::string& batch) {
         try {
             db->execute(batch);
         } catch (const EngineError& error) {
@@ -80,19 +70,18 @@ protected:
     }
 };
 
-TEST_F(EncryptedModules, RunWhileTheirTextIsNowhereInTheServersFiles)
-{
+TEST_F(EncryptedModules, RunWhileTheirTextIsNowhereInTheServersFiles) {
     struct Case {
         std::string create;
         std::string run;
         std::string name;
     };
     const Case cases[] = {
-        {"CREATE PROCEDURE dbo.Security @who varchar(20) WITH ENCRYPTION AS SELECT @who + ':' + '" + std::string(kSecret) +
-             "'",
+        {"CREATE PROCEDURE dbo.Security @who varchar(20) WITH ENCRYPTION AS SELECT @who + ':' + '" +
+             std::string(kSecret) + "'",
          "EXEC dbo.Security @who = 'ann'", "Security"},
-        {"CREATE FUNCTION dbo.Secret() RETURNS varchar(40) WITH ENCRYPTION AS BEGIN RETURN 'ann:" + std::string(kSecret) +
-             "' END",
+        {"CREATE FUNCTION dbo.Secret() RETURNS varchar(40) WITH ENCRYPTION AS BEGIN RETURN 'ann:" +
+             std::string(kSecret) + "' END",
          "SELECT dbo.Secret()", "Secret"},
         {"CREATE VIEW dbo.SecretView WITH ENCRYPTION AS SELECT 'ann:" + std::string(kSecret) + "' AS pw",
          "SELECT pw FROM dbo.SecretView", "SecretView"},
@@ -121,19 +110,23 @@ TEST_F(EncryptedModules, RunWhileTheirTextIsNowhereInTheServersFiles)
     EXPECT_EQ(Scalar("EXEC dbo.Security"), "v2:" + std::string(kSecret));
 }
 
-TEST_F(EncryptedModules, AFileOfAnEarlierBuildIsSealedWhenFirstOpened)
-{
+TEST_F(EncryptedModules, AFileOfAnEarlierBuildIsSealedWhenFirstOpened) {
     db->execute("CREATE PROCEDURE dbo.Security WITH ENCRYPTION AS SELECT 'x'");
     db.reset();
     // as an earlier build left it: the text in clear, an older text in the free space (the
     // product drops and makes its procedure again), the earlier format, a catalog without a key
-    const std::string older = "CREATE PROCEDURE dbo.Security WITH ENCRYPTION AS SELECT 'old:" + std::string(kSecret) + "'";
-    const std::string live = "CREATE PROCEDURE dbo.Security WITH ENCRYPTION AS SELECT 'live:" + std::string(kSecret) + "'";
+    const std::string older =
+        "CREATE PROCEDURE dbo.Security WITH ENCRYPTION AS SELECT 'old:" + std::string(kSecret) + "'";
+    const std::string live =
+        "CREATE PROCEDURE dbo.Security WITH ENCRYPTION AS SELECT 'live:" + std::string(kSecret) + "'";
     RunOnFile(DatabaseFile(server),
               "PRAGMA secure_delete = OFF;"
-              "UPDATE \"$dbu_objects\" SET definition = " + Quoted(older + std::string(3000, ' ')) +
+              "UPDATE \"$dbu_objects\" SET definition = " +
+                  Quoted(older + std::string(3000, ' ')) +
                   " WHERE name = 'Security';"
-                  "UPDATE \"$dbu_objects\" SET definition = " + Quoted(live) + " WHERE name = 'Security';"
+                  "UPDATE \"$dbu_objects\" SET definition = " +
+                  Quoted(live) +
+                  " WHERE name = 'Security';"
                   "UPDATE \"$dbu_info\" SET value = 'dbu-local-database-3' WHERE key = 'format';");
     RunOnFile(server.Folder() / "catalog.db", "DELETE FROM catalog_info WHERE key = 'module_key'");
     ASSERT_TRUE(FolderHolds(server, "old:" + std::string(kSecret)));
@@ -150,8 +143,7 @@ TEST_F(EncryptedModules, AFileOfAnEarlierBuildIsSealedWhenFirstOpened)
     EXPECT_EQ(Scalar("EXEC dbo.Security"), "live:" + std::string(kSecret));
 }
 
-TEST_F(EncryptedModules, ATextThatDoesNotDecryptIsRefusedNamingTheModule)
-{
+TEST_F(EncryptedModules, ATextThatDoesNotDecryptIsRefusedNamingTheModule) {
     db->execute("CREATE PROCEDURE dbo.Security WITH ENCRYPTION AS SELECT 'ann:" + std::string(kSecret) + "'");
     db->execute("CREATE PROCEDURE dbo.Other WITH ENCRYPTION AS SELECT 'other'");
     db.reset();
@@ -166,18 +158,21 @@ TEST_F(EncryptedModules, ATextThatDoesNotDecryptIsRefusedNamingTheModule)
     const Case cases[] = {
         {"a byte changed",
          [&] {
-             RunOnFile(file, "UPDATE \"$dbu_objects\" SET definition = substr(definition, 1, 40) || "
-                             "CASE substr(definition, 41, 1) WHEN 'A' THEN 'B' ELSE 'A' END || substr(definition, 42) "
-                             "WHERE name = 'Security'");
+             RunOnFile(file,
+                       "UPDATE \"$dbu_objects\" SET definition = substr(definition, 1, 40) || "
+                       "CASE substr(definition, 41, 1) WHEN 'A' THEN 'B' ELSE 'A' END || substr(definition, 42) "
+                       "WHERE name = 'Security'");
          }},
         {"another module's text",
          [&] {
-             RunOnFile(file, "UPDATE \"$dbu_objects\" SET definition = (SELECT definition FROM \"$dbu_objects\" "
-                             "WHERE name = 'Other') WHERE name = 'Security'");
+             RunOnFile(file,
+                       "UPDATE \"$dbu_objects\" SET definition = (SELECT definition FROM \"$dbu_objects\" "
+                       "WHERE name = 'Other') WHERE name = 'Security'");
          }},
         {"the file of another server",
          [&] {
-             std::filesystem::copy_file(file, DatabaseFile(otherServer), std::filesystem::copy_options::overwrite_existing);
+             std::filesystem::copy_file(file, DatabaseFile(otherServer),
+                                        std::filesystem::copy_options::overwrite_existing);
          }},
     };
     for (const auto& c : cases) {

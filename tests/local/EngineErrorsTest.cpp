@@ -16,8 +16,7 @@ class EngineErrors : public LocalTsql, public testing::WithParamInterface<Raised
 
 // An error raised inside one of our SQL functions reaches the client as its entry made it,
 // not as SQLite passed its text on.
-TEST_P(EngineErrors, AnErrorInsideASqlFunctionKeepsItsNumberAndSqlState)
-{
+TEST_P(EngineErrors, AnErrorInsideASqlFunctionKeepsItsNumberAndSqlState) {
     Run("CREATE TABLE Z (a int, t varchar(10)); INSERT INTO Z VALUES (0, 'x')");
     try {
         Run(GetParam().batch);

@@ -21,8 +21,7 @@ struct FillCase {
 
 class ErrorEntryFill : public testing::TestWithParam<FillCase> {};
 
-TEST_P(ErrorEntryFill, PutsEachArgumentInItsPlaceOnce)
-{
+TEST_P(ErrorEntryFill, PutsEachArgumentInItsPlaceOnce) {
     const FillCase& c = GetParam();
     const errors::ErrorEntry entry{208, 16, 1, "42000", Scope::Batch, c.text};
     const ServerError error = c.arguments.size() == 0   ? errors::Raise(entry)
@@ -36,16 +35,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FillCase{"Invalid object name '%1'.", {"T"}, "Invalid object name 'T'."},
                     FillCase{"%2 then %1", {"a", "b"}, "b then a"},
                     // a name that looks like a placeholder is a name, not a template
-                    FillCase{"near '%1' and '%2'", {"%2", "x"}, "near '%2' and 'x'"},
-                    FillCase{"%1%1", {"ab"}, "abab"},
+                    FillCase{"near '%1' and '%2'", {"%2", "x"}, "near '%2' and 'x'"}, FillCase{"%1%1", {"ab"}, "abab"},
                     // a percent sign of the text itself stays, as does one with no argument
                     FillCase{"100% of %1", {"rows"}, "100% of rows"},
                     FillCase{"no argument for %2", {"a"}, "no argument for %2"},
                     FillCase{"Divide by zero error encountered.", {}, "Divide by zero error encountered."},
                     FillCase{"quoted '%1'", {std::string_view("a\0b", 3)}, std::string_view("quoted 'a\0b'", 12)}));
 
-TEST(ErrorEntry, ErrorCarriesTheEntrysNumberClassStateAndScope)
-{
+TEST(ErrorEntry, ErrorCarriesTheEntrysNumberClassStateAndScope) {
     const ServerError error = errors::Raise({2627, 14, 3, "23000", Scope::Statement, "dup %1"}, {"k"});
     EXPECT_EQ(error.nativeError(), 2627);
     EXPECT_EQ(error.severity(), 14);
@@ -67,8 +64,7 @@ struct ScopeCase {
 // Which errors end only their statement decides whether a batch goes on after them.
 class CatalogueScope : public testing::TestWithParam<ScopeCase> {};
 
-TEST_P(CatalogueScope, EndsWhatTheServerEnds)
-{
+TEST_P(CatalogueScope, EndsWhatTheServerEnds) {
     const ScopeCase& c = GetParam();
     EXPECT_EQ(c.error.nativeError(), c.number) << c.name;
     EXPECT_EQ(c.error.scope(), c.scope) << c.name;
@@ -76,33 +72,28 @@ TEST_P(CatalogueScope, EndsWhatTheServerEnds)
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, CatalogueScope,
-    testing::Values(ScopeCase{"duplicate key", errors::DuplicateKey("PRIMARY KEY", "PK", "dbo.T", ""), 2627,
-                              Scope::Statement},
-                    ScopeCase{"duplicate row", errors::DuplicateKeyRow("dbo.T", "IX", ""), 2601, Scope::Statement},
-                    ScopeCase{"null", errors::ColumnNotNull("a", "db.dbo.T", "INSERT"), 515, Scope::Statement},
-                    ScopeCase{"truncation", errors::StringTruncatedToNothing("T", "a"), 2628, Scope::Statement},
-                    ScopeCase{"foreign key", errors::ReferenceConflictUnnamed("DELETE", "db", "T"), 547,
-                              Scope::Statement},
-                    ScopeCase{"permission", errors::PermissionDeniedOnObject("SELECT", "T", "db", "dbo"), 229,
-                              Scope::Statement},
-                    ScopeCase{"divide", errors::DivideByZero(), 8134, Scope::Statement},
-                    ScopeCase{"overflow", errors::ArithmeticOverflowFrom("expression", "int"), 8115,
-                              Scope::Statement},
-                    ScopeCase{"recursion", errors::MaximumRecursionExhausted("100"), 530, Scope::Statement},
-                    ScopeCase{"missing table", errors::InvalidObjectName("T"), 208, Scope::Batch},
-                    ScopeCase{"syntax", errors::IncorrectSyntaxNear("x"), 102, Scope::Batch},
-                    ScopeCase{"not supported", errors::NotSupported("X"), 40517, Scope::Batch},
-                    ScopeCase{"conversion", errors::ConversionFailed("varchar", "x", "int"), 245, Scope::Batch}),
+    testing::Values(
+        ScopeCase{"duplicate key", errors::DuplicateKey("PRIMARY KEY", "PK", "dbo.T", ""), 2627, Scope::Statement},
+        ScopeCase{"duplicate row", errors::DuplicateKeyRow("dbo.T", "IX", ""), 2601, Scope::Statement},
+        ScopeCase{"null", errors::ColumnNotNull("a", "db.dbo.T", "INSERT"), 515, Scope::Statement},
+        ScopeCase{"truncation", errors::StringTruncatedToNothing("T", "a"), 2628, Scope::Statement},
+        ScopeCase{"foreign key", errors::ReferenceConflictUnnamed("DELETE", "db", "T"), 547, Scope::Statement},
+        ScopeCase{"permission", errors::PermissionDeniedOnObject("SELECT", "T", "db", "dbo"), 229, Scope::Statement},
+        ScopeCase{"divide", errors::DivideByZero(), 8134, Scope::Statement},
+        ScopeCase{"overflow", errors::ArithmeticOverflowFrom("expression", "int"), 8115, Scope::Statement},
+        ScopeCase{"recursion", errors::MaximumRecursionExhausted("100"), 530, Scope::Statement},
+        ScopeCase{"missing table", errors::InvalidObjectName("T"), 208, Scope::Batch},
+        ScopeCase{"syntax", errors::IncorrectSyntaxNear("x"), 102, Scope::Batch},
+        ScopeCase{"not supported", errors::NotSupported("X"), 40517, Scope::Batch},
+        ScopeCase{"conversion", errors::ConversionFailed("varchar", "x", "int"), 245, Scope::Batch}),
     [](const testing::TestParamInfo<ScopeCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
-            if (ch == ' ')
-                ch = '_';
+            if (ch == ' ') ch = '_';
         return name;
     });
 
-TEST(ServerError, OtherWordsKeepNumberClassStatePlaceAndWhatTheBatchProduced)
-{
+TEST(ServerError, OtherWordsKeepNumberClassStatePlaceAndWhatTheBatchProduced) {
     ServerError error = errors::Raise({2601, 14, 2, "23000", Scope::Statement, "first"});
     error.setPlace(7, "dbo.P");
     sqlstore::engine::BatchResult produced;
@@ -122,8 +113,7 @@ TEST(ServerError, OtherWordsKeepNumberClassStatePlaceAndWhatTheBatchProduced)
     EXPECT_EQ(joined.partial()->messages, std::vector<std::string>{"printed"});
 }
 
-TEST(ServerError, AnErrorFromOutsideTheCatalogueEndsTheBatchAtClassSixteen)
-{
+TEST(ServerError, AnErrorFromOutsideTheCatalogueEndsTheBatchAtClassSixteen) {
     sqlstore::engine::EngineError plain("Cannot open the lock file.", "HY000", 0);
     plain.setPartial({});
     const ServerError server = errors::AsServerError(plain);
@@ -136,8 +126,7 @@ TEST(ServerError, AnErrorFromOutsideTheCatalogueEndsTheBatchAtClassSixteen)
     EXPECT_NE(server.partial(), nullptr);
 }
 
-TEST(ServerError, ACatalogueErrorSeenAsAnEngineErrorKeepsItsOwnClassAndScope)
-{
+TEST(ServerError, ACatalogueErrorSeenAsAnEngineErrorKeepsItsOwnClassAndScope) {
     const ServerError original = errors::DuplicateKey("UNIQUE KEY", "UQ", "dbo.T", "");
     const sqlstore::engine::EngineError& seen = original;
     const ServerError again = errors::AsServerError(seen);
@@ -145,8 +134,7 @@ TEST(ServerError, ACatalogueErrorSeenAsAnEngineErrorKeepsItsOwnClassAndScope)
     EXPECT_EQ(again.scope(), Scope::Statement);
 }
 
-TEST(ServerError, ARefusedLoginIsAConnectErrorWithTheSameWordsAndNumber)
-{
+TEST(ServerError, ARefusedLoginIsAConnectErrorWithTheSameWordsAndNumber) {
     const sqlstore::engine::ConnectError refused = errors::AsConnectError(errors::LoginFailed("alice"));
     EXPECT_STREQ(refused.what(), "Login failed for user 'alice'.");
     EXPECT_EQ(refused.sqlState(), "28000");

@@ -7,22 +7,19 @@
 
 namespace {
 
-LocalServerFixture& Server()
-{
+LocalServerFixture& Server() {
     static LocalServerFixture server;
     return server;
 }
 
-std::string FreshDatabase()
-{
+std::string FreshDatabase() {
     static std::atomic<int> counter{0};
     const std::string name = "Contract" + std::to_string(counter++);
     Server().CreateDatabase(name);
     return Server().ConnectionText(LocalServerFixture::kAdmin, LocalServerFixture::kAdminPassword, name);
 }
 
-std::string WithWrongPassword(const std::string& text)
-{
+std::string WithWrongPassword(const std::string& text) {
     apputil::ConnectionTextFields fields = apputil::ParseConnectionText(text);
     fields[apputil::connkey::Password] = "not the password";
     return apputil::FormatConnectionText(fields);
@@ -31,10 +28,10 @@ std::string WithWrongPassword(const std::string& text)
 }  // namespace
 
 DBU_REGISTER_CONTRACT_TARGET(g_localTarget, {
-    .name = "local",
-    .speaksTsql = true,
-    .freshDatabase = FreshDatabase,
-    .withWrongPassword = WithWrongPassword,
-    .unavailableReason = [] { return std::string(); },
-    .localEngine = true,
-});
+                                                .name = "local",
+                                                .speaksTsql = true,
+                                                .freshDatabase = FreshDatabase,
+                                                .withWrongPassword = WithWrongPassword,
+                                                .unavailableReason = [] { return std::string(); },
+                                                .localEngine = true,
+                                            });

@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int Tool(const std::vector<std::string>& args, const std::string& input = {})
-{
+int Tool(const std::vector<std::string>& args, const std::string& input = {}) {
     std::istringstream in(input);
     std::ostringstream out, err;
     const int code = dbu::localserver::RunLocalServerTool(args, {in, out, err});
@@ -28,15 +27,13 @@ int Tool(const std::vector<std::string>& args, const std::string& input = {})
 
 class LocalDataSource : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_root = fs::temp_directory_path() / ("dbu-local-datasource-" + std::to_string(::getpid()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "config" / "Orvane");
         ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ignored;
         fs::remove_all(m_root, ignored);
     }
@@ -46,8 +43,7 @@ protected:
 
 }  // namespace
 
-TEST_F(LocalDataSource, ToolMadeServerHoldsAProductDatabaseReachedFromTheDataSource)
-{
+TEST_F(LocalDataSource, ToolMadeServerHoldsAProductDatabaseReachedFromTheDataSource) {
     const std::string folder = (m_root / "Server").string();
     ASSERT_EQ(Tool({"create-server", folder}), 0);
     ASSERT_EQ(Tool({"create-database", folder, "Quillex"}), 0);
@@ -61,7 +57,9 @@ TEST_F(LocalDataSource, ToolMadeServerHoldsAProductDatabaseReachedFromTheDataSou
         xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                "<DataSources default=\"Quillex\">\n"
                "  <DataSource name=\"Quillex\" engine=\"local\">\n"
-               "    <Server folder=\"" << folder << "\"/>\n"
+               "    <Server folder=\""
+            << folder
+            << "\"/>\n"
                "    <Database>Quillex</Database>\n"
                "    <AdminUser name=\"QuillexAdmin\" password=\"adm&apos;in;pw\"/>\n"
                "  </DataSource>\n"

@@ -19,21 +19,19 @@ using sqlstore::engine::EngineError;
 
 enum class Who { Sysadmin, Securityadmin, Accessadmin, WithoutUser, Integrated };
 
-constexpr const char* kKeeper = "Keeper";        // securityadmin, no user in the product database
+constexpr const char* kKeeper = "Keeper";  // securityadmin, no user in the product database
 constexpr const char* kKeeperPassword = "K33p'er!";
-constexpr const char* kPorter = "Porter";        // its user Porter is db_accessadmin
+constexpr const char* kPorter = "Porter";  // its user Porter is db_accessadmin
 constexpr const char* kPorterPassword = "P0rt;er!";
 
-std::string OsAccount()
-{
+std::string OsAccount() {
     return sqlstore::local::server::CurrentOsAccountName().value_or("");
 }
 
 // The fixture's server with the principals of the table, the product's two tables and
 // an integrated login for this process's account whose user reads and writes data.
 // Made once per test run (tests/support/PristineServer.h); each case works on a copy of its folder.
-const LocalServerFixture& Template()
-{
+const LocalServerFixture& Template() {
     const auto populate = [](const std::filesystem::path& folder) {
         auto admin = sqlstore::local::openLocalConnection(LocalServerFixture::FieldsAt(folder));
         admin->execute(std::string("CREATE LOGIN Keeper WITH PASSWORD = 'K33p''er!'\n"
@@ -60,19 +58,16 @@ const LocalServerFixture& Template()
 
 class RightsServer {
 public:
-    RightsServer() : m_folder(Template().Folder().string() + "-" + std::to_string(s_copies++))
-    {
+    RightsServer() : m_folder(Template().Folder().string() + "-" + std::to_string(s_copies++)) {
         namespace fs = std::filesystem;
         fs::remove_all(m_folder);
         fs::copy(Template().Folder(), m_folder, fs::copy_options::recursive);
         // the server's folders are its owner's alone
         fs::permissions(m_folder, fs::perms::owner_all);
         for (const auto& entry : fs::recursive_directory_iterator(m_folder))
-            if (entry.is_directory())
-                fs::permissions(entry.path(), fs::perms::owner_all);
+            if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all);
     }
-    ~RightsServer()
-    {
+    ~RightsServer() {
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
     }
@@ -81,33 +76,29 @@ public:
 
     std::unique_ptr<sqlstore::engine::Connection> ConnectAs(const std::string& user, const std::string& password,
                                                             const std::string& database = "master",
-                                                            bool integrated = false) const
-    {
+                                                            bool integrated = false) const {
         auto fields = Template().Fields(user, password, database);
         fields[apputil::connkey::ServerFolder] = m_folder.string();
-        if (integrated)
-            fields[apputil::connkey::Integrated] = "yes";
+        if (integrated) fields[apputil::connkey::Integrated] = "yes";
         return sqlstore::local::openLocalConnection(fields);
     }
-    std::unique_ptr<sqlstore::engine::Connection> Admin() const
-    {
+    std::unique_ptr<sqlstore::engine::Connection> Admin() const {
         return ConnectAs(LocalServerFixture::kAdmin, LocalServerFixture::kAdminPassword);
     }
 
     // Each principal starts in master, which every login may enter.
-    std::unique_ptr<sqlstore::engine::Connection> Connect(Who who, const std::string& database = "master") const
-    {
+    std::unique_ptr<sqlstore::engine::Connection> Connect(Who who, const std::string& database = "master") const {
         switch (who) {
-        case Who::Sysadmin:
-            return ConnectAs(LocalServerFixture::kAdmin, LocalServerFixture::kAdminPassword, database);
-        case Who::Securityadmin:
-            return ConnectAs(kKeeper, kKeeperPassword, database);
-        case Who::Accessadmin:
-            return ConnectAs(kPorter, kPorterPassword, database);
-        case Who::WithoutUser:
-            return ConnectAs(LocalServerFixture::kPlain, LocalServerFixture::kPlainPassword, database);
-        case Who::Integrated:
-            return ConnectAs("", "", database, true);
+            case Who::Sysadmin:
+                return ConnectAs(LocalServerFixture::kAdmin, LocalServerFixture::kAdminPassword, database);
+            case Who::Securityadmin:
+                return ConnectAs(kKeeper, kKeeperPassword, database);
+            case Who::Accessadmin:
+                return ConnectAs(kPorter, kPorterPassword, database);
+            case Who::WithoutUser:
+                return ConnectAs(LocalServerFixture::kPlain, LocalServerFixture::kPlainPassword, database);
+            case Who::Integrated:
+                return ConnectAs("", "", database, true);
         }
         return nullptr;
     }
@@ -118,18 +109,15 @@ private:
 };
 
 // A batch's outcome as one text: "ok", "rows a,b|c,d" (the last result set) or "error N text".
-std::string Outcome(sqlstore::engine::Connection& connection, const std::string& batch)
-{
+std::string Outcome(sqlstore::engine::Connection& connection, const std::string& batch) {
     try {
         const BatchResult result = connection.execute(batch);
-        if (result.resultSets.empty())
-            return "ok";
+        if (result.resultSets.empty()) return "ok";
         std::string text = "rows ";
         const auto& rows = result.resultSets.back().rows;
         for (std::size_t r = 0; r < rows.size(); ++r) {
             text += r ? "|" : "";
-            for (std::size_t c = 0; c < rows[r].size(); ++c)
-                text += (c ? "," : "") + rows[r][c].value_or("NULL");
+            for (std::size_t c = 0; c < rows[r].size(); ++c) text += (c ? "," : "") + rows[r][c].value_or("NULL");
         }
         return text;
     } catch (const EngineError& error) {
@@ -137,8 +125,7 @@ std::string Outcome(sqlstore::engine::Connection& connection, const std::string&
     }
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to)
-{
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
@@ -147,12 +134,11 @@ std::string Replace(std::string text, const std::string& from, const std::string
 struct RightsCase {
     const char* name;
     Who who;
-    const char* batch;       // "{os}" stands for this process's OS account
+    const char* batch;  // "{os}" stands for this process's OS account
     const char* expected;
 };
 
-void PrintTo(const RightsCase& item, std::ostream* out)
-{
+void PrintTo(const RightsCase& item, std::ostream* out) {
     *out << item.name;
 }
 
@@ -172,7 +158,8 @@ constexpr const char* kNoAlterMaster =
     "error 5011 User does not have permission to alter database 'master', the database does not exist, or the database "
     "is not in a state that allows access checks.";
 constexpr const char* kNoAlterQuillex =
-    "error 5011 User does not have permission to alter database 'Quillex', the database does not exist, or the database "
+    "error 5011 User does not have permission to alter database 'Quillex', the database does not exist, or the "
+    "database "
     "is not in a state that allows access checks.";
 constexpr const char* kNoAlterAdmin =
     "error 15151 Cannot alter the login 'TestAdmin', because it does not exist or you do not have permission.";
@@ -233,8 +220,8 @@ const RightsCase kCases[] = {
     {"accessadmin_drops_UpgradeLog", Who::Accessadmin, kDropLog, kNoDdl},
     {"accessadmin_master_single_user", Who::Accessadmin, kSingleMaster, kNoAlterMaster},
     {"accessadmin_product_single_user", Who::Accessadmin, kSingleQuillex, kNoAlterQuillex},
-    {"accessadmin_drops_its_user_then_writes", Who::Accessadmin, "USE Quillex\nDROP USER Porter\nUPDATE Version SET nBuild = 2",
-     kNoWrite},
+    {"accessadmin_drops_its_user_then_writes", Who::Accessadmin,
+     "USE Quillex\nDROP USER Porter\nUPDATE Version SET nBuild = 2", kNoWrite},
     {"accessadmin_drops_its_user_then_drops_UpgradeLog", Who::Accessadmin,
      "USE Quillex\nDROP USER Porter\nDROP TABLE UpgradeLog", kNoDdl},
     {"accessadmin_resets_a_sysadmin", Who::Accessadmin, kResetAdmin, kNoAlterAdmin},
@@ -244,7 +231,8 @@ const RightsCase kCases[] = {
      "ALTER LOGIN Porter WITH PASSWORD = 'N3w!pass' OLD_PASSWORD = 'P0rt;er!'", "ok"},
     {"accessadmin_changes_its_password_with_a_wrong_old_one", Who::Accessadmin,
      "ALTER LOGIN Porter WITH PASSWORD = 'N3w!pass' OLD_PASSWORD = 'guess'", kNoAlterPorter},
-    {"accessadmin_resets_its_password", Who::Accessadmin, "ALTER LOGIN Porter WITH PASSWORD = 'N3w!pass'", kNoAlterPorter},
+    {"accessadmin_resets_its_password", Who::Accessadmin, "ALTER LOGIN Porter WITH PASSWORD = 'N3w!pass'",
+     kNoAlterPorter},
     {"accessadmin_sees_itself_and_sa", Who::Accessadmin, kLogins, "rows sa|Porter"},
 
     {"without_user_reads_Version", Who::WithoutUser, kReadVersion, kNoAccess},
@@ -274,12 +262,12 @@ const RightsCase kCases[] = {
 
 class Rights : public ::testing::TestWithParam<RightsCase> {};
 
-TEST_P(Rights, AsTheServerHasThem)
-{
+TEST_P(Rights, AsTheServerHasThem) {
     const RightsCase& item = GetParam();
     RightsServer rights;
     auto connection = rights.Connect(item.who);
-    EXPECT_EQ(Outcome(*connection, Replace(item.batch, "{os}", OsAccount())), Replace(item.expected, "{os}", OsAccount()))
+    EXPECT_EQ(Outcome(*connection, Replace(item.batch, "{os}", OsAccount())),
+              Replace(item.expected, "{os}", OsAccount()))
         << item.batch;
 }
 
@@ -287,8 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Principals, Rights, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<RightsCase>& info) { return std::string(info.param.name); });
 
 // What an allowed ALTER LOGIN did, and what a refused one left alone, seen by logging in.
-TEST(RightsEffects, PasswordsChangeOnlyAsAllowed)
-{
+TEST(RightsEffects, PasswordsChangeOnlyAsAllowed) {
     RightsServer rights;
     auto porter = rights.Connect(Who::Accessadmin);
     porter->execute("ALTER LOGIN Porter WITH PASSWORD = 'N3w!pass' OLD_PASSWORD = 'P0rt;er!'");
@@ -299,15 +286,15 @@ TEST(RightsEffects, PasswordsChangeOnlyAsAllowed)
     EXPECT_THROW(keeper->execute("ALTER LOGIN TestAdmin WITH PASSWORD = 'taken'"), EngineError);
     EXPECT_NO_THROW(rights.Admin());
     EXPECT_THROW(keeper->execute("ALTER LOGIN sa ENABLE"), EngineError);
-    EXPECT_EQ(Outcome(*rights.Connect(Who::Sysadmin), "SELECT is_disabled FROM sys.server_principals WHERE name = 'sa'"),
-              "rows 1");
+    EXPECT_EQ(
+        Outcome(*rights.Connect(Who::Sysadmin), "SELECT is_disabled FROM sys.server_principals WHERE name = 'sa'"),
+        "rows 1");
     keeper->execute("ALTER LOGIN TestPlain WITH PASSWORD = 'R3set!'");
     EXPECT_NO_THROW(rights.ConnectAs(LocalServerFixture::kPlain, "R3set!"));
 }
 
 // Rights are those of the principal as it stands when the statement runs, whoever changed it.
-TEST(RightsEffects, AUserDroppedByAnotherConnectionKeepsNoRights)
-{
+TEST(RightsEffects, AUserDroppedByAnotherConnectionKeepsNoRights) {
     RightsServer rights;
     auto user = rights.Connect(Who::Integrated, LocalServerFixture::kDatabase);
     ASSERT_EQ(Outcome(*user, "UPDATE Version SET nBuild = 3"), "ok");
@@ -319,8 +306,7 @@ TEST(RightsEffects, AUserDroppedByAnotherConnectionKeepsNoRights)
 
 // A renamed login keeps its session's rights under its new name; a securityadmin gains
 // nothing by taking the old name.
-TEST(RightsEffects, ARenamedLoginIsFoundByItsSid)
-{
+TEST(RightsEffects, ARenamedLoginIsFoundByItsSid) {
     RightsServer rights;
     auto admin = rights.Connect(Who::Sysadmin);
     admin->execute("ALTER LOGIN TestAdmin WITH NAME = Chief");

@@ -10,16 +10,14 @@
 
 namespace {
 
-std::filesystem::path NewFolder()
-{
+std::filesystem::path NewFolder() {
     static std::atomic<int> counter{0};
     const char* base = std::getenv("TMPDIR");
     std::filesystem::path root = base && *base ? base : "/tmp";
     return root / ("dbu-local-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
 }
 
-void BuildServer(const std::filesystem::path& folder)
-{
+void BuildServer(const std::filesystem::path& folder) {
     using namespace sqlstore::local::server;
     auto server = ServerFolder::Create(folder, false);
     server->LoginCatalog().CreateSqlLogin(LocalServerFixture::kAdmin, LocalServerFixture::kAdminPassword);
@@ -34,8 +32,7 @@ LocalServerFixture::LocalServerFixture() : LocalServerFixture("local", {}, {}) {
 
 LocalServerFixture::LocalServerFixture(const std::string& name, const dbutest::pristine::Key& inputs,
                                        const std::function<void(const std::filesystem::path& folder)>& prepare)
-    : m_folder(NewFolder())
-{
+    : m_folder(NewFolder()) {
     std::filesystem::remove_all(m_folder);
     sqlstore::local::server::UseTestHashCost();
     dbutest::pristine::Key key = inputs;
@@ -52,21 +49,18 @@ LocalServerFixture::LocalServerFixture(const std::string& name, const dbutest::p
     }
 }
 
-LocalServerFixture::~LocalServerFixture()
-{
+LocalServerFixture::~LocalServerFixture() {
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
 }
 
 apputil::ConnectionTextFields LocalServerFixture::Fields(const std::string& user, const std::string& password,
-                                                         const std::string& database) const
-{
+                                                         const std::string& database) const {
     return FieldsAt(m_folder, user, password, database);
 }
 
 apputil::ConnectionTextFields LocalServerFixture::FieldsAt(const std::filesystem::path& folder, const std::string& user,
-                                                           const std::string& password, const std::string& database)
-{
+                                                           const std::string& password, const std::string& database) {
     apputil::ConnectionTextFields fields;
     fields[apputil::connkey::Engine] = "local";
     fields[apputil::connkey::ServerFolder] = folder.string();
@@ -78,20 +72,17 @@ apputil::ConnectionTextFields LocalServerFixture::FieldsAt(const std::filesystem
 }
 
 std::string LocalServerFixture::ConnectionText(const std::string& user, const std::string& password,
-                                               const std::string& database) const
-{
+                                               const std::string& database) const {
     return apputil::FormatConnectionText(Fields(user, password, database));
 }
 
 std::unique_ptr<sqlstore::engine::Connection> LocalServerFixture::Connect(const std::string& user,
                                                                           const std::string& password,
-                                                                          const std::string& database) const
-{
+                                                                          const std::string& database) const {
     return sqlstore::local::openLocalConnection(Fields(user, password, database));
 }
 
-void LocalServerFixture::CreateDatabase(const std::string& name) const
-{
+void LocalServerFixture::CreateDatabase(const std::string& name) const {
     auto server = sqlstore::local::server::ServerFolder::Open(m_folder);
     server->CreateDatabase(name, kAdmin);
 }

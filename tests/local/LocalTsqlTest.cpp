@@ -9,8 +9,7 @@
 
 #include "tests/local/LocalTsqlSession.h"
 
-TEST_F(LocalTsql, SmokeCreateInsertSelect)
-{
+TEST_F(LocalTsql, SmokeCreateInsertSelect) {
     Run("CREATE TABLE [dbo].[T] (id int IDENTITY(1,1) PRIMARY KEY, name nvarchar(50) NOT NULL)");
     Run("INSERT INTO T (name) VALUES (N'a''b'); INSERT INTO T VALUES ('c')");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM t WHERE NAME = 'C'"), "1");
@@ -18,40 +17,37 @@ TEST_F(LocalTsql, SmokeCreateInsertSelect)
 }
 
 // The statement table lives in tests/contract/cases; these answers depend on this fixture's names.
-TEST_F(LocalTsql, SessionFunctionsNameTheFixturesDatabaseAndLogin)
-{
+TEST_F(LocalTsql, SessionFunctionsNameTheFixturesDatabaseAndLogin) {
     EXPECT_EQ(Scalar("SELECT DB_NAME()"), "Quillex");
     EXPECT_EQ(Scalar("SELECT SUSER_SNAME()"), "TestAdmin");
 }
 
-TEST_F(LocalTsql, PrintAndLowSeverityRaiserrorAreMessages)
-{
+TEST_F(LocalTsql, PrintAndLowSeverityRaiserrorAreMessages) {
     const BatchResult result = Run("PRINT 'one' RAISERROR('two %s', 10, 1, 'x') PRINT NULL");
     EXPECT_EQ(result.messages, (std::vector<std::string>{"one", "two x", ""}));
     EXPECT_TRUE(result.resultSets.empty());
 }
 
-TEST_F(LocalTsql, AFailingBatchStopsAtTheFailure)
-{
+TEST_F(LocalTsql, AFailingBatchStopsAtTheFailure) {
     Run("CREATE TABLE Steps (n int)");
     EXPECT_EQ(Error("INSERT INTO Steps VALUES (1) INSERT INTO Nowhere VALUES (2) INSERT INTO Steps VALUES (3)"),
               "Invalid object name 'Nowhere'.");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Steps"), "1");
 }
 
-TEST_F(LocalTsql, ParametersBindValuesNeverText)
-{
+TEST_F(LocalTsql, ParametersBindValuesNeverText) {
     Run("CREATE TABLE P (a nvarchar(max), b int)");
     const std::vector<sqlstore::engine::Value> params = {std::string("x'); DROP TABLE P; --"), std::string("7")};
     db->execute("INSERT INTO P (a, b) VALUES (?, ?)", params);
     EXPECT_EQ(Scalar("SELECT a FROM P WHERE b = 7"), "x'); DROP TABLE P; --");
-    EXPECT_EQ(Error("INSERT INTO P (a, b) VALUES (?, ?)"), "The parameterized query expects the parameter '@P1', which was not supplied.");
+    EXPECT_EQ(Error("INSERT INTO P (a, b) VALUES (?, ?)"),
+              "The parameterized query expects the parameter '@P1', which was not supplied.");
 }
 
-TEST_F(LocalTsql, SecurityStatementsKeepTheirRecords)
-{
+TEST_F(LocalTsql, SecurityStatementsKeepTheirRecords) {
     Run("IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'QuillexDM') "
-        "CREATE LOGIN [QuillexDM] WITH PASSWORD = N'dm''pw', DEFAULT_DATABASE = [Quillex], DEFAULT_LANGUAGE = [British], "
+        "CREATE LOGIN [QuillexDM] WITH PASSWORD = N'dm''pw', DEFAULT_DATABASE = [Quillex], DEFAULT_LANGUAGE = "
+        "[British], "
         "CHECK_POLICY = OFF");
     Run("IF NOT EXISTS (SELECT * FROM sys.database_principals WHERE name = N'QuillexDM') "
         "CREATE USER [QuillexDM] FOR LOGIN [QuillexDM]");
@@ -77,8 +73,7 @@ TEST_F(LocalTsql, SecurityStatementsKeepTheirRecords)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sys.database_principals WHERE name = 'QuillexDM'"), "0");
 }
 
-TEST_F(LocalTsql, WrongPasswordIsARefusedLogin)
-{
+TEST_F(LocalTsql, WrongPasswordIsARefusedLogin) {
     try {
         server.Connect(LocalServerFixture::kAdmin, "wrong");
         ADD_FAILURE() << "a wrong password was let in";
@@ -87,8 +82,7 @@ TEST_F(LocalTsql, WrongPasswordIsARefusedLogin)
     }
 }
 
-TEST_F(LocalTsql, ProgrammableObjectsAreKeptInTheCatalog)
-{
+TEST_F(LocalTsql, ProgrammableObjectsAreKeptInTheCatalog) {
     Run("IF EXISTS (SELECT * FROM sys.objects WHERE object_id = OBJECT_ID(N'[dbo].[SplitAddress]') AND type IN "
         "(N'FN', N'IF', N'TF')) DROP FUNCTION [dbo].[SplitAddress]");
     Run("CREATE FUNCTION [dbo].[SplitAddress] (@address varchar(255), @delimiter char(1))\r\n"
@@ -102,8 +96,7 @@ TEST_F(LocalTsql, ProgrammableObjectsAreKeptInTheCatalog)
     EXPECT_EQ(Scalar("SELECT two FROM V"), "2");
 }
 
-TEST_F(LocalTsql, IdentityTablesOfTheScripts)
-{
+TEST_F(LocalTsql, IdentityTablesOfTheScripts) {
     Run("CREATE TABLE [dbo].[DataMiningDatasources] ([DatasourceId] [int] IDENTITY(1,1) NOT NULL PRIMARY KEY, "
         "[DatasourceName] [nvarchar](128) NOT NULL UNIQUE, [DatasourceSP] [nvarchar](128) NOT NULL UNIQUE, "
         "[DatasourceVersion] [int] NULL)");
@@ -112,19 +105,21 @@ TEST_F(LocalTsql, IdentityTablesOfTheScripts)
         "VALUES ('data cube', 'CubeDatasource', 9)");
     EXPECT_EQ(Scalar("SELECT DatasourceId FROM DataMiningDatasources WHERE DatasourceSP = 'cubedatasource'"), "2");
     EXPECT_EQ(Scalar("SELECT SCOPE_IDENTITY()"), "2");
-    const std::string duplicate = Error("INSERT INTO DataMiningDatasources (DatasourceName, DatasourceSP) VALUES ('All Data', 'x')");
+    const std::string duplicate =
+        Error("INSERT INTO DataMiningDatasources (DatasourceName, DatasourceSP) VALUES ('All Data', 'x')");
     EXPECT_THAT(duplicate, ::testing::StartsWith("Violation of UNIQUE KEY constraint 'UQ__DataMini__"));
-    EXPECT_THAT(duplicate, ::testing::EndsWith("'. Cannot insert duplicate key in object 'dbo.DataMiningDatasources'. The duplicate key value is (All Data)."));
-    EXPECT_EQ(Error("INSERT INTO DataMiningDatasources (DatasourceId, DatasourceName, DatasourceSP) VALUES (9, 'a', 'b')"),
-              "Cannot insert explicit value for identity column in table 'DataMiningDatasources' when IDENTITY_INSERT "
-              "is set to OFF.");
+    EXPECT_THAT(duplicate, ::testing::EndsWith("'. Cannot insert duplicate key in object 'dbo.DataMiningDatasources'. "
+                                               "The duplicate key value is (All Data)."));
+    EXPECT_EQ(
+        Error("INSERT INTO DataMiningDatasources (DatasourceId, DatasourceName, DatasourceSP) VALUES (9, 'a', 'b')"),
+        "Cannot insert explicit value for identity column in table 'DataMiningDatasources' when IDENTITY_INSERT "
+        "is set to OFF.");
     EXPECT_EQ(Scalar("SELECT TOP 1 DatasourceName FROM DataMiningDatasources ORDER BY DatasourceId DESC"), "data cube");
 }
 
 namespace {
 
-std::filesystem::path DatabaseFileIn(const std::filesystem::path& folder)
-{
+std::filesystem::path DatabaseFileIn(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (entry.path().extension() == ".db" && entry.path().stem().string().rfind("quillex", 0) == 0)
             return entry.path();
@@ -133,17 +128,17 @@ std::filesystem::path DatabaseFileIn(const std::filesystem::path& folder)
 
 // The database's file, rewritten as the previous format wrote it: character columns under
 // SQLite's NOCASE and the format stamp before the collation.
-void RewriteAsPreviousFormat(const std::filesystem::path& folder)
-{
+void RewriteAsPreviousFormat(const std::filesystem::path& folder) {
     const std::filesystem::path file = DatabaseFileIn(folder);
     ASSERT_FALSE(file.empty());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     sqlstore::local::server::RegisterCollation(db);
-    const char* sql = "PRAGMA writable_schema = ON;"
-                      "UPDATE sqlite_schema SET sql = replace(sql, 'COLLATE TSQL_CI', 'COLLATE NOCASE') WHERE type = 'table';"
-                      "PRAGMA writable_schema = OFF;"
-                      "UPDATE \"$dbu_info\" SET value = 'dbu-local-database-1' WHERE key = 'format';";
+    const char* sql =
+        "PRAGMA writable_schema = ON;"
+        "UPDATE sqlite_schema SET sql = replace(sql, 'COLLATE TSQL_CI', 'COLLATE NOCASE') WHERE type = 'table';"
+        "PRAGMA writable_schema = OFF;"
+        "UPDATE \"$dbu_info\" SET value = 'dbu-local-database-1' WHERE key = 'format';";
     char* error = nullptr;
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
@@ -152,8 +147,7 @@ void RewriteAsPreviousFormat(const std::filesystem::path& folder)
 
 }  // namespace
 
-TEST_F(LocalTsql, AFileOfThePreviousFormatIsConvertedToTheCollationOnOpen)
-{
+TEST_F(LocalTsql, AFileOfThePreviousFormatIsConvertedToTheCollationOnOpen) {
     Run("CREATE TABLE Accounts (code varchar(10) NOT NULL PRIMARY KEY, kind char(2) NOT NULL)");
     Run("CREATE INDEX IX_Accounts_Kind ON Accounts (kind)");
     Run("INSERT INTO Accounts VALUES ('abc', 'P'), ('Def', 'U')");
@@ -173,12 +167,10 @@ TEST_F(LocalTsql, AFileOfThePreviousFormatIsConvertedToTheCollationOnOpen)
 namespace {
 
 // The collation as the previous format had it: ASCII letters only without regard to case.
-int AsciiOnlyCompare(void*, int lengthA, const void* a, int lengthB, const void* b)
-{
+int AsciiOnlyCompare(void*, int lengthA, const void* a, int lengthB, const void* b) {
     auto trimmed = [](const void* text, int length) {
         std::string_view view(static_cast<const char*>(text), static_cast<std::size_t>(length));
-        while (!view.empty() && view.back() == ' ')
-            view.remove_suffix(1);
+        while (!view.empty() && view.back() == ' ') view.remove_suffix(1);
         return view;
     };
     return dbu::CompareNoCase(trimmed(a, lengthA), trimmed(b, lengthB));
@@ -186,8 +178,7 @@ int AsciiOnlyCompare(void*, int lengthA, const void* a, int lengthB, const void*
 
 // Runs sql on the database's file as the previous format's collation orders it, and stamps
 // the file with that format.
-void WriteAsAsciiOnlyFormat(const std::filesystem::path& folder, const std::string& sql)
-{
+void WriteAsAsciiOnlyFormat(const std::filesystem::path& folder, const std::string& sql) {
     const std::filesystem::path file = DatabaseFileIn(folder);
     ASSERT_FALSE(file.empty());
     sqlite3* db = nullptr;
@@ -201,8 +192,7 @@ void WriteAsAsciiOnlyFormat(const std::filesystem::path& folder, const std::stri
 }
 
 // The first value a query of the database's file gives, under this version's collation.
-std::string FirstValueOf(const std::filesystem::path& folder, const char* sql)
-{
+std::string FirstValueOf(const std::filesystem::path& folder, const char* sql) {
     sqlite3* db = nullptr;
     std::string value;
     if (sqlite3_open_v2(DatabaseFileIn(folder).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -217,24 +207,22 @@ std::string FirstValueOf(const std::filesystem::path& folder, const char* sql)
     return value;
 }
 
-std::string FormatOf(const std::filesystem::path& folder)
-{
+std::string FormatOf(const std::filesystem::path& folder) {
     return FirstValueOf(folder, "SELECT value FROM \"$dbu_info\" WHERE key = 'format'");
 }
 
-std::string IntegrityOf(const std::filesystem::path& folder)
-{
+std::string IntegrityOf(const std::filesystem::path& folder) {
     return FirstValueOf(folder, "PRAGMA integrity_check");
 }
 
 }  // namespace
 
-TEST_F(LocalTsql, AFileIndexedUnderAsciiOnlyCaseIsReindexedOnOpen)
-{
+TEST_F(LocalTsql, AFileIndexedUnderAsciiOnlyCaseIsReindexedOnOpen) {
     Run("CREATE TABLE Clients (name nvarchar(40) NOT NULL PRIMARY KEY)");
     db.reset();
     // in ASCII-only order Z sorts before both; after the change ähnlich sorts before Äpfel
-    WriteAsAsciiOnlyFormat(server.Folder(), "INSERT INTO Clients VALUES ('Zebra'), ('\xC3\x84pfel'), ('\xC3\xA4hnlich')");
+    WriteAsAsciiOnlyFormat(server.Folder(),
+                           "INSERT INTO Clients VALUES ('Zebra'), ('\xC3\x84pfel'), ('\xC3\xA4hnlich')");
     db = server.Connect();
     EXPECT_EQ(Scalar("SELECT name FROM Clients WHERE name = N'\xC3\xA4pfel'"), "\xC3\x84pfel");
     EXPECT_EQ(Scalar("SELECT name FROM Clients WHERE name = N'\xC3\x84HNLICH'"), "\xC3\xA4hnlich");
@@ -245,8 +233,7 @@ TEST_F(LocalTsql, AFileIndexedUnderAsciiOnlyCaseIsReindexedOnOpen)
     EXPECT_EQ(FormatOf(server.Folder()), "dbu-local-database-4");
 }
 
-TEST_F(LocalTsql, AFileWhoseKeyHoldsBothCasesOfALetterIsRefusedAndLeftAsItWas)
-{
+TEST_F(LocalTsql, AFileWhoseKeyHoldsBothCasesOfALetterIsRefusedAndLeftAsItWas) {
     Run("CREATE TABLE Clients (name nvarchar(40) NOT NULL PRIMARY KEY)");
     db.reset();
     WriteAsAsciiOnlyFormat(server.Folder(), "INSERT INTO Clients VALUES ('\xC3\x84rzte'), ('\xC3\xA4rzte')");
@@ -261,8 +248,7 @@ TEST_F(LocalTsql, AFileWhoseKeyHoldsBothCasesOfALetterIsRefusedAndLeftAsItWas)
     EXPECT_EQ(FormatOf(server.Folder()), "dbu-local-database-2");
 }
 
-TEST_F(LocalTsql, ErrorTextsQuoteWholeCharactersOnly)
-{
+TEST_F(LocalTsql, ErrorTextsQuoteWholeCharactersOnly) {
     struct Case {
         std::string batch;
         std::string error;

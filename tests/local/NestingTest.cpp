@@ -14,34 +14,29 @@ constexpr const char* kTooDeep =
     "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.";
 constexpr const char* kCaseTooDeep = "Case expressions may only be nested to level 10.";
 
-std::string Repeat(const std::string& text, int count)
-{
+std::string Repeat(const std::string& text, int count) {
     std::string result;
     result.reserve(text.size() * static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        result += text;
+    for (int i = 0; i < count; ++i) result += text;
     return result;
 }
 
 // open + count + inner + close * count
-std::string Nest(const std::string& open, int count, const std::string& inner, const std::string& close = "")
-{
+std::string Nest(const std::string& open, int count, const std::string& inner, const std::string& close = "") {
     return Repeat(open, count) + inner + Repeat(close, count);
 }
 
 struct Answer {
-    long error = 0;     // the error's number, 0 when the batch succeeds
-    std::string text;   // the error's text, or the first value of the last result, or the last message
+    long error = 0;    // the error's number, 0 when the batch succeeds
+    std::string text;  // the error's text, or the first value of the last result, or the last message
     bool operator==(const Answer&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Answer& answer)
-{
+std::ostream& operator<<(std::ostream& out, const Answer& answer) {
     return out << answer.error << " " << answer.text;
 }
 
-Answer Ok(std::string text)
-{
+Answer Ok(std::string text) {
     return {0, std::move(text)};
 }
 
@@ -55,8 +50,7 @@ struct NestingCase {
 // larger frames when they are on.
 constexpr std::size_t kSmallStack = 256 * 1024;
 
-void RunOnSmallStack(const std::function<void()>& work)
-{
+void RunOnSmallStack(const std::function<void()>& work) {
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attributes, kSmallStack), 0);
@@ -75,8 +69,7 @@ protected:
     LocalServerFixture server;
     std::unique_ptr<sqlstore::engine::Connection> db = server.Connect();
 
-    Answer Run(const std::string& batch)
-    {
+    Answer Run(const std::string& batch) {
         Answer answer;
         RunOnSmallStack([&] {
             try {
@@ -95,8 +88,7 @@ protected:
     }
 };
 
-TEST_P(Nesting, GivesTheResultOrRefusesInSqlServersWords)
-{
+TEST_P(Nesting, GivesTheResultOrRefusesInSqlServersWords) {
     EXPECT_EQ(Run(GetParam().batch), GetParam().expected);
     // The connection carries on.
     EXPECT_EQ(Run("SELECT 7"), Ok("7"));
@@ -111,9 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         NestingCase{"Parentheses", "SELECT " + Nest("(", 20, "1", ")"), Ok("1")},
         NestingCase{"EightThousandParentheses", "SELECT " + Nest("(", 8000, "1", ")"), kDeep},
         NestingCase{"CaseAtSqlServersLimit", "SELECT " + Nest("CASE WHEN 1 = 1 THEN ", 10, "'x'", " END"), Ok("x")},
-        NestingCase{"CasePastSqlServersLimit", "SELECT " + Nest("CASE WHEN 1 = 1 THEN ", 11, "'x'", " END"),
-                    kDeepCase},
-        NestingCase{"CaseInTheCondition", "SELECT " + Nest("CASE WHEN ", 11, "1 = 1", " THEN 1 END = 1") , kDeepCase},
+        NestingCase{"CasePastSqlServersLimit", "SELECT " + Nest("CASE WHEN 1 = 1 THEN ", 11, "'x'", " END"), kDeepCase},
+        NestingCase{"CaseInTheCondition", "SELECT " + Nest("CASE WHEN ", 11, "1 = 1", " THEN 1 END = 1"), kDeepCase},
         NestingCase{"TenThousandCases", "SELECT " + Nest("CASE 1 WHEN 1 THEN ", 10000, "2", " END"), kDeepCase},
         NestingCase{"Isnull", "SELECT " + Nest("ISNULL(", 10, "NULL", ", 'y')"), Ok("y")},
         NestingCase{"TenThousandIsnull", "SELECT " + Nest("ISNULL(", 10000, "1", ", 0)"), kDeep},
@@ -152,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                         Nest("BEGIN ", 20, "EXEC (@sql)", " END"),
                     Ok("100")},
         NestingCase{"ThousandCasts", "SELECT CAST(1 AS int)" + Repeat(" + CAST(1 AS int)", 999), kDeep},
-        NestingCase{"OverflowLateInALongSum", "SELECT 2147483600" + Repeat(" + 1", 200),
+        NestingCase{"OverflowLateInALongSum",
+                    "SELECT 2147483600" + Repeat(" + 1", 200),
                     {8115, "Arithmetic overflow error converting expression to data type int."}},
         NestingCase{"HundredThousandSum", "SELECT 1" + Repeat(" + 1", 100000), kDeep},
         NestingCase{"HundredThousandAnd", "IF 1 = 1" + Repeat(" AND 1 = 1", 100000) + " PRINT 'a'", Ok("a")},
@@ -164,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kDeep}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NestingLimit, TheRefusedBatchLeavesNoTable)
-{
+TEST(NestingLimit, TheRefusedBatchLeavesNoTable) {
     LocalServerFixture server;
     auto db = server.Connect();
     EXPECT_THROW(db->execute("CREATE TABLE Early (a int); SELECT " + Nest("(", 8000, "1", ")")), EngineError);

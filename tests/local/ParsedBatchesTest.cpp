@@ -13,20 +13,17 @@ namespace {
 const ParseOptions kQuotedNames{true};
 const ParseOptions kQuotedStrings{false};
 
-std::string Nest(int count)
-{
+std::string Nest(int count) {
     return "SELECT " + std::string(static_cast<std::size_t>(count), '(') + "1" +
            std::string(static_cast<std::size_t>(count), ')');
 }
 
-ExprKind FirstItemKind(const ParsedBatch& batch)
-{
+ExprKind FirstItemKind(const ParsedBatch& batch) {
     const auto& select = static_cast<const SelectStmt&>(*batch.statements.at(0));
     return select.select->cores.at(0).items.at(0).expr->kind;
 }
 
-TEST(ParsedBatches, SameTextAndOptionsGiveTheKeptTree)
-{
+TEST(ParsedBatches, SameTextAndOptionsGiveTheKeptTree) {
     ParsedBatches batches;
     const auto first = batches.Parse("SELECT ? + 1", kQuotedNames);
     const auto again = batches.Parse("SELECT ? + 1", kQuotedNames);
@@ -34,8 +31,7 @@ TEST(ParsedBatches, SameTextAndOptionsGiveTheKeptTree)
     EXPECT_EQ(again->parameterCount, 1);
 }
 
-TEST(ParsedBatches, QuotedIdentifierIsPartOfTheKey)
-{
+TEST(ParsedBatches, QuotedIdentifierIsPartOfTheKey) {
     ParsedBatches batches;
     const std::string text = "SELECT \"x\"";
     EXPECT_EQ(FirstItemKind(*batches.Parse(text, kQuotedNames)), ExprKind::Column);
@@ -43,8 +39,7 @@ TEST(ParsedBatches, QuotedIdentifierIsPartOfTheKey)
     EXPECT_EQ(FirstItemKind(*batches.Parse(text, kQuotedNames)), ExprKind::Column);
 }
 
-TEST(ParsedBatches, TextThatDoesNotParseFailsEachTime)
-{
+TEST(ParsedBatches, TextThatDoesNotParseFailsEachTime) {
     ParsedBatches batches;
     for (int i = 0; i < 2; ++i) {
         try {
@@ -56,44 +51,39 @@ TEST(ParsedBatches, TextThatDoesNotParseFailsEachTime)
     }
 }
 
-TEST(ParsedBatches, KeepsTheMostRecentlyUsedUpToItsCapacity)
-{
+TEST(ParsedBatches, KeepsTheMostRecentlyUsedUpToItsCapacity) {
     ParsedBatches batches;
     const auto used = batches.Parse("SELECT 'used'", kQuotedNames);
     const auto unused = batches.Parse("SELECT 'unused'", kQuotedNames);
     for (std::size_t i = 0; i + 2 < ParsedBatches::kCapacity; ++i)
         batches.Parse("SELECT " + std::to_string(i), kQuotedNames);
-    EXPECT_EQ(batches.Parse("SELECT 'used'", kQuotedNames), used);    // now the most recent
-    batches.Parse("SELECT 'one more'", kQuotedNames);                 // past the capacity: the least recent goes
+    EXPECT_EQ(batches.Parse("SELECT 'used'", kQuotedNames), used);  // now the most recent
+    batches.Parse("SELECT 'one more'", kQuotedNames);               // past the capacity: the least recent goes
     EXPECT_NE(batches.Parse("SELECT 'unused'", kQuotedNames), unused);
     EXPECT_EQ(batches.Parse("SELECT 'used'", kQuotedNames), used);
 }
 
-TEST(ParsedBatches, KeepsNoLongText)
-{
+TEST(ParsedBatches, KeepsNoLongText) {
     ParsedBatches batches;
     const std::string text = "SELECT '" + std::string(ParsedBatches::kMaxText, 'a') + "'";
     EXPECT_NE(batches.Parse(text, kQuotedNames), batches.Parse(text, kQuotedNames));
 }
 
 // Where the parse reaches the nesting limit or the stack's end, it must decide each time.
-TEST(ParsedBatches, KeepsNoDeepBatch)
-{
+TEST(ParsedBatches, KeepsNoDeepBatch) {
     ParsedBatches batches;
     int shallow = 1;
     while (true) {
         const NestingPeak peak;
         batches.Parse(Nest(shallow + 1), kQuotedNames);
-        if (peak.Levels() > ParsedBatches::kMaxLevels)
-            break;
+        if (peak.Levels() > ParsedBatches::kMaxLevels) break;
         ++shallow;
     }
     EXPECT_EQ(batches.Parse(Nest(shallow), kQuotedNames), batches.Parse(Nest(shallow), kQuotedNames));
     EXPECT_NE(batches.Parse(Nest(shallow + 1), kQuotedNames), batches.Parse(Nest(shallow + 1), kQuotedNames));
 }
 
-TEST(ParsedBatches, KeepsNothingParsedOnTopOfOtherWork)
-{
+TEST(ParsedBatches, KeepsNothingParsedOnTopOfOtherWork) {
     ParsedBatches batches;
     const NestingLevel level;
     EXPECT_NE(batches.Parse("SELECT 1", kQuotedNames), batches.Parse("SELECT 1", kQuotedNames));

@@ -9,88 +9,128 @@ using namespace sqlstore::local::tsql;
 
 namespace {
 
-std::string KindName(StmtKind kind)
-{
+std::string KindName(StmtKind kind) {
     switch (kind) {
-    case StmtKind::Select: return "Select";
-    case StmtKind::Insert: return "Insert";
-    case StmtKind::Update: return "Update";
-    case StmtKind::Delete: return "Delete";
-    case StmtKind::Truncate: return "Truncate";
-    case StmtKind::CreateTable: return "CreateTable";
-    case StmtKind::AlterTable: return "AlterTable";
-    case StmtKind::DropObjects: return "Drop";
-    case StmtKind::CreateIndex: return "CreateIndex";
-    case StmtKind::CreateModule: return "CreateModule";
-    case StmtKind::Declare: return "Declare";
-    case StmtKind::DeclareCursor: return "DeclareCursor";
-    case StmtKind::SetVariable: return "SetVariable";
-    case StmtKind::SetOption: return "SetOption";
-    case StmtKind::If: return "If";
-    case StmtKind::While: return "While";
-    case StmtKind::Block: return "Block";
-    case StmtKind::Break: return "Break";
-    case StmtKind::Continue: return "Continue";
-    case StmtKind::Return: return "Return";
-    case StmtKind::Print: return "Print";
-    case StmtKind::Raiserror: return "Raiserror";
-    case StmtKind::Exec: return "Exec";
-    case StmtKind::ExecString: return "ExecString";
-    case StmtKind::Use: return "Use";
-    case StmtKind::AlterDatabase: return "AlterDatabase";
-    case StmtKind::OpenCursor: return "Open";
-    case StmtKind::FetchCursor: return "Fetch";
-    case StmtKind::CloseCursor: return "Close";
-    case StmtKind::DeallocateCursor: return "Deallocate";
-    case StmtKind::CreateLogin: return "CreateLogin";
-    case StmtKind::AlterLogin: return "AlterLogin";
-    case StmtKind::CreateUser: return "CreateUser";
-    case StmtKind::CreateRole: return "CreateRole";
-    case StmtKind::CreateSchema: return "CreateSchema";
-    case StmtKind::AlterRole: return "AlterRole";
-    case StmtKind::AlterServerRole: return "AlterServerRole";
-    case StmtKind::Permission: return "Permission";
-    case StmtKind::AlterAuthorization: return "AlterAuthorization";
-    case StmtKind::Transaction: return "Transaction";
-    case StmtKind::TryCatch: return "TryCatch";
-    case StmtKind::Throw: return "Throw";
-    case StmtKind::Empty: return "Empty";
-    case StmtKind::ExecuteAs: return "ExecuteAs";
-    case StmtKind::Revert: return "Revert";
+        case StmtKind::Select:
+            return "Select";
+        case StmtKind::Insert:
+            return "Insert";
+        case StmtKind::Update:
+            return "Update";
+        case StmtKind::Delete:
+            return "Delete";
+        case StmtKind::Truncate:
+            return "Truncate";
+        case StmtKind::CreateTable:
+            return "CreateTable";
+        case StmtKind::AlterTable:
+            return "AlterTable";
+        case StmtKind::DropObjects:
+            return "Drop";
+        case StmtKind::CreateIndex:
+            return "CreateIndex";
+        case StmtKind::CreateModule:
+            return "CreateModule";
+        case StmtKind::Declare:
+            return "Declare";
+        case StmtKind::DeclareCursor:
+            return "DeclareCursor";
+        case StmtKind::SetVariable:
+            return "SetVariable";
+        case StmtKind::SetOption:
+            return "SetOption";
+        case StmtKind::If:
+            return "If";
+        case StmtKind::While:
+            return "While";
+        case StmtKind::Block:
+            return "Block";
+        case StmtKind::Break:
+            return "Break";
+        case StmtKind::Continue:
+            return "Continue";
+        case StmtKind::Return:
+            return "Return";
+        case StmtKind::Print:
+            return "Print";
+        case StmtKind::Raiserror:
+            return "Raiserror";
+        case StmtKind::Exec:
+            return "Exec";
+        case StmtKind::ExecString:
+            return "ExecString";
+        case StmtKind::Use:
+            return "Use";
+        case StmtKind::AlterDatabase:
+            return "AlterDatabase";
+        case StmtKind::OpenCursor:
+            return "Open";
+        case StmtKind::FetchCursor:
+            return "Fetch";
+        case StmtKind::CloseCursor:
+            return "Close";
+        case StmtKind::DeallocateCursor:
+            return "Deallocate";
+        case StmtKind::CreateLogin:
+            return "CreateLogin";
+        case StmtKind::AlterLogin:
+            return "AlterLogin";
+        case StmtKind::CreateUser:
+            return "CreateUser";
+        case StmtKind::CreateRole:
+            return "CreateRole";
+        case StmtKind::CreateSchema:
+            return "CreateSchema";
+        case StmtKind::AlterRole:
+            return "AlterRole";
+        case StmtKind::AlterServerRole:
+            return "AlterServerRole";
+        case StmtKind::Permission:
+            return "Permission";
+        case StmtKind::AlterAuthorization:
+            return "AlterAuthorization";
+        case StmtKind::Transaction:
+            return "Transaction";
+        case StmtKind::TryCatch:
+            return "TryCatch";
+        case StmtKind::Throw:
+            return "Throw";
+        case StmtKind::Empty:
+            return "Empty";
+        case StmtKind::ExecuteAs:
+            return "ExecuteAs";
+        case StmtKind::Revert:
+            return "Revert";
     }
     return "?";
 }
 
 std::string Shape(const Stmt& stmt);
 
-std::string Shapes(const std::vector<StmtPtr>& statements)
-{
+std::string Shapes(const std::vector<StmtPtr>& statements) {
     std::string text;
-    for (const auto& stmt : statements)
-        text += (text.empty() ? "" : " ") + Shape(*stmt);
+    for (const auto& stmt : statements) text += (text.empty() ? "" : " ") + Shape(*stmt);
     return text;
 }
 
 // The statement's kind; the statements inside control flow in parentheses, ELSE after '|'.
-std::string Shape(const Stmt& stmt)
-{
+std::string Shape(const Stmt& stmt) {
     switch (stmt.kind) {
-    case StmtKind::If: {
-        const auto& ifStmt = static_cast<const IfStmt&>(stmt);
-        return "If(" + Shape(*ifStmt.then) + (ifStmt.otherwise ? " | " + Shape(*ifStmt.otherwise) : "") + ")";
-    }
-    case StmtKind::While:
-        return "While(" + Shape(*static_cast<const WhileStmt&>(stmt).body) + ")";
-    case StmtKind::Block:
-        return "Block(" + Shapes(static_cast<const BlockStmt&>(stmt).statements) + ")";
-    default:
-        return KindName(stmt.kind);
+        case StmtKind::If: {
+            const auto& ifStmt = static_cast<const IfStmt&>(stmt);
+            return "If(" + Shape(*ifStmt.then) + (ifStmt.otherwise ? " | " + Shape(*ifStmt.otherwise) : "") + ")";
+        }
+        case StmtKind::While:
+            return "While(" + Shape(*static_cast<const WhileStmt&>(stmt).body) + ")";
+        case StmtKind::Block:
+            return "Block(" + Shapes(static_cast<const BlockStmt&>(stmt).statements) + ")";
+        default:
+            return KindName(stmt.kind);
     }
 }
 
 // The statements' shapes, or the error's text.
-std::string Parse(const char* batch)
-{
+std::string Parse(const char* batch) {
     try {
         Parser parser(batch);
         return Shapes(parser.ParseBatch());
@@ -106,8 +146,7 @@ struct ParseCase {
 
 }  // namespace
 
-TEST(ParserTable, StatementKindsOrTheError)
-{
+TEST(ParserTable, StatementKindsOrTheError) {
     const ParseCase cases[] = {
         // statements, with and without semicolons
         {"", ""},
@@ -135,7 +174,8 @@ TEST(ParserTable, StatementKindsOrTheError)
         {"EXECUTE AS SOMEONE", "error: Incorrect syntax near 'SOMEONE'."},
         {"{CALL P}", "Exec"},
         {"USE master", "Use"},
-        {"BEGIN TRAN COMMIT BEGIN TRANSACTION t ROLLBACK TRANSACTION t", "Transaction Transaction Transaction Transaction"},
+        {"BEGIN TRAN COMMIT BEGIN TRANSACTION t ROLLBACK TRANSACTION t",
+         "Transaction Transaction Transaction Transaction"},
         {"GRANT SELECT ON T TO u DENY INSERT ON T TO u REVOKE SELECT ON T FROM u", "Permission Permission Permission"},
         {"CREATE LOGIN x WITH PASSWORD = 'p' CREATE USER x FOR LOGIN x CREATE ROLE r ALTER ROLE r ADD MEMBER x",
          "CreateLogin CreateUser CreateRole AlterRole"},
@@ -156,11 +196,14 @@ TEST(ParserTable, StatementKindsOrTheError)
         {"BEGIN PRINT 'a'", "error: Incorrect syntax near 'a'."},
         {"END", "error: Incorrect syntax near 'END'."},
         {"GOTO done", "error: GOTO is not supported by the local engine."},
-        {"MERGE INTO T USING U ON T.a = U.a WHEN MATCHED THEN DELETE;", "error: MERGE is not supported by the local engine."},
+        {"MERGE INTO T USING U ON T.a = U.a WHEN MATCHED THEN DELETE;",
+         "error: MERGE is not supported by the local engine."},
         {"DBCC CHECKIDENT ('T', RESEED, 0)", "error: DBCC CHECKIDENT is not supported by the local engine."},
         {"SAVE TRAN s", "error: SAVE TRAN is not supported by the local engine."},
-        {"SELECT TOP 1 WITH TIES a FROM T ORDER BY a", "error: TOP ... WITH TIES is not supported by the local engine."},
-        {"SELECT ROW_NUMBER() OVER (ORDER BY a) FROM T", "error: The OVER clause of ROW_NUMBER is not supported by the local engine."},
+        {"SELECT TOP 1 WITH TIES a FROM T ORDER BY a",
+         "error: TOP ... WITH TIES is not supported by the local engine."},
+        {"SELECT ROW_NUMBER() OVER (ORDER BY a) FROM T",
+         "error: The OVER clause of ROW_NUMBER is not supported by the local engine."},
         {"Enable 1", "Exec"},
         {"SELECT IIF(a = 1, 'x', 'y') FROM T", "Select"},
         {"SELECT IIF(a = 1, 'x') FROM T", "error: The iif function requires 3 arguments."},

@@ -48,7 +48,8 @@ constexpr const char* kSecurity =
     "IF NOT EXISTS (SELECT * FROM sys.database_principals WHERE name = N'QuillexDM')\r\n"
     "BEGIN\r\n"
     "  CREATE USER [QuillexDM] FOR LOGIN [QuillexDM]\r\n"
-    "  IF @@ERROR <> 0 RAISERROR('Unable to grant access to the ''Quillex'' database to the user ''QuillexDM''.', 18, 127)\r\n"
+    "  IF @@ERROR <> 0 RAISERROR('Unable to grant access to the ''Quillex'' database to the user ''QuillexDM''.', 18, "
+    "127)\r\n"
     "END\r\n"
     "EXEC sp_addrolemember N'db_datareader', N'QuillexDM'\r\n"
     "GRANT EXECUTE ON [dbo].[ListDataMiningDatasources] TO [QuillexDM]\r\n"
@@ -61,19 +62,16 @@ protected:
     LocalServerFixture server;
     std::unique_ptr<DB::Database> db = sqlstore::DatabaseAccess::Open(server.ConnectionText());
 
-    std::string Field(const std::string& query)
-    {
+    std::string Field(const std::string& query) {
         DB::Recordset rs(*db, CString(query.c_str()));
-        if (rs.IsEOF())
-            return "<no row>";
+        if (rs.IsEOF()) return "<no row>";
         return static_cast<const char*>(rs.GetFieldAsString(0));
     }
 };
 
 }  // namespace
 
-TEST_F(SecurityProcedure, CreatesLoginsUsersMembershipsAndGrantsAndReadsBack)
-{
+TEST_F(SecurityProcedure, CreatesLoginsUsersMembershipsAndGrantsAndReadsBack) {
     db->Execute("USE Quillex\r\n");
     db->Execute("CREATE PROCEDURE ListDataMiningDatasources AS SELECT 'listed'");
     db->Execute("CREATE FUNCTION dbo.Twice (@n int) RETURNS int AS BEGIN RETURN @n * 2 END");
@@ -91,7 +89,8 @@ TEST_F(SecurityProcedure, CreatesLoginsUsersMembershipsAndGrantsAndReadsBack)
     // what the grants and memberships let the new login do
     auto zento = server.Connect("ZentoUser", "Zento'pw");
     EXPECT_EQ(zento->execute("SELECT IS_MEMBER('db_datareader'), IS_MEMBER('db_datawriter'), IS_MEMBER('db_owner')")
-                  .resultSets.at(0).rows.at(0),
+                  .resultSets.at(0)
+                  .rows.at(0),
               (std::vector<sqlstore::engine::Value>{"1", "1", "0"}));
     EXPECT_EQ(zento->execute("EXEC ListDataMiningDatasources").resultSets.at(0).rows.at(0).at(0), "listed");
     auto dm = server.Connect("QuillexDM", "dm-pw");
@@ -102,7 +101,8 @@ TEST_F(SecurityProcedure, CreatesLoginsUsersMembershipsAndGrantsAndReadsBack)
         zento->execute("EXEC Later");
         ADD_FAILURE() << "EXECUTE was not checked";
     } catch (const sqlstore::engine::EngineError& error) {
-        EXPECT_STREQ(error.what(), "The EXECUTE permission was denied on the object 'Later', database 'Quillex', schema 'dbo'.");
+        EXPECT_STREQ(error.what(),
+                     "The EXECUTE permission was denied on the object 'Later', database 'Quillex', schema 'dbo'.");
     }
 
     // a second run finds everything made and says so in its messages
@@ -112,8 +112,7 @@ TEST_F(SecurityProcedure, CreatesLoginsUsersMembershipsAndGrantsAndReadsBack)
     EXPECT_EQ(Field("SELECT COUNT(*) FROM sys.server_principals WHERE name = 'ZentoUser'"), "1");
 }
 
-TEST_F(SecurityProcedure, ACustomProcedureReplacesTheDefaultSteps)
-{
+TEST_F(SecurityProcedure, ACustomProcedureReplacesTheDefaultSteps) {
     db->Execute("CREATE PROCEDURE ListDataMiningDatasources AS SELECT 'listed'");
     db->Execute(kSecurity);
     db->Execute("CREATE PROCEDURE SecurityCustom AS PRINT 'custom at level ' + CAST(@@NESTLEVEL AS varchar(3))");

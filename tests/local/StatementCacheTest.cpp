@@ -16,8 +16,7 @@ namespace {
 
 class StatementCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_path = std::filesystem::temp_directory_path() /
                  ("dbu-cache-" + std::to_string(getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
@@ -25,13 +24,11 @@ protected:
         file = std::make_unique<SqliteFile>(m_path, SqliteFile::Mode::CreateNew);
         file->exec("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1), (2), (3);");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         file.reset();
         std::filesystem::remove(m_path);
     }
-    sqlite3_stmt* Acquire(const std::string& sql)
-    {
+    sqlite3_stmt* Acquire(const std::string& sql) {
         sqlite3_stmt* stmt = nullptr;
         EXPECT_EQ(file->statements().Acquire(sql, &stmt), SQLITE_OK) << sql;
         return stmt;
@@ -41,10 +38,9 @@ protected:
     std::unique_ptr<SqliteFile> file;
 };
 
-TEST_F(StatementCacheTest, ReleasedStatementLeftMidwayHoldsNoLock)
-{
+TEST_F(StatementCacheTest, ReleasedStatementLeftMidwayHoldsNoLock) {
     sqlite3_stmt* select = Acquire("SELECT x FROM t");
-    ASSERT_EQ(sqlite3_step(select), SQLITE_ROW);    // rows left unread: a read transaction is open
+    ASSERT_EQ(sqlite3_step(select), SQLITE_ROW);  // rows left unread: a read transaction is open
     file->statements().Release(select);
 
     sqlite3* other = nullptr;
@@ -56,8 +52,7 @@ TEST_F(StatementCacheTest, ReleasedStatementLeftMidwayHoldsNoLock)
     EXPECT_EQ(rc, SQLITE_OK);
 }
 
-TEST_F(StatementCacheTest, SameTextInUseGetsStatementOfItsOwn)
-{
+TEST_F(StatementCacheTest, SameTextInUseGetsStatementOfItsOwn) {
     sqlite3_stmt* outer = Acquire("SELECT x FROM t ORDER BY x");
     ASSERT_EQ(sqlite3_step(outer), SQLITE_ROW);
     sqlite3_stmt* inner = Acquire("SELECT x FROM t ORDER BY x");
@@ -71,8 +66,7 @@ TEST_F(StatementCacheTest, SameTextInUseGetsStatementOfItsOwn)
     file->statements().Release(outer);
 }
 
-TEST_F(StatementCacheTest, ReusedStatementStartsWithoutTheLastValues)
-{
+TEST_F(StatementCacheTest, ReusedStatementStartsWithoutTheLastValues) {
     sqlite3_stmt* first = Acquire("SELECT ?");
     sqlite3_bind_int(first, 1, 5);
     ASSERT_EQ(sqlite3_step(first), SQLITE_ROW);
@@ -85,8 +79,7 @@ TEST_F(StatementCacheTest, ReusedStatementStartsWithoutTheLastValues)
     file->statements().Release(again);
 }
 
-TEST_F(StatementCacheTest, ManyTextsAndAFailingOneLeaveTheCacheSound)
-{
+TEST_F(StatementCacheTest, ManyTextsAndAFailingOneLeaveTheCacheSound) {
     for (int i = 0; i < 300; ++i) {
         sqlite3_stmt* stmt = Acquire("SELECT " + std::to_string(i % 200));
         ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
@@ -100,8 +93,7 @@ TEST_F(StatementCacheTest, ManyTextsAndAFailingOneLeaveTheCacheSound)
 }
 
 // A kept statement follows the table it reads when the table is made again with other columns.
-TEST(LocalStatementReuse, SelectAfterTableIsRemadeSeesItsNewShape)
-{
+TEST(LocalStatementReuse, SelectAfterTableIsRemadeSeesItsNewShape) {
     LocalServerFixture server;
     auto connection = server.Connect();
     connection->execute("CREATE TABLE Shape (a int)");

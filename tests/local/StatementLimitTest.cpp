@@ -8,8 +8,7 @@
 using namespace sqlstore::local;
 
 // A program that runs batches of unknown text bounds them by statements run.
-TEST(StatementLimit, StopsALoopThatNeverEndsAndOnlyThatBatch)
-{
+TEST(StatementLimit, StopsALoopThatNeverEndsAndOnlyThatBatch) {
     LocalServerFixture fixture;
     auto server = server::ServerFolder::Open(fixture.Folder());
     auto login = server->LoginCatalog().Authenticate(LocalServerFixture::kAdmin, LocalServerFixture::kAdminPassword);

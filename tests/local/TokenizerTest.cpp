@@ -10,24 +10,34 @@ namespace {
 
 struct TokenCase {
     const char* text;
-    std::vector<std::pair<TokenKind, std::string>> tokens;   // End left out
+    std::vector<std::pair<TokenKind, std::string>> tokens;  // End left out
 };
 
 }  // namespace
 
-TEST(Tokenizer, TokensAndTheirValues)
-{
+TEST(Tokenizer, TokensAndTheirValues) {
     const TokenCase cases[] = {
         {"SELECT 'it''s'", {{TokenKind::Word, "SELECT"}, {TokenKind::String, "it's"}}},
         {"N'x'", {{TokenKind::String, "x"}}},
         {"[a]]b] \"c\"\"d\"", {{TokenKind::BracketName, "a]b"}, {TokenKind::QuotedName, "c\"d"}}},
-        {"@v @@ROWCOUNT ?", {{TokenKind::Variable, "@v"}, {TokenKind::SystemVariable, "@@ROWCOUNT"}, {TokenKind::Parameter, "?"}}},
+        {"@v @@ROWCOUNT ?",
+         {{TokenKind::Variable, "@v"}, {TokenKind::SystemVariable, "@@ROWCOUNT"}, {TokenKind::Parameter, "?"}}},
         {"a/* x /* y */ z */b -- c\nd", {{TokenKind::Word, "a"}, {TokenKind::Word, "b"}, {TokenKind::Word, "d"}}},
         {"1.5e3 .5 0x1F", {{TokenKind::Number, "1.5e3"}, {TokenKind::Number, ".5"}, {TokenKind::Binary, "0x1F"}}},
-        {"a<>b!=c<=d", {{TokenKind::Word, "a"}, {TokenKind::Symbol, "<>"}, {TokenKind::Word, "b"}, {TokenKind::Symbol, "!="},
-                        {TokenKind::Word, "c"}, {TokenKind::Symbol, "<="}, {TokenKind::Word, "d"}}},
+        {"a<>b!=c<=d",
+         {{TokenKind::Word, "a"},
+          {TokenKind::Symbol, "<>"},
+          {TokenKind::Word, "b"},
+          {TokenKind::Symbol, "!="},
+          {TokenKind::Word, "c"},
+          {TokenKind::Symbol, "<="},
+          {TokenKind::Word, "d"}}},
         {"'--not a comment' '/*'", {{TokenKind::String, "--not a comment"}, {TokenKind::String, "/*"}}},
-        {"{CALL Security}", {{TokenKind::Symbol, "{"}, {TokenKind::Word, "CALL"}, {TokenKind::Word, "Security"}, {TokenKind::Symbol, "}"}}},
+        {"{CALL Security}",
+         {{TokenKind::Symbol, "{"},
+          {TokenKind::Word, "CALL"},
+          {TokenKind::Word, "Security"},
+          {TokenKind::Symbol, "}"}}},
     };
     for (const TokenCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -41,8 +51,7 @@ TEST(Tokenizer, TokensAndTheirValues)
     }
 }
 
-TEST(Tokenizer, UnclosedTextsAreErrors)
-{
+TEST(Tokenizer, UnclosedTextsAreErrors) {
     const std::pair<const char*, const char*> cases[] = {
         {"SELECT 'abc", "Unclosed quotation mark after the character string 'abc'."},
         {"SELECT [abc", "Unclosed quotation mark after the character string 'abc'."},
@@ -59,8 +68,7 @@ TEST(Tokenizer, UnclosedTextsAreErrors)
     }
 }
 
-TEST(Parser, StatementsOfABatchWithoutSemicolons)
-{
+TEST(Parser, StatementsOfABatchWithoutSemicolons) {
     Parser parser("SET NOCOUNT ON IF EXISTS (SELECT 1) BEGIN PRINT 'a' END ELSE PRINT 'b' SELECT 1 x, y = 2");
     const auto statements = parser.ParseBatch();
     ASSERT_EQ(statements.size(), 3u);
@@ -76,8 +84,7 @@ TEST(Parser, StatementsOfABatchWithoutSemicolons)
     EXPECT_EQ(select.select->cores[0].items[1].alias, "y");
 }
 
-TEST(Parser, ModuleKeepsItsWholeTextEncryptionParametersAndBody)
-{
+TEST(Parser, ModuleKeepsItsWholeTextEncryptionParametersAndBody) {
     const std::string text =
         "CREATE PROCEDURE [dbo].[P] (@a AS int = -1, @b varchar(10) OUT) WITH ENCRYPTION, EXECUTE AS CALLER AS\r\n"
         "SELECT 1\r\nIF @a > 0 PRINT 'x'\r\n";
@@ -97,8 +104,7 @@ TEST(Parser, ModuleKeepsItsWholeTextEncryptionParametersAndBody)
     EXPECT_EQ(module.body.size(), 2u);
 }
 
-TEST(Parser, ProcedureBodyIsCheckedAtCreate)
-{
+TEST(Parser, ProcedureBodyIsCheckedAtCreate) {
     const struct {
         const char* text;
         const char* error;
@@ -119,8 +125,7 @@ TEST(Parser, ProcedureBodyIsCheckedAtCreate)
     }
 }
 
-TEST(Parser, QuotedIdentifierOffMakesDoubleQuotesText)
-{
+TEST(Parser, QuotedIdentifierOffMakesDoubleQuotesText) {
     Parser on("SELECT \"a\"", ParseOptions{true});
     const auto named = on.ParseBatch();
     EXPECT_EQ(static_cast<const SelectStmt&>(*named[0]).select->cores[0].items[0].expr->kind, ExprKind::Column);

@@ -14,21 +14,19 @@ protected:
     LocalServerFixture server;
     std::unique_ptr<sqlstore::engine::Connection> db = server.Connect();
 
-    void SetUp() override
-    {
+    void SetUp() override {
         db->execute("CREATE TABLE [Version] ([Version] nvarchar(20), [nBuild] int, [EngineVersionSupported] int NULL)");
         db->execute("INSERT INTO [Version] VALUES ('23.0', 100, NULL)");
-        db->execute("CREATE TABLE [UpgradeLog] (id int IDENTITY(1,1) PRIMARY KEY, strUserName nvarchar(128), "
-                    "strVersion nvarchar(20), nBuild int, dtWhen datetime DEFAULT (GETDATE()))");
+        db->execute(
+            "CREATE TABLE [UpgradeLog] (id int IDENTITY(1,1) PRIMARY KEY, strUserName nvarchar(128), "
+            "strVersion nvarchar(20), nBuild int, dtWhen datetime DEFAULT (GETDATE()))");
         db->execute("CREATE TABLE [USER] (strUserId varchar(15), bViewWhatsNew bit)");
         db->execute("INSERT INTO [USER] VALUES ('AdminZento', 0), ('Other', 0)");
     }
 
-    std::optional<std::string> Scalar(const std::string& batch)
-    {
+    std::optional<std::string> Scalar(const std::string& batch) {
         const BatchResult result = db->execute(batch);
-        if (result.resultSets.empty() || result.resultSets.back().rows.empty())
-            return std::string("<no row>");
+        if (result.resultSets.empty() || result.resultSets.back().rows.empty()) return std::string("<no row>");
         return result.resultSets.back().rows.front().front();
     }
 };
@@ -49,8 +47,7 @@ constexpr const char* kFailedRun =
 
 }  // namespace
 
-TEST_F(UpgraderTexts, RunnerSetUpAddsTheColumnsOnceAndTheProbeSeesThem)
-{
+TEST_F(UpgraderTexts, RunnerSetUpAddsTheColumnsOnceAndTheProbeSeesThem) {
     EXPECT_EQ(Scalar(kProbe), "0");
     db->execute(kSetUp1);
     EXPECT_EQ(Scalar(kProbe), "0");
@@ -63,8 +60,7 @@ TEST_F(UpgraderTexts, RunnerSetUpAddsTheColumnsOnceAndTheProbeSeesThem)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'upgradelog'"), "7");
 }
 
-TEST_F(UpgraderTexts, FailedRunQueryFindsOnlyRowsWithAnErrorText)
-{
+TEST_F(UpgraderTexts, FailedRunQueryFindsOnlyRowsWithAnErrorText) {
     db->execute(kSetUp1);
     db->execute(kSetUp2);
     const std::vector<Value> ok = {std::string("me"), std::string("24.0"), std::string("101")};
@@ -79,8 +75,7 @@ TEST_F(UpgraderTexts, FailedRunQueryFindsOnlyRowsWithAnErrorText)
     EXPECT_EQ(result.resultSets[0].rows[0][1], "Invalid object name 'X'.\r\n100%");
 }
 
-TEST_F(UpgraderTexts, ServerQueriesOfTheChecks)
-{
+TEST_F(UpgraderTexts, ServerQueriesOfTheChecks) {
     EXPECT_EQ(Scalar("SELECT IS_SRVROLEMEMBER('sysadmin')"), "1");
     const auto version = Scalar("SELECT  CONVERT(char(255), SERVERPROPERTY('productversion'))");
     ASSERT_TRUE(version);
@@ -93,15 +88,13 @@ TEST_F(UpgraderTexts, ServerQueriesOfTheChecks)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [User] WHERE bViewWhatsNew = 1"), "2");
 }
 
-TEST_F(UpgraderTexts, PlainLoginIsNotSysadmin)
-{
+TEST_F(UpgraderTexts, PlainLoginIsNotSysadmin) {
     auto plain = server.Connect(LocalServerFixture::kPlain, LocalServerFixture::kPlainPassword, "master");
     const BatchResult result = plain->execute("SELECT IS_SRVROLEMEMBER('sysadmin')");
     EXPECT_EQ(result.resultSets.at(0).rows.at(0).at(0), "0");
 }
 
-TEST_F(UpgraderTexts, VersionStatementsWithParameters)
-{
+TEST_F(UpgraderTexts, VersionStatementsWithParameters) {
     EXPECT_EQ(db->execute(sqlstore::tsql::SelectVersion).resultSets.at(0).rows.at(0).at(1), "100");
     const std::vector<Value> version = {std::string("24.0")};
     EXPECT_EQ(db->execute(sqlstore::tsql::UpdateVersion, version).rowsAffected, 1);
@@ -112,8 +105,7 @@ TEST_F(UpgraderTexts, VersionStatementsWithParameters)
     EXPECT_EQ(row[1], "4242");
 }
 
-TEST_F(UpgraderTexts, SingleUserHoldsTheDatabaseUntilTheConnectionEnds)
-{
+TEST_F(UpgraderTexts, SingleUserHoldsTheDatabaseUntilTheConnectionEnds) {
     db->execute(sqlstore::tsql::SetSingleUser(LocalServerFixture::kDatabase));
     try {
         server.Connect();
@@ -128,8 +120,7 @@ TEST_F(UpgraderTexts, SingleUserHoldsTheDatabaseUntilTheConnectionEnds)
     EXPECT_NO_THROW(server.Connect());
 }
 
-TEST_F(UpgraderTexts, SecurityCallAndCompatibilityLevel)
-{
+TEST_F(UpgraderTexts, SecurityCallAndCompatibilityLevel) {
     try {
         db->execute("{CALL Security}");
         ADD_FAILURE() << "an unknown procedure was called";
@@ -137,21 +128,23 @@ TEST_F(UpgraderTexts, SecurityCallAndCompatibilityLevel)
         EXPECT_STREQ(error.what(), "Could not find stored procedure 'Security'.");
     }
     db->execute("USE Quillex\r\n");
-    db->execute("CREATE PROCEDURE [dbo].[Security] WITH ENCRYPTION AS\r\nBEGIN\r\n  PRINT 'ran at ' + CAST(@@NESTLEVEL AS varchar(5))\r\nEND");
+    db->execute(
+        "CREATE PROCEDURE [dbo].[Security] WITH ENCRYPTION AS\r\nBEGIN\r\n  PRINT 'ran at ' + CAST(@@NESTLEVEL AS "
+        "varchar(5))\r\nEND");
     // both spellings of the call run the body
     for (const char* call : {"{CALL Security}", "Exec Security"})
         EXPECT_EQ(db->execute(call).messages, std::vector<std::string>{"ran at 1"}) << call;
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sys.procedures WHERE name = 'security'"), "1");
     // the compatibility change of the last script, written with dynamic SQL
-    db->execute("DECLARE @v nvarchar(128) = CAST(SERVERPROPERTY('productversion') AS nvarchar(128))\r\n"
-                "DECLARE @major int = CAST(LEFT(@v, CHARINDEX('.', @v) - 1) AS int)\r\n"
-                "EXEC('ALTER DATABASE [Quillex] SET COMPATIBILITY_LEVEL = ' + CAST(@major * 10 AS varchar(10)))");
+    db->execute(
+        "DECLARE @v nvarchar(128) = CAST(SERVERPROPERTY('productversion') AS nvarchar(128))\r\n"
+        "DECLARE @major int = CAST(LEFT(@v, CHARINDEX('.', @v) - 1) AS int)\r\n"
+        "EXEC('ALTER DATABASE [Quillex] SET COMPATIBILITY_LEVEL = ' + CAST(@major * 10 AS varchar(10)))");
     EXPECT_EQ(Scalar("SELECT compatibility_level FROM sys.databases WHERE name = 'quillex'"), "160");
     EXPECT_THROW(db->execute("ALTER DATABASE [Quillex] SET COMPATIBILITY_LEVEL = 155"), EngineError);
 }
 
-TEST_F(UpgraderTexts, KeysetCursorRewritesEveryRowOnce)
-{
+TEST_F(UpgraderTexts, KeysetCursorRewritesEveryRowOnce) {
     namespace t = sqlstore::tsql;
     db->execute("CREATE TABLE Items (name nvarchar(50), n int)");
     db->execute("INSERT INTO Items VALUES ('a', NULL), ('b', NULL), ('c', NULL)");
@@ -162,8 +155,7 @@ TEST_F(UpgraderTexts, KeysetCursorRewritesEveryRowOnce)
     while (true) {
         const BatchResult fetched = db->execute(t::FetchNext("dbu_c1"));
         ASSERT_EQ(fetched.resultSets.size(), 1u);
-        if (fetched.resultSets[0].rows.empty())
-            break;
+        if (fetched.resultSets[0].rows.empty()) break;
         const std::vector<Value> params = {std::to_string(value++)};
         EXPECT_EQ(db->execute(t::UpdateCurrentRow("dbu_c1", "Items", "n"), params).rowsAffected, 1);
         ASSERT_LT(value, 50) << "an updated row came back";

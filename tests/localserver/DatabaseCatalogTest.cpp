@@ -136,7 +136,7 @@ TEST_F(DatabaseCatalogTest, GrantDenyRevokeKeepOneRecordPerPermissionObjectAndGr
     const auto object = Securable::Object("dbo", "VQA_GetClientData");
     auto& permissions = m_db->PermissionCatalog();
     permissions.Grant("execute", object, "QuillexDM");
-    permissions.Grant("EXECUTE", Securable::Object("", "vqa_getclientdata"), "quillexdm");   // the same record
+    permissions.Grant("EXECUTE", Securable::Object("", "vqa_getclientdata"), "quillexdm");  // the same record
     ASSERT_EQ(permissions.List().size(), 1u);
     EXPECT_EQ(permissions.List()[0].permission, "EXECUTE");
     EXPECT_EQ(permissions.List()[0].grantee, "QuillexDM");
@@ -144,7 +144,8 @@ TEST_F(DatabaseCatalogTest, GrantDenyRevokeKeepOneRecordPerPermissionObjectAndGr
     permissions.Deny("EXECUTE", object, "QuillexDM");
     EXPECT_EQ(permissions.StateOf("execute", object, "QUILLEXDM"), PermissionState::Deny);
     permissions.Grant("VIEW DEFINITION", Securable::Database(), "QuillexDM", true);
-    EXPECT_EQ(permissions.StateOf("view definition", Securable::Database(), "QuillexDM"), PermissionState::GrantWithGrantOption);
+    EXPECT_EQ(permissions.StateOf("view definition", Securable::Database(), "QuillexDM"),
+              PermissionState::GrantWithGrantOption);
     permissions.Revoke("EXECUTE", object, "QuillexDM");
     EXPECT_EQ(permissions.StateOf("EXECUTE", object, "QuillexDM"), std::nullopt);
     EXPECT_THROW(permissions.Grant("EXECUTE", object, "ghost"), engine::EngineError);
@@ -164,7 +165,8 @@ TEST_F(DatabaseCatalogTest, DroppingAnObjectOrAUserTakesItsGrantsWithIt) {
 }
 
 TEST_F(DatabaseCatalogTest, ObjectsKeepTheirTextAndIgnoreCase) {
-    auto created = m_db->Objects().Create(Procedure("Security", "CREATE PROCEDURE Security WITH ENCRYPTION AS PRINT 'x'"));
+    auto created =
+        m_db->Objects().Create(Procedure("Security", "CREATE PROCEDURE Security WITH ENCRYPTION AS PRINT 'x'"));
     EXPECT_GE(created.objectId, 1000000);
     Reopen();
     auto found = m_db->Objects().Find("DBO", "security");
@@ -173,7 +175,7 @@ TEST_F(DatabaseCatalogTest, ObjectsKeepTheirTextAndIgnoreCase) {
     EXPECT_EQ(found->definition, "CREATE PROCEDURE Security WITH ENCRYPTION AS PRINT 'x'");
     EXPECT_EQ(found->objectId, created.objectId);
     EXPECT_EQ(m_db->Objects().FindById(created.objectId)->name, "Security");
-    EXPECT_EQ(m_db->Objects().Find("", "SECURITY")->objectId, created.objectId);   // no schema: dbo
+    EXPECT_EQ(m_db->Objects().Find("", "SECURITY")->objectId, created.objectId);  // no schema: dbo
 }
 
 TEST_F(DatabaseCatalogTest, AlterKeepsIdentityAndCreateDateButChangesText) {

@@ -43,7 +43,7 @@ TEST_F(ExclusiveLockTest, SingleUserRefusesNewConnectionsUntilItEnds) {
     EXPECT_NE(Connect(), nullptr);
     holder->SetSingleUser();
     ExpectRefused();
-    holder.reset();   // the lock ends with the connection
+    holder.reset();  // the lock ends with the connection
     EXPECT_NE(Connect(), nullptr);
 }
 
@@ -54,7 +54,9 @@ TEST_F(ExclusiveLockTest, SingleUserIsRefusedWhileOthersAreConnectedAndTheShared
         first->SetSingleUser();
         FAIL() << "exclusive while another connection is open";
     } catch (const engine::EngineError& error) {
-        EXPECT_STREQ(error.what(), "ALTER DATABASE failed because a lock could not be placed on database 'Quillex'. Try again later.");
+        EXPECT_STREQ(
+            error.what(),
+            "ALTER DATABASE failed because a lock could not be placed on database 'Quillex'. Try again later.");
     }
     EXPECT_FALSE(first->IsSingleUser());
     // The failed attempt kept first's shared lock: second cannot go exclusive either.
@@ -113,7 +115,7 @@ private:
 };
 
 TEST_F(ExclusiveLockTest, AnotherProcessHoldingSingleUserRefusesUsAndItsDeathReleasesTheLock) {
-    m_server.reset();   // no handles of ours cross the fork
+    m_server.reset();  // no handles of ours cross the fork
     LockHoldingChild child(m_temp.path());
     ASSERT_TRUE(child.Ready());
     m_server = ServerFolder::Open(m_temp.path());

@@ -38,7 +38,8 @@ TEST_F(LoginsTest, PasswordIsStoredOnlyAsASaltedHash) {
     EXPECT_THAT(catalog, Not(HasSubstr(password)));
 
     SqliteFile file(m_temp / ServerFolder::kCatalogFileName, SqliteFile::Mode::OpenExisting);
-    SqliteStatement query(file, "SELECT password_hash FROM server_principals WHERE name IN ('alice', 'bob') ORDER BY name");
+    SqliteStatement query(file,
+                          "SELECT password_hash FROM server_principals WHERE name IN ('alice', 'bob') ORDER BY name");
     ASSERT_TRUE(query.step());
     const std::string aliceHash = query.text(0);
     ASSERT_TRUE(query.step());
@@ -74,17 +75,16 @@ TEST_P(AuthenticateTest, AcceptsOnlyTheRightPasswordOfAnEnabledSqlLogin) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AuthenticateTest,
-    ::testing::Values(AuthCase{"Right", "QuillexAdmin", "right-password", true},
-                      AuthCase{"NameInOtherCase", "quillexadmin", "right-password", true},
-                      AuthCase{"WrongPassword", "QuillexAdmin", "wrong-password", false},
-                      AuthCase{"PasswordInOtherCase", "QuillexAdmin", "RIGHT-PASSWORD", false},
-                      AuthCase{"EmptyPassword", "QuillexAdmin", "", false},
-                      AuthCase{"UnknownUser", "nobody", "right-password", false},
-                      AuthCase{"Disabled", "Locked", "right-password", false},
-                      AuthCase{"SaWithoutPassword", "sa", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AuthenticateTest,
+                         ::testing::Values(AuthCase{"Right", "QuillexAdmin", "right-password", true},
+                                           AuthCase{"NameInOtherCase", "quillexadmin", "right-password", true},
+                                           AuthCase{"WrongPassword", "QuillexAdmin", "wrong-password", false},
+                                           AuthCase{"PasswordInOtherCase", "QuillexAdmin", "RIGHT-PASSWORD", false},
+                                           AuthCase{"EmptyPassword", "QuillexAdmin", "", false},
+                                           AuthCase{"UnknownUser", "nobody", "right-password", false},
+                                           AuthCase{"Disabled", "Locked", "right-password", false},
+                                           AuthCase{"SaWithoutPassword", "sa", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoginsTest, AlterPasswordReplacesTheOldOne) {
     logins().CreateSqlLogin("alice", "old");
@@ -105,9 +105,10 @@ TEST_F(LoginsTest, DuplicateAndUnknownLoginsAreRefusedInSqlServersWords) {
         logins().DropLogin("carol");
         FAIL();
     } catch (const engine::EngineError& error) {
-        EXPECT_STREQ(error.what(), "Cannot drop the login 'carol', because it does not exist or you do not have permission.");
+        EXPECT_STREQ(error.what(),
+                     "Cannot drop the login 'carol', because it does not exist or you do not have permission.");
     }
-    EXPECT_THROW(logins().DropLogin("sysadmin"), engine::EngineError);   // a role, not a login
+    EXPECT_THROW(logins().DropLogin("sysadmin"), engine::EngineError);  // a role, not a login
     EXPECT_THROW(logins().DropLogin("sa"), engine::EngineError);
 }
 

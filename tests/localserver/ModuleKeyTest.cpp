@@ -62,7 +62,8 @@ TEST(ModuleKeyTest, TheCatalogKeepsOneKeyPerServer) {
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((temp / "a" / ServerFolder::kCatalogFileName).c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, "DELETE FROM catalog_info WHERE key = 'module_key'", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DELETE FROM catalog_info WHERE key = 'module_key'", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
         sqlite3_close(db);
     }
     auto server = ServerFolder::Open(temp / "a");
@@ -71,7 +72,8 @@ TEST(ModuleKeyTest, TheCatalogKeepsOneKeyPerServer) {
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((temp / "a" / ServerFolder::kCatalogFileName).c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "UPDATE catalog_info SET value = 'broken' WHERE key = 'module_key'", nullptr, nullptr, nullptr),
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE catalog_info SET value = 'broken' WHERE key = 'module_key'", nullptr, nullptr,
+                           nullptr),
               SQLITE_OK);
     sqlite3_close(db);
     try {

@@ -19,7 +19,8 @@ protected:
     void SetUp() override { ServerFolder::Create(m_folder, false); }
     std::function<int()> AddLogin() const {
         return [folder = m_folder.string()] {
-            execl(DBU_LOCALSERVER, "dbu-localserver", "add-login", folder.c_str(), "alice", static_cast<char*>(nullptr));
+            execl(DBU_LOCALSERVER, "dbu-localserver", "add-login", folder.c_str(), "alice",
+                  static_cast<char*>(nullptr));
             return 127;
         };
     }
@@ -46,11 +47,11 @@ TEST_F(PasswordPromptTest, AStoppedPromptEchoesAndOnContinueTakesThePasswordUnse
     TerminalJob job(AddLogin());
     ASSERT_TRUE(job.Started());
     ASSERT_TRUE(job.WaitForScreen("Password for login 'alice': ")) << job.Screen();
-    job.Type("\x1a");   // Ctrl-Z
+    job.Type("\x1a");  // Ctrl-Z
     auto state = job.NextState();
     ASSERT_TRUE(state && WIFSTOPPED(*state)) << "state " << state.value_or(-1);
     EXPECT_TRUE(job.EchoOn());
-    job.Signal(SIGCONT);   // fg
+    job.Signal(SIGCONT);  // fg
     state = job.NextState();
     ASSERT_TRUE(state && WIFCONTINUED(*state)) << "state " << state.value_or(-1);
     ASSERT_TRUE(job.WaitForEcho(false));

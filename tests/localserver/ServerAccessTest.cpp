@@ -41,11 +41,17 @@ struct stat StatOf(const fs::path& path) {
     return st;
 }
 
-mode_t ModeOf(const fs::path& path) { return StatOf(path).st_mode & 07777; }
+mode_t ModeOf(const fs::path& path) {
+    return StatOf(path).st_mode & 07777;
+}
 
-std::string PrimaryGroupName() { return OsGroupName(getegid()); }
+std::string PrimaryGroupName() {
+    return OsGroupName(getegid());
+}
 
-fs::path Suffixed(const fs::path& file, const char* suffix) { return fs::path(file.string() + suffix); }
+fs::path Suffixed(const fs::path& file, const char* suffix) {
+    return fs::path(file.string() + suffix);
+}
 
 struct ModeCase {
     const char* name;
@@ -82,8 +88,8 @@ TEST_P(ServerModesTest, FoldersAndFilesHaveTheServersModeWhateverTheUmask) {
         }
     }
     const fs::path catalog = folder / ServerFolder::kCatalogFileName;
-    for (const fs::path& path : {catalog, Suffixed(catalog, "-journal"), file, Suffixed(file, "-wal"), Suffixed(file, "-shm"),
-                                 DatabaseFile::LockFileFor(file)}) {
+    for (const fs::path& path : {catalog, Suffixed(catalog, "-journal"), file, Suffixed(file, "-wal"),
+                                 Suffixed(file, "-shm"), DatabaseFile::LockFileFor(file)}) {
         EXPECT_EQ(ModeOf(path), fileMode) << path;
         if (GetParam().shared) {
             EXPECT_EQ(StatOf(path).st_gid, getegid()) << path;
@@ -91,11 +97,12 @@ TEST_P(ServerModesTest, FoldersAndFilesHaveTheServersModeWhateverTheUmask) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ServerModesTest,
-                         ::testing::Values(ModeCase{"PrivateUmask000", 0000, false}, ModeCase{"PrivateUmask022", 0022, false},
-                                           ModeCase{"PrivateUmask077", 0077, false}, ModeCase{"SharedUmask000", 0000, true},
-                                           ModeCase{"SharedUmask022", 0022, true}, ModeCase{"SharedUmask077", 0077, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerModesTest,
+    ::testing::Values(ModeCase{"PrivateUmask000", 0000, false}, ModeCase{"PrivateUmask022", 0022, false},
+                      ModeCase{"PrivateUmask077", 0077, false}, ModeCase{"SharedUmask000", 0000, true},
+                      ModeCase{"SharedUmask022", 0022, true}, ModeCase{"SharedUmask077", 0077, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What another OS account gets: the errno of opening the catalog, and what opening the server says.
 struct ForeignRun {
@@ -169,8 +176,9 @@ TEST_P(ForeignAccountTest, ReadsOnlyAServerSharedWithItsGroup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ForeignAccountTest,
-    ::testing::Values(ForeignCase{"PrivateServer", false, false, EACCES, "belongs to the OS account 'root' and is private to it; "
-                                                                         "the OS account 'nobody' cannot use it"},
+    ::testing::Values(ForeignCase{"PrivateServer", false, false, EACCES,
+                                  "belongs to the OS account 'root' and is private to it; "
+                                  "the OS account 'nobody' cannot use it"},
                       ForeignCase{"SharedServerMember", true, true, 0, "opened as nobody"},
                       ForeignCase{"SharedServerOutsider", true, false, EACCES,
                                   "is shared with the group 'root', which the OS account 'nobody' is not in."}),
@@ -181,7 +189,7 @@ struct TooOpenCase {
     bool shared;
     std::function<fs::path(const fs::path& folder)> target;
     mode_t mode;
-    const char* mend;   // the command the message gives, before the quoted path
+    const char* mend;  // the command the message gives, before the quoted path
 };
 
 class TooOpenTest : public ::testing::TestWithParam<TooOpenCase> {};
@@ -191,7 +199,7 @@ TEST_P(TooOpenTest, IsRefusedWithTheCommandThatMendsIt) {
     TempFolder temp;
     const fs::path folder = temp / "Local Server's";
     ServerFolder::Create(folder, false, GetParam().shared ? PrimaryGroupName() : "")->CreateDatabase("Quillex");
-    ServerFolder::Open(folder)->OpenDatabase("Quillex");   // makes the lock file
+    ServerFolder::Open(folder)->OpenDatabase("Quillex");  // makes the lock file
     const fs::path target = GetParam().target(folder);
     if (!fs::exists(target)) std::ofstream(target).flush();
     ASSERT_EQ(::chmod(target.c_str(), GetParam().mode), 0);
@@ -215,27 +223,41 @@ TEST_P(TooOpenTest, IsRefusedWithTheCommandThatMendsIt) {
     EXPECT_NO_THROW(use());
 }
 
-fs::path Folder(const fs::path& folder) { return folder; }
-fs::path Databases(const fs::path& folder) { return folder / ServerFolder::kDatabasesFolderName; }
-fs::path Catalog(const fs::path& folder) { return folder / ServerFolder::kCatalogFileName; }
-fs::path CatalogJournal(const fs::path& folder) { return Suffixed(Catalog(folder), "-journal"); }
-fs::path Database(const fs::path& folder) { return Databases(folder) / "quillex.db"; }
-fs::path DatabaseWal(const fs::path& folder) { return Suffixed(Database(folder), "-wal"); }
-fs::path LockFile(const fs::path& folder) { return DatabaseFile::LockFileFor(Database(folder)); }
+fs::path Folder(const fs::path& folder) {
+    return folder;
+}
+fs::path Databases(const fs::path& folder) {
+    return folder / ServerFolder::kDatabasesFolderName;
+}
+fs::path Catalog(const fs::path& folder) {
+    return folder / ServerFolder::kCatalogFileName;
+}
+fs::path CatalogJournal(const fs::path& folder) {
+    return Suffixed(Catalog(folder), "-journal");
+}
+fs::path Database(const fs::path& folder) {
+    return Databases(folder) / "quillex.db";
+}
+fs::path DatabaseWal(const fs::path& folder) {
+    return Suffixed(Database(folder), "-wal");
+}
+fs::path LockFile(const fs::path& folder) {
+    return DatabaseFile::LockFileFor(Database(folder));
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TooOpenTest,
-    ::testing::Values(TooOpenCase{"WorldReadableFolder", false, Folder, 0755, "chmod 700"},
-                      TooOpenCase{"GroupWritableFolder", false, Folder, 0770, "chmod 700"},
-                      TooOpenCase{"OpenDatabasesFolder", false, Databases, 0705, "chmod 700"},
-                      TooOpenCase{"WorldReadableCatalog", false, Catalog, 0644, "chmod 600"},
-                      TooOpenCase{"GroupReadableCatalogJournal", false, CatalogJournal, 0640, "chmod 600"},
-                      TooOpenCase{"WorldWritableDatabase", false, Database, 0602, "chmod 600"},
-                      TooOpenCase{"WorldReadableWal", false, DatabaseWal, 0604, "chmod 600"},
-                      TooOpenCase{"WorldWritableLockFile", false, LockFile, 0666, "chmod 600"},
-                      TooOpenCase{"SharedFolderOpenToAll", true, Folder, 02775, "chmod 2770"},
-                      TooOpenCase{"SharedCatalogOpenToAll", true, Catalog, 0664, "chmod 660"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TooOpenTest,
+                         ::testing::Values(TooOpenCase{"WorldReadableFolder", false, Folder, 0755, "chmod 700"},
+                                           TooOpenCase{"GroupWritableFolder", false, Folder, 0770, "chmod 700"},
+                                           TooOpenCase{"OpenDatabasesFolder", false, Databases, 0705, "chmod 700"},
+                                           TooOpenCase{"WorldReadableCatalog", false, Catalog, 0644, "chmod 600"},
+                                           TooOpenCase{"GroupReadableCatalogJournal", false, CatalogJournal, 0640,
+                                                       "chmod 600"},
+                                           TooOpenCase{"WorldWritableDatabase", false, Database, 0602, "chmod 600"},
+                                           TooOpenCase{"WorldReadableWal", false, DatabaseWal, 0604, "chmod 600"},
+                                           TooOpenCase{"WorldWritableLockFile", false, LockFile, 0666, "chmod 600"},
+                                           TooOpenCase{"SharedFolderOpenToAll", true, Folder, 02775, "chmod 2770"},
+                                           TooOpenCase{"SharedCatalogOpenToAll", true, Catalog, 0664, "chmod 660"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A group that exists and that this process is not in, if there is one.
 std::optional<std::string> GroupNotJoined() {
@@ -253,7 +275,9 @@ TEST(ServerAccessTest, CreateRefusesAGroupTheCallerIsNotInAndMakesNothing) {
         std::string message;
     };
     std::vector<Case> cases = {{"no-such-group-here", "There is no group 'no-such-group-here' on this machine."}};
-    if (outside) cases.push_back({*outside, "is not in the group '" + *outside + "': a server can be shared only with a group its maker is in."});
+    if (outside)
+        cases.push_back({*outside, "is not in the group '" + *outside +
+                                       "': a server can be shared only with a group its maker is in."});
     for (const Case& c : cases) {
         TempFolder temp;
         const fs::path folder = temp / "server";
@@ -269,9 +293,9 @@ TEST(ServerAccessTest, CreateRefusesAGroupTheCallerIsNotInAndMakesNothing) {
 
 struct ExistingFolderCase {
     const char* name;
-    std::function<fs::path(const fs::path& temp)> prepare;   // returns the folder to create the server in
+    std::function<fs::path(const fs::path& temp)> prepare;  // returns the folder to create the server in
     bool created;
-    mode_t mode;   // the folder's mode afterwards
+    mode_t mode;  // the folder's mode afterwards
 };
 
 class ExistingFolderTest : public ::testing::TestWithParam<ExistingFolderCase> {};
@@ -291,30 +315,30 @@ TEST_P(ExistingFolderTest, AnEmptyFolderOfOnesOwnIsTakenAnythingElseKeepsItsMode
     EXPECT_EQ(ModeOf(folder), GetParam().mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExistingFolderTest,
-    ::testing::Values(ExistingFolderCase{"EmptyAndOpenToAll",
-                                         [](const fs::path& temp) {
-                                             fs::create_directory(temp / "server");
-                                             ::chmod((temp / "server").c_str(), 0777);
-                                             return temp / "server";
-                                         },
-                                         true, 0700},
-                      ExistingFolderCase{"InsideASetgidFolder",
-                                         [](const fs::path& temp) {
-                                             ::chmod(temp.c_str(), 02770);
-                                             return temp / "server";
-                                         },
-                                         true, 0700},
-                      ExistingFolderCase{"HoldingFilesAndOpenToAll",
-                                         [](const fs::path& temp) {
-                                             fs::create_directory(temp / "server");
-                                             std::ofstream(temp / "server" / "notes.txt") << "mine";
-                                             ::chmod((temp / "server").c_str(), 0755);
-                                             return temp / "server";
-                                         },
-                                         false, 0755}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ExistingFolderTest,
+                         ::testing::Values(ExistingFolderCase{"EmptyAndOpenToAll",
+                                                              [](const fs::path& temp) {
+                                                                  fs::create_directory(temp / "server");
+                                                                  ::chmod((temp / "server").c_str(), 0777);
+                                                                  return temp / "server";
+                                                              },
+                                                              true, 0700},
+                                           ExistingFolderCase{"InsideASetgidFolder",
+                                                              [](const fs::path& temp) {
+                                                                  ::chmod(temp.c_str(), 02770);
+                                                                  return temp / "server";
+                                                              },
+                                                              true, 0700},
+                                           ExistingFolderCase{"HoldingFilesAndOpenToAll",
+                                                              [](const fs::path& temp) {
+                                                                  fs::create_directory(temp / "server");
+                                                                  std::ofstream(temp / "server" / "notes.txt")
+                                                                      << "mine";
+                                                                  ::chmod((temp / "server").c_str(), 0755);
+                                                                  return temp / "server";
+                                                              },
+                                                              false, 0755}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sqlstore::local::server

@@ -83,28 +83,29 @@ TEST_P(OpenBadFolderTest, IsRefusedWithAClearConnectError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenBadFolderTest,
-    ::testing::Values(
-        BadFolderCase{"Missing", [](const std::filesystem::path&) {}, "does not exist"},
-        BadFolderCase{"AFile", [](const std::filesystem::path& f) { WriteFile(f, "x"); }, "is not a folder"},
-        BadFolderCase{"NoCatalog", [](const std::filesystem::path& f) { MakePrivateFolder(f); }, "holds no local server"},
-        BadFolderCase{"GarbageCatalog",
-                      [](const std::filesystem::path& f) {
-                          MakePrivateFolder(f);
-                          WriteFile(f / ServerFolder::kCatalogFileName, std::string(4096, 'Z'));
-                      },
-                      "corrupt catalog"},
-        BadFolderCase{"EmptyCatalog",
-                      [](const std::filesystem::path& f) {
-                          MakePrivateFolder(f);
-                          WriteFile(f / ServerFolder::kCatalogFileName, "");
-                      },
-                      "corrupt catalog"},
-        BadFolderCase{"TruncatedCatalog",
-                      [](const std::filesystem::path& f) {
-                          ServerFolder::Create(f, false);
-                          std::filesystem::resize_file(f / ServerFolder::kCatalogFileName, 1000);
-                      },
-                      "corrupt catalog"}),
+    ::testing::Values(BadFolderCase{"Missing", [](const std::filesystem::path&) {}, "does not exist"},
+                      BadFolderCase{"AFile", [](const std::filesystem::path& f) { WriteFile(f, "x"); },
+                                    "is not a folder"},
+                      BadFolderCase{"NoCatalog", [](const std::filesystem::path& f) { MakePrivateFolder(f); },
+                                    "holds no local server"},
+                      BadFolderCase{"GarbageCatalog",
+                                    [](const std::filesystem::path& f) {
+                                        MakePrivateFolder(f);
+                                        WriteFile(f / ServerFolder::kCatalogFileName, std::string(4096, 'Z'));
+                                    },
+                                    "corrupt catalog"},
+                      BadFolderCase{"EmptyCatalog",
+                                    [](const std::filesystem::path& f) {
+                                        MakePrivateFolder(f);
+                                        WriteFile(f / ServerFolder::kCatalogFileName, "");
+                                    },
+                                    "corrupt catalog"},
+                      BadFolderCase{"TruncatedCatalog",
+                                    [](const std::filesystem::path& f) {
+                                        ServerFolder::Create(f, false);
+                                        std::filesystem::resize_file(f / ServerFolder::kCatalogFileName, 1000);
+                                    },
+                                    "corrupt catalog"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ServerFolderTest, UnreadableFolderIsRefused) {
@@ -175,7 +176,8 @@ TEST(ServerFolderTest, FailedCreateDatabaseLeavesNoCatalogEntry) {
     TempFolder temp;
     auto server = ServerFolder::Create(temp.path(), false);
     // The file cannot be made: its place is a link into a folder that does not exist.
-    std::filesystem::create_symlink(temp / "missing" / "x.db", temp.path() / ServerFolder::kDatabasesFolderName / "broken.db");
+    std::filesystem::create_symlink(temp / "missing" / "x.db",
+                                    temp.path() / ServerFolder::kDatabasesFolderName / "broken.db");
     EXPECT_THROW(server->CreateDatabase("Broken"), engine::EngineError);
     EXPECT_FALSE(server->DatabaseExists("Broken"));
     EXPECT_FALSE(ServerFolder::Open(temp.path())->DatabaseExists("Broken"));
@@ -255,13 +257,16 @@ TEST(ServerFolderTest, DropDatabaseRemovesItsFileAndIsRefusedWhileInUse) {
 TEST(ServerFolderTest, ACatalogWriteThatFindsTheDiskFullSaysSoAndTheCatalogWritesAgainOnceThereIsRoom) {
     TempFolder temp;
     auto server = ServerFolder::Create(temp.path(), false);
-    ASSERT_EQ(sqlite3_exec(server->Catalog().handle(), "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(server->Catalog().handle(), "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     int made = 0;
     try {
-        for (; made < 2000; ++made) server->LoginCatalog().CreateServerRole("Role" + std::to_string(made) + std::string(100, 'r'));
+        for (; made < 2000; ++made)
+            server->LoginCatalog().CreateServerRole("Role" + std::to_string(made) + std::string(100, 'r'));
         ADD_FAILURE() << "the catalog never filled";
     } catch (const engine::EngineError& error) {
-        EXPECT_EQ(error.text(), "The local engine could not write to '" + (temp.path() / ServerFolder::kCatalogFileName).string() +
+        EXPECT_EQ(error.text(), "The local engine could not write to '" +
+                                    (temp.path() / ServerFolder::kCatalogFileName).string() +
                                     "' because the disk is full.");
         EXPECT_EQ(error.nativeError(), 1105);
         EXPECT_EQ(error.sqlState(), "42000");

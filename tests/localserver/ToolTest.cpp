@@ -17,9 +17,9 @@
 namespace dbu::localserver {
 namespace {
 
+using sqlstore::local::server::ServerFolder;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using sqlstore::local::server::ServerFolder;
 
 struct ToolRun {
     int code;
@@ -49,15 +49,16 @@ TEST_P(ToolUsageTest, WrongUsageExitsWithTwoAndShowsTheUsage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToolUsageTest,
-    ::testing::Values(UsageCase{"NoCommand", {}}, UsageCase{"UnknownCommand", {"make-coffee", "x"}},
-                      UsageCase{"MissingArgument", {"create-database", "folder"}},
-                      UsageCase{"PasswordOnTheCommandLine", {"add-login", "folder", "alice", "secret"}},
-                      UsageCase{"UnknownOption", {"create-server", "folder", "--bogus"}},
-                      UsageCase{"GroupWithoutItsName", {"create-server", "folder", "--group"}},
-                      UsageCase{"GroupFollowedByAnOption", {"create-server", "folder", "--group", "--no-integrated-login"}},
-                      UsageCase{"EmptyArgument", {"grant-sysadmin", "folder", ""}},
-                      UsageCase{"FromServerWithoutItsFolder", {"restore-database", "folder", "db", "file", "--from-server"}},
-                      UsageCase{"FromServerOnABackup", {"backup-database", "folder", "db", "file", "--from-server", "other"}}),
+    ::testing::Values(
+        UsageCase{"NoCommand", {}}, UsageCase{"UnknownCommand", {"make-coffee", "x"}},
+        UsageCase{"MissingArgument", {"create-database", "folder"}},
+        UsageCase{"PasswordOnTheCommandLine", {"add-login", "folder", "alice", "secret"}},
+        UsageCase{"UnknownOption", {"create-server", "folder", "--bogus"}},
+        UsageCase{"GroupWithoutItsName", {"create-server", "folder", "--group"}},
+        UsageCase{"GroupFollowedByAnOption", {"create-server", "folder", "--group", "--no-integrated-login"}},
+        UsageCase{"EmptyArgument", {"grant-sysadmin", "folder", ""}},
+        UsageCase{"FromServerWithoutItsFolder", {"restore-database", "folder", "db", "file", "--from-server"}},
+        UsageCase{"FromServerOnABackup", {"backup-database", "folder", "db", "file", "--from-server", "other"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ToolTest, HelpPrintsTheUsageAndSucceeds) {
@@ -149,19 +150,28 @@ TEST(ToolTest, FailuresNameTheProblemAndExitWithOne) {
 TEST(ToolTest, AServerForAGroupIsTheOnlyOneThatTakesIntegratedLoginsOfOtherAccounts) {
     const auto account = sqlstore::local::server::CurrentOsAccountName();
     ASSERT_TRUE(account);
-    if (*account == "nobody" || !sqlstore::local::server::OsAccountExists("nobody")) GTEST_SKIP() << "needs another account: nobody";
+    if (*account == "nobody" || !sqlstore::local::server::OsAccountExists("nobody"))
+        GTEST_SKIP() << "needs another account: nobody";
     const std::string group = sqlstore::local::server::OsGroupName(getegid());
     struct Case {
         std::vector<std::string> options;
-        std::string created;      // what create-server says
+        std::string created;  // what create-server says
         mode_t folderMode;
-        int addOther;             // add-integrated-login of nobody
+        int addOther;  // add-integrated-login of nobody
         std::string addMessage;
     };
     const Case cases[] = {
-        {{}, "for the OS account '" + *account + "' alone", 0700, kExitFailed,
-         "integrated logins of other OS accounts work only on a server made for a group (create-server FOLDER --group GROUP)"},
-        {{"--group", group}, "for the members of the group '" + group + "'", 02770, kExitOk, "Added the integrated login 'nobody'."},
+        {{},
+         "for the OS account '" + *account + "' alone",
+         0700,
+         kExitFailed,
+         "integrated logins of other OS accounts work only on a server made for a group (create-server FOLDER --group "
+         "GROUP)"},
+        {{"--group", group},
+         "for the members of the group '" + group + "'",
+         02770,
+         kExitOk,
+         "Added the integrated login 'nobody'."},
     };
     for (const Case& c : cases) {
         TempFolder temp;

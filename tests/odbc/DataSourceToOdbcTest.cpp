@@ -17,8 +17,7 @@ namespace {
 
 using odbctest::LoopbackListener;
 
-TEST(DataSourceToOdbc, TheConfiguredServerDatabaseAndLoginAreWhereTheEngineConnects)
-{
+TEST(DataSourceToOdbc, TheConfiguredServerDatabaseAndLoginAreWhereTheEngineConnects) {
     LoopbackListener server(LoopbackListener::Mode::Tds);
     const auto config = odbctest::FreshFolder("xdg");
     std::filesystem::create_directories(config / "Orvane");

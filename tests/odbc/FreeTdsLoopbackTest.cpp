@@ -16,18 +16,23 @@ namespace key = apputil::connkey;
 using odbctest::LoopbackListener;
 using sqlstore::engine::ConnectError;
 
-apputil::ConnectionTextFields FreeTdsFields(std::uint16_t port)
-{
+apputil::ConnectionTextFields FreeTdsFields(std::uint16_t port) {
     odbctest::UsePrivateOdbcConfig();
-    return {{key::Engine, "odbc"},       {key::DataSource, "Loopback"}, {key::Driver, "FreeTDS"},
-            {key::Host, "127.0.0.1"},    {key::Port, std::to_string(port)}, {key::Database, "Quillex"},
-            {key::User, "QuillexAdmin"}, {key::Password, "pw"},          {key::Integrated, "no"},
+    return {{key::Engine, "odbc"},
+            {key::DataSource, "Loopback"},
+            {key::Driver, "FreeTDS"},
+            {key::Host, "127.0.0.1"},
+            {key::Port, std::to_string(port)},
+            {key::Database, "Quillex"},
+            {key::User, "QuillexAdmin"},
+            {key::Password, "pw"},
+            {key::Integrated, "no"},
             // The listener speaks no TLS, so that the login it reads arrives in the clear.
-            {key::Encrypt, "no"},        {key::LoginTimeout, "5"}};
+            {key::Encrypt, "no"},
+            {key::LoginTimeout, "5"}};
 }
 
-std::string ConnectFailure(const apputil::ConnectionTextFields& fields)
-{
+std::string ConnectFailure(const apputil::ConnectionTextFields& fields) {
     try {
         sqlstore::odbc::openOdbcConnection(fields);
     } catch (const ConnectError& error) {
@@ -37,11 +42,13 @@ std::string ConnectFailure(const apputil::ConnectionTextFields& fields)
     return {};
 }
 
-TEST(FreeTdsLoopback, HostileValuesArriveWholeAtTheConfiguredPortAsTheConfiguredLogin)
-{
+TEST(FreeTdsLoopback, HostileValuesArriveWholeAtTheConfiguredPortAsTheConfiguredLogin) {
     LoopbackListener decoy(LoopbackListener::Mode::Tds);
     const std::string elsewhere = ";Server=127.0.0.1;Port=" + std::to_string(decoy.port());
-    struct Row { const char* name; std::string user, password, database; };
+    struct Row {
+        const char* name;
+        std::string user, password, database;
+    };
     const Row rows[] = {
         {"PasswordWithKeys", "QuillexAdmin", "p" + elsewhere + ";UID=sa", "Quillex"},
         {"PasswordWithEquals", "QuillexAdmin", "a=b==c;", "Quillex"},
@@ -57,7 +64,7 @@ TEST(FreeTdsLoopback, HostileValuesArriveWholeAtTheConfiguredPortAsTheConfigured
         fields[key::User] = row.user;
         fields[key::Password] = row.password;
         fields[key::Database] = row.database;
-        ConnectFailure(fields);   // the listener hangs up after reading the login
+        ConnectFailure(fields);  // the listener hangs up after reading the login
         const auto login = server.login();
         ASSERT_TRUE(login.has_value()) << "no login arrived at the configured port";
         EXPECT_EQ(login->userName, row.user);
@@ -68,11 +75,11 @@ TEST(FreeTdsLoopback, HostileValuesArriveWholeAtTheConfiguredPortAsTheConfigured
     EXPECT_EQ(decoy.connections(), 0);
 }
 
-TEST(FreeTdsLoopback, AValueTheDriverCannotCarryIsRefusedBeforeAnythingConnects)
-{
+TEST(FreeTdsLoopback, AValueTheDriverCannotCarryIsRefusedBeforeAnythingConnects) {
     LoopbackListener decoy(LoopbackListener::Mode::Tds);
     LoopbackListener server(LoopbackListener::Mode::Tds);
-    for (const std::string& password : {std::string("a}b"), "x};Server=127.0.0.1;Port=" + std::to_string(decoy.port()) + ";"}) {
+    for (const std::string& password :
+         {std::string("a}b"), "x};Server=127.0.0.1;Port=" + std::to_string(decoy.port()) + ";"}) {
         auto fields = FreeTdsFields(server.port());
         fields[key::Password] = password;
         const std::string message = ConnectFailure(fields);
@@ -83,19 +90,18 @@ TEST(FreeTdsLoopback, AValueTheDriverCannotCarryIsRefusedBeforeAnythingConnects)
     EXPECT_EQ(decoy.connections(), 0);
 }
 
-TEST(FreeTdsLoopback, NothingListeningIsAClearConnectionErrorNamingServerAndDatabase)
-{
+TEST(FreeTdsLoopback, NothingListeningIsAClearConnectionErrorNamingServerAndDatabase) {
     const std::uint16_t port = LoopbackListener::UnusedPort();
     auto fields = FreeTdsFields(port);
     fields[key::Password] = "Secr3tPassw0rd";
-    fields[key::LoginTimeout] = "3600";   // refused at once: the wait never starts
+    fields[key::LoginTimeout] = "3600";  // refused at once: the wait never starts
     const std::string message = ConnectFailure(fields);
-    EXPECT_NE(message.find("database 'Quillex' on server '127.0.0.1," + std::to_string(port) + "'"), std::string::npos) << message;
+    EXPECT_NE(message.find("database 'Quillex' on server '127.0.0.1," + std::to_string(port) + "'"), std::string::npos)
+        << message;
     EXPECT_EQ(message.find("Secr3t"), std::string::npos) << message;
 }
 
-TEST(FreeTdsLoopback, AServerThatNeverAnswersEndsInATimeoutError)
-{
+TEST(FreeTdsLoopback, AServerThatNeverAnswersEndsInATimeoutError) {
     LoopbackListener mute(LoopbackListener::Mode::Silent);
     auto fields = FreeTdsFields(mute.port());
     fields[key::LoginTimeout] = "2";
@@ -104,13 +110,13 @@ TEST(FreeTdsLoopback, AServerThatNeverAnswersEndsInATimeoutError)
         FAIL() << "connected";
     } catch (const ConnectError& error) {
         EXPECT_EQ(error.sqlState(), "HYT00") << error.what();
-        EXPECT_NE(std::string(error.what()).find("database 'Quillex' on server '127.0.0.1,"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("database 'Quillex' on server '127.0.0.1,"), std::string::npos)
+            << error.what();
     }
     EXPECT_EQ(mute.connections(), 1);
 }
 
-TEST(FreeTdsLoopback, AWrongDriverNameIsAClearError)
-{
+TEST(FreeTdsLoopback, AWrongDriverNameIsAClearError) {
     auto fields = FreeTdsFields(LoopbackListener::UnusedPort());
     fields[key::Driver] = "FreeTDS 9";
     const std::string message = ConnectFailure(fields);

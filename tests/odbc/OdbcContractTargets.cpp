@@ -19,16 +19,16 @@ namespace {
 
 namespace key = apputil::connkey;
 
-std::string SqliteDatabase()
-{
+std::string SqliteDatabase() {
     const auto file = odbctest::FreshFolder("contract") / "contract.db";
-    return apputil::FormatConnectionText(
-        {{key::Engine, "odbc"}, {key::DataSource, "ContractSqlite"}, {key::Driver, "SQLite3"}, {key::Database, file.string()}});
+    return apputil::FormatConnectionText({{key::Engine, "odbc"},
+                                          {key::DataSource, "ContractSqlite"},
+                                          {key::Driver, "SQLite3"},
+                                          {key::Database, file.string()}});
 }
 
 // SQLite has no logins: the refused connection is one to a file in a folder that does not exist.
-std::string SqliteRefused(const std::string& connectionText)
-{
+std::string SqliteRefused(const std::string& connectionText) {
     auto fields = apputil::ParseConnectionText(connectionText);
     fields[key::Database] = fields[key::Database] + ".missing/contract.db";
     fields[key::User] = "nobody";
@@ -36,10 +36,10 @@ std::string SqliteRefused(const std::string& connectionText)
     return apputil::FormatConnectionText(fields);
 }
 
-DBU_REGISTER_CONTRACT_TARGET(odbcSqlite, {"OdbcSqlite", false, SqliteDatabase, SqliteRefused, [] { return std::string(); }});
+DBU_REGISTER_CONTRACT_TARGET(odbcSqlite,
+                             {"OdbcSqlite", false, SqliteDatabase, SqliteRefused, [] { return std::string(); }});
 
-std::string MssqlText()
-{
+std::string MssqlText() {
     const char* text = getenv("DBUPGRADER_TEST_MSSQL");
     return text ? text : "";
 }
@@ -47,13 +47,12 @@ std::string MssqlText()
 // Databases made for the contract, dropped when the test program ends.
 class MssqlDatabases {
 public:
-    ~MssqlDatabases()
-    {
+    ~MssqlDatabases() {
         for (const std::string& name : m_names) {
             try {
                 auto server = sqlstore::odbc::openOdbcConnection(apputil::ParseConnectionText(MssqlText()));
-                server->execute("IF DB_ID(?) IS NOT NULL EXEC('ALTER DATABASE [" + name + "] SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE [" +
-                                    name + "]')",
+                server->execute("IF DB_ID(?) IS NOT NULL EXEC('ALTER DATABASE [" + name +
+                                    "] SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE [" + name + "]')",
                                 std::vector<sqlstore::engine::Value>{name});
             } catch (...) {
                 // Left behind; the name says where it came from.
@@ -61,8 +60,7 @@ public:
         }
     }
 
-    std::string Fresh()
-    {
+    std::string Fresh() {
         static std::atomic<int> next{0};
         odbctest::UsePrivateOdbcConfig();
         // Our own letters and digits only: the name is spliced into CREATE DATABASE.
@@ -82,14 +80,12 @@ private:
     std::vector<std::string> m_names;
 };
 
-MssqlDatabases& Databases()
-{
+MssqlDatabases& Databases() {
     static MssqlDatabases databases;
     return databases;
 }
 
-std::string MssqlDatabase()
-{
+std::string MssqlDatabase() {
     try {
         return Databases().Fresh();
     } catch (apputil::Exception* e) {
@@ -99,21 +95,19 @@ std::string MssqlDatabase()
     }
 }
 
-std::string MssqlRefused(const std::string& connectionText)
-{
+std::string MssqlRefused(const std::string& connectionText) {
     auto fields = apputil::ParseConnectionText(connectionText);
     fields[key::Integrated] = "no";
-    if (fields[key::User].empty())
-        fields[key::User] = "dbu_no_such_login";
+    if (fields[key::User].empty()) fields[key::User] = "dbu_no_such_login";
     fields[key::Password] = fields[key::Password] + "-wrong";
     return apputil::FormatConnectionText(fields);
 }
 
-std::string MssqlUnavailable()
-{
-    return MssqlText().empty() ? "DBUPGRADER_TEST_MSSQL is not set: give it the connection text of a sysadmin login on a "
-                                 "SQL Server to run the contract there (see the README)"
-                               : "";
+std::string MssqlUnavailable() {
+    return MssqlText().empty()
+               ? "DBUPGRADER_TEST_MSSQL is not set: give it the connection text of a sysadmin login on a "
+                 "SQL Server to run the contract there (see the README)"
+               : "";
 }
 
 DBU_REGISTER_CONTRACT_TARGET(odbcMssql, {"OdbcMssql", true, MssqlDatabase, MssqlRefused, MssqlUnavailable});

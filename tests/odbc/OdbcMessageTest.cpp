@@ -11,9 +11,11 @@ using sqlstore::odbc::Diagnostic;
 using sqlstore::odbc::ErrorFrom;
 using sqlstore::odbc::StripDriverPrefixes;
 
-TEST(OdbcMessage, DriverPrefixesGoAndTheServersTextStays)
-{
-    struct Case { const char* text; const char* expected; };
+TEST(OdbcMessage, DriverPrefixesGoAndTheServersTextStays) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
         {"[FreeTDS][SQL Server]Login failed for user 'sa'.", "Login failed for user 'sa'."},
         {"[Microsoft][ODBC Driver 18 for SQL Server][SQL Server]Invalid object name 'X'.", "Invalid object name 'X'."},
@@ -26,12 +28,10 @@ TEST(OdbcMessage, DriverPrefixesGoAndTheServersTextStays)
         {"Plain message.", "Plain message."},
         {"", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(StripDriverPrefixes(c.text), c.expected) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(StripDriverPrefixes(c.text), c.expected) << c.text;
 }
 
-TEST(OdbcMessage, AnErrorJoinsItsErrorRecordsInOrderAndLeavesOutWarnings)
-{
+TEST(OdbcMessage, AnErrorJoinsItsErrorRecordsInOrderAndLeavesOutWarnings) {
     const std::vector<Diagnostic> diagnostics = {
         {"01000", 0, "Changed database context to 'Q'."},
         {"23000", 2627, "Violation of PRIMARY KEY constraint 'PK_T'."},
@@ -44,15 +44,13 @@ TEST(OdbcMessage, AnErrorJoinsItsErrorRecordsInOrderAndLeavesOutWarnings)
     EXPECT_EQ(error.nativeError(), 2627);
 }
 
-TEST(OdbcMessage, AFailureWithOnlyWarningsStillCarriesTheirText)
-{
+TEST(OdbcMessage, AFailureWithOnlyWarningsStillCarriesTheirText) {
     const auto error = ErrorFrom({{"01S00", 0, "Invalid connection string attribute"}}, "connecting");
     EXPECT_STREQ(error.what(), "Invalid connection string attribute");
     EXPECT_EQ(error.sqlState(), "01S00");
 }
 
-TEST(OdbcMessage, AFailureWithoutAnyRecordSaysWhatFailed)
-{
+TEST(OdbcMessage, AFailureWithoutAnyRecordSaysWhatFailed) {
     const auto error = ErrorFrom({}, "connecting");
     EXPECT_NE(std::string(error.what()).find("while connecting"), std::string::npos) << error.what();
 }

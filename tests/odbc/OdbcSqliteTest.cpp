@@ -18,15 +18,16 @@ using sqlstore::engine::ConnectError;
 using sqlstore::engine::EngineError;
 using sqlstore::engine::Value;
 
-apputil::ConnectionTextFields SqliteFields(const std::filesystem::path& file)
-{
-    return {{key::Engine, "odbc"}, {key::DataSource, "SqliteTest"}, {key::Driver, "SQLite3"}, {key::Database, file.string()}};
+apputil::ConnectionTextFields SqliteFields(const std::filesystem::path& file) {
+    return {{key::Engine, "odbc"},
+            {key::DataSource, "SqliteTest"},
+            {key::Driver, "SQLite3"},
+            {key::Database, file.string()}};
 }
 
 class OdbcSqlite : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_folder = odbctest::FreshFolder("sqlite");
         m_connection = sqlstore::odbc::openOdbcConnection(SqliteFields(m_folder / "test.db"));
     }
@@ -35,8 +36,7 @@ protected:
     std::unique_ptr<sqlstore::engine::Connection> m_connection;
 };
 
-TEST_F(OdbcSqlite, ABatchOfSeveralStatementsRunsWholeAndReturnsItsRows)
-{
+TEST_F(OdbcSqlite, ABatchOfSeveralStatementsRunsWholeAndReturnsItsRows) {
     const auto result = m_connection->execute(
         "CREATE TABLE t (n INTEGER, s TEXT); INSERT INTO t VALUES (1, 'one'); INSERT INTO t VALUES (2, NULL);");
     EXPECT_TRUE(result.resultSets.empty());
@@ -48,14 +48,12 @@ TEST_F(OdbcSqlite, ABatchOfSeveralStatementsRunsWholeAndReturnsItsRows)
     EXPECT_EQ(rows.resultSets[0].rows[1], (std::vector<Value>{"2", std::nullopt}));
 }
 
-TEST_F(OdbcSqlite, FieldsOfEveryLengthAroundThePieceSizeComeBackWhole)
-{
+TEST_F(OdbcSqlite, FieldsOfEveryLengthAroundThePieceSizeComeBackWhole) {
     m_connection->execute("CREATE TABLE t (id INTEGER, s TEXT)");
     const std::vector<std::size_t> lengths = {0, 1, 65534, 65535, 65536, 65537, 131071, 131072, (1u << 20) + 3};
     for (std::size_t i = 0; i < lengths.size(); ++i) {
         std::string text(lengths[i], 'x');
-        for (std::size_t j = 0; j < text.size(); j += 997)
-            text[j] = static_cast<char>('a' + (j / 997) % 26);
+        for (std::size_t j = 0; j < text.size(); j += 997) text[j] = static_cast<char>('a' + (j / 997) % 26);
         const std::vector<Value> params = {std::to_string(i), text};
         m_connection->execute("INSERT INTO t VALUES (?, ?)", params);
         const std::vector<Value> id = {std::to_string(i)};
@@ -68,12 +66,16 @@ TEST_F(OdbcSqlite, FieldsOfEveryLengthAroundThePieceSizeComeBackWhole)
     }
 }
 
-TEST_F(OdbcSqlite, ParametersTravelAsTheyAreWritten)
-{
+TEST_F(OdbcSqlite, ParametersTravelAsTheyAreWritten) {
     m_connection->execute("CREATE TABLE t (id INTEGER, s TEXT)");
-    const std::vector<Value> values = {
-        std::string("it's"), std::string("100% done_"), std::string("line\r\nend\n"), std::string("{a}}b};c"),
-        std::string("?"), std::string(""), std::nullopt, std::string("x'); DROP TABLE t; --")};
+    const std::vector<Value> values = {std::string("it's"),
+                                       std::string("100% done_"),
+                                       std::string("line\r\nend\n"),
+                                       std::string("{a}}b};c"),
+                                       std::string("?"),
+                                       std::string(""),
+                                       std::nullopt,
+                                       std::string("x'); DROP TABLE t; --")};
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::vector<Value> params = {std::to_string(i), values[i]};
         m_connection->execute("INSERT INTO t VALUES (?, ?)", params);
@@ -81,12 +83,10 @@ TEST_F(OdbcSqlite, ParametersTravelAsTheyAreWritten)
     const auto back = m_connection->execute("SELECT s FROM t ORDER BY id");
     ASSERT_EQ(back.resultSets.size(), 1u);
     ASSERT_EQ(back.resultSets[0].rows.size(), values.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        EXPECT_EQ(back.resultSets[0].rows[i][0], values[i]) << "row " << i;
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(back.resultSets[0].rows[i][0], values[i]) << "row " << i;
 }
 
-TEST_F(OdbcSqlite, AnErrorCarriesTheDriversMessageWithoutPrefixes)
-{
+TEST_F(OdbcSqlite, AnErrorCarriesTheDriversMessageWithoutPrefixes) {
     try {
         m_connection->execute("SELECT * FROM no_such_table");
         FAIL() << "no error";
@@ -98,8 +98,7 @@ TEST_F(OdbcSqlite, AnErrorCarriesTheDriversMessageWithoutPrefixes)
     }
 }
 
-TEST_F(OdbcSqlite, AnErrorInTheSecondStatementFailsTheBatchAndStopsIt)
-{
+TEST_F(OdbcSqlite, AnErrorInTheSecondStatementFailsTheBatchAndStopsIt) {
     try {
         m_connection->execute("CREATE TABLE b (x INTEGER); INSERT INTO missing VALUES (1); INSERT INTO b VALUES (5);");
         FAIL() << "no error";
@@ -111,8 +110,7 @@ TEST_F(OdbcSqlite, AnErrorInTheSecondStatementFailsTheBatchAndStopsIt)
     EXPECT_EQ(rows.resultSets[0].rows.at(0).at(0), Value("0"));
 }
 
-TEST_F(OdbcSqlite, TheConnectionStaysUsableAfterAFailedBatch)
-{
+TEST_F(OdbcSqlite, TheConnectionStaysUsableAfterAFailedBatch) {
     EXPECT_THROW(m_connection->execute("SELEC 1"), EngineError);
     const auto result = m_connection->execute("SELECT 42");
     ASSERT_EQ(result.resultSets.size(), 1u);
@@ -121,11 +119,10 @@ TEST_F(OdbcSqlite, TheConnectionStaysUsableAfterAFailedBatch)
 
 // The SQLite driver reads no braces: a value that could end itself early is refused, and
 // the driver manager, which does read them, keeps the driver it was given.
-TEST(OdbcSqliteConnect, ValuesThatCouldAddAKeyAreRefusedBeforeAnyFileIsMade)
-{
+TEST(OdbcSqliteConnect, ValuesThatCouldAddAKeyAreRefusedBeforeAnyFileIsMade) {
     const auto folder = odbctest::FreshFolder("hostile");
-    const std::string names[] = {(folder / "q;Driver=FreeTDS;Database=other.db").string(), (folder / "{other.db}").string(),
-                                 " " + (folder / "other.db").string()};
+    const std::string names[] = {(folder / "q;Driver=FreeTDS;Database=other.db").string(),
+                                 (folder / "{other.db}").string(), " " + (folder / "other.db").string()};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         try {
@@ -138,8 +135,7 @@ TEST(OdbcSqliteConnect, ValuesThatCouldAddAKeyAreRefusedBeforeAnyFileIsMade)
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
-TEST(OdbcSqliteConnect, ADriverNameWithKeysInsideIsNoOtherDriver)
-{
+TEST(OdbcSqliteConnect, ADriverNameWithKeysInsideIsNoOtherDriver) {
     const auto folder = odbctest::FreshFolder("driver");
     auto fields = SqliteFields(folder / "x.db");
     fields[key::Driver] = "SQLite3;Driver=FreeTDS";
@@ -147,8 +143,7 @@ TEST(OdbcSqliteConnect, ADriverNameWithKeysInsideIsNoOtherDriver)
     EXPECT_FALSE(std::filesystem::exists(folder / "x.db"));
 }
 
-TEST(OdbcSqliteConnect, AnUnregisteredDriverIsAClearErrorNamingIt)
-{
+TEST(OdbcSqliteConnect, AnUnregisteredDriverIsAClearErrorNamingIt) {
     odbctest::UsePrivateOdbcConfig();
     auto fields = SqliteFields(odbctest::FreshFolder("nodriver") / "x.db");
     fields[key::Driver] = "NoSuchDriver";
@@ -162,8 +157,7 @@ TEST(OdbcSqliteConnect, AnUnregisteredDriverIsAClearErrorNamingIt)
     }
 }
 
-TEST(OdbcSqliteConnect, ARefusedConnectionNamesTheDatabaseButNeverThePassword)
-{
+TEST(OdbcSqliteConnect, ARefusedConnectionNamesTheDatabaseButNeverThePassword) {
     odbctest::UsePrivateOdbcConfig();
     const auto missing = odbctest::FreshFolder("refused") / "no-such-folder" / "x.db";
     auto fields = SqliteFields(missing);

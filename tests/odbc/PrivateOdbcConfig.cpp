@@ -12,30 +12,24 @@ namespace odbctest {
 
 namespace {
 
-void Write(const std::filesystem::path& file, const std::string& text)
-{
+void Write(const std::filesystem::path& file, const std::string& text) {
     std::ofstream out(file);
     out << text;
-    if (!out)
-        throw std::runtime_error("cannot write " + file.string());
+    if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
 // Removes the folder when the test program ends.
 struct Folder {
     std::filesystem::path path;
-    ~Folder()
-    {
+    ~Folder() {
         std::error_code ignored;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ignored);
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
     }
 };
 
-Folder MakeFolder()
-{
+Folder MakeFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "dbu-odbc-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary folder");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     Folder folder{pattern};
     Write(folder.path / "odbcinst.ini",
           std::string("[SQLite3]\nDescription=SQLite3 for the tests\nDriver=") + SqliteDriverFile +
@@ -51,14 +45,12 @@ Folder MakeFolder()
 
 }  // namespace
 
-const std::filesystem::path& UsePrivateOdbcConfig()
-{
+const std::filesystem::path& UsePrivateOdbcConfig() {
     static const Folder folder = MakeFolder();
     return folder.path;
 }
 
-std::filesystem::path FreshFolder(const std::string& stem)
-{
+std::filesystem::path FreshFolder(const std::string& stem) {
     static std::atomic<int> next{0};
     std::filesystem::path folder = UsePrivateOdbcConfig() / (stem + "-" + std::to_string(++next));
     std::filesystem::create_directories(folder);

@@ -24,15 +24,13 @@ using sqlstore::engine::Value;
 
 class TsqlTextOnLocal : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_folder = odbctest::FreshFolder("local") / "server";
         sqlstore::local::server::ServerFolder::Create(m_folder, true)->CreateDatabase("Quillex");
         m_connection = Open();
     }
 
-    std::unique_ptr<Connection> Open() const
-    {
+    std::unique_ptr<Connection> Open() const {
         return sqlstore::local::openLocalConnection({{key::Engine, "local"},
                                                      {key::DataSource, "Local"},
                                                      {key::ServerFolder, m_folder.string()},
@@ -40,8 +38,7 @@ protected:
                                                      {key::Integrated, "yes"}});
     }
 
-    std::vector<std::vector<Value>> Rows(const std::string& query) const
-    {
+    std::vector<std::vector<Value>> Rows(const std::string& query) const {
         const auto result = m_connection->execute(query);
         EXPECT_EQ(result.resultSets.size(), 1u) << query;
         return result.resultSets.empty() ? std::vector<std::vector<Value>>{} : result.resultSets.front().rows;
@@ -51,8 +48,7 @@ protected:
     std::unique_ptr<Connection> m_connection;
 };
 
-TEST_F(TsqlTextOnLocal, SingleUserShutsOutASecondConnectionUntilMultiUser)
-{
+TEST_F(TsqlTextOnLocal, SingleUserShutsOutASecondConnectionUntilMultiUser) {
     m_connection->execute(tsql::SetSingleUser("Quillex"));
     try {
         Open();
@@ -64,16 +60,15 @@ TEST_F(TsqlTextOnLocal, SingleUserShutsOutASecondConnectionUntilMultiUser)
     EXPECT_NO_THROW(Open());
 }
 
-TEST_F(TsqlTextOnLocal, SingleUserIsRefusedWhileAnotherConnectionIsIn)
-{
+TEST_F(TsqlTextOnLocal, SingleUserIsRefusedWhileAnotherConnectionIsIn) {
     const auto other = Open();
     EXPECT_THROW(m_connection->execute(tsql::SetSingleUser("Quillex")), EngineError);
 }
 
-TEST_F(TsqlTextOnLocal, VersionIsReadAndWrittenThroughParameters)
-{
-    m_connection->execute("CREATE TABLE [Version] ([Version] nvarchar(50), [nBuild] int, [EngineVersionSupported] int NULL);"
-                          "INSERT INTO [Version] ([Version], [nBuild]) VALUES ('23.0', 2300)");
+TEST_F(TsqlTextOnLocal, VersionIsReadAndWrittenThroughParameters) {
+    m_connection->execute(
+        "CREATE TABLE [Version] ([Version] nvarchar(50), [nBuild] int, [EngineVersionSupported] int NULL);"
+        "INSERT INTO [Version] ([Version], [nBuild]) VALUES ('23.0', 2300)");
     const std::vector<Value> version = {std::string("24.0'; DROP TABLE [Version]; --")};
     EXPECT_EQ(m_connection->execute(tsql::UpdateVersion, version).rowsAffected, 1);
     const std::vector<Value> build = {std::string("2400")};
@@ -83,36 +78,38 @@ TEST_F(TsqlTextOnLocal, VersionIsReadAndWrittenThroughParameters)
     EXPECT_EQ(rows[0], (std::vector<Value>{version[0], "2400"}));
 }
 
-TEST_F(TsqlTextOnLocal, UpgradeLogEntriesKeepEveryCharacterOfTheirValues)
-{
-    m_connection->execute("CREATE TABLE [UpgradeLog] ([id] int IDENTITY(1,1) PRIMARY KEY, [strUserName] nvarchar(128), "
-                          "[strVersion] nvarchar(50), [nBuild] int)");
+TEST_F(TsqlTextOnLocal, UpgradeLogEntriesKeepEveryCharacterOfTheirValues) {
+    m_connection->execute(
+        "CREATE TABLE [UpgradeLog] ([id] int IDENTITY(1,1) PRIMARY KEY, [strUserName] nvarchar(128), "
+        "[strVersion] nvarchar(50), [nBuild] int)");
     const std::vector<Value> success = {std::string("O'Brien"), std::string("24.0"), std::string("2400")};
     m_connection->execute(tsql::InsertUpgradeLogEntry, success);
     m_connection->execute("ALTER TABLE [UpgradeLog] ADD [strErrorMessage] TEXT NULL, [strSQLStatement] TEXT NULL");
     const std::string error = "Invalid object name 'X'.\r\n100% {failed} ?";
     const std::string statement = "UPDATE X SET a = 'it''s'\r\nWHERE b LIKE '%?%'";
-    const std::vector<Value> failure = {std::string("O'Brien"), std::string("24.0"), std::string("2400"), error, statement};
+    const std::vector<Value> failure = {std::string("O'Brien"), std::string("24.0"), std::string("2400"), error,
+                                        statement};
     m_connection->execute(tsql::InsertFailedUpgradeLogEntry, failure);
-    const auto rows = Rows("SELECT [strUserName], [strVersion], [nBuild], [strErrorMessage], [strSQLStatement] FROM [UpgradeLog] ORDER BY [id]");
+    const auto rows = Rows(
+        "SELECT [strUserName], [strVersion], [nBuild], [strErrorMessage], [strSQLStatement] FROM [UpgradeLog] ORDER BY "
+        "[id]");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (std::vector<Value>{"O'Brien", "24.0", "2400", std::nullopt, std::nullopt}));
     EXPECT_EQ(rows[1], failure);
 }
 
-TEST_F(TsqlTextOnLocal, TheCursorBatchesNumberEveryRowOnceAndStoreTheNumbers)
-{
-    m_connection->execute("CREATE TABLE [T] ([id] int PRIMARY KEY, [s] nvarchar(20));"
-                          "INSERT INTO [T] VALUES (10, 'a'); INSERT INTO [T] VALUES (20, 'b'); INSERT INTO [T] VALUES (30, 'c');"
-                          "ALTER TABLE [T] ADD [n] int");
+TEST_F(TsqlTextOnLocal, TheCursorBatchesNumberEveryRowOnceAndStoreTheNumbers) {
+    m_connection->execute(
+        "CREATE TABLE [T] ([id] int PRIMARY KEY, [s] nvarchar(20));"
+        "INSERT INTO [T] VALUES (10, 'a'); INSERT INTO [T] VALUES (20, 'b'); INSERT INTO [T] VALUES (30, 'c');"
+        "ALTER TABLE [T] ADD [n] int");
     const std::string cursor = "dbu_cursor_1";
     m_connection->execute(tsql::DeclareUpdateCursor(cursor, "select n from T"));
     m_connection->execute(tsql::OpenCursor(cursor));
     int fetched = 0;
     for (;;) {
         const auto row = m_connection->execute(tsql::FetchNext(cursor));
-        if (row.resultSets.empty() || row.resultSets[0].rows.empty())
-            break;
+        if (row.resultSets.empty() || row.resultSets[0].rows.empty()) break;
         ASSERT_LT(++fetched, 10) << "the cursor does not end";
         const std::vector<Value> value = {std::to_string(fetched)};
         m_connection->execute(tsql::UpdateCurrentRow(cursor, "T", "n"), value);
@@ -123,8 +120,7 @@ TEST_F(TsqlTextOnLocal, TheCursorBatchesNumberEveryRowOnceAndStoreTheNumbers)
     EXPECT_EQ(Rows("SELECT [n] FROM [T] ORDER BY [n]"), (std::vector<std::vector<Value>>{{"1"}, {"2"}, {"3"}}));
 }
 
-TEST_F(TsqlTextOnLocal, AClosedCursorCanBeDeclaredAgainUnderItsName)
-{
+TEST_F(TsqlTextOnLocal, AClosedCursorCanBeDeclaredAgainUnderItsName) {
     m_connection->execute("CREATE TABLE [T] ([id] int PRIMARY KEY, [s] nvarchar(20)); INSERT INTO [T] VALUES (1, 'x')");
     for (int round = 0; round < 2; ++round) {
         m_connection->execute(tsql::DeclareUpdateCursor("dbu_cursor_2", "SELECT [s] FROM [T]"));

@@ -11,11 +11,13 @@ namespace {
 
 struct GrowthCase {
     const char* name;
-    std::vector<std::uint32_t> sizes;  // SetSize calls in turn
+    std::vector<std::uint32_t> sizes;       // SetSize calls in turn
     std::vector<std::uint32_t> capacities;  // capacity after each
 };
 
-void PrintTo(const GrowthCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GrowthCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ContainerGrowth : public ::testing::TestWithParam<GrowthCase> {};
 
@@ -33,14 +35,13 @@ TEST_P(ContainerGrowth, FollowsTheGrowthRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, ContainerGrowth,
-    ::testing::Values(
-        GrowthCase{"SmallStepsQuadrupleTheStep", {1, 5, 21, 22, 85}, {4, 20, 84, 84, 340}},
-        GrowthCase{"BigJumpTakesExactlyWhatIsNeeded", {1000}, {1000}},
-        GrowthCase{"ShrinkReallocatesExactlyAndResetsTheStep", {100, 30, 31, 40}, {100, 30, 34, 50}},
-        GrowthCase{"ShrinkToZeroFreesTheBlock", {10, 0, 1}, {10, 0, 4}},
-        GrowthCase{"StepStopsAt262144",
-                   {1, 2, 6, 22, 86, 342, 1366, 5462, 21846, 87382, 349526, 611670, 873814},
-                   {4, 4, 20, 84, 340, 1364, 5460, 21844, 87380, 349524, 611668, 873812, 1135956}}),
+    ::testing::Values(GrowthCase{"SmallStepsQuadrupleTheStep", {1, 5, 21, 22, 85}, {4, 20, 84, 84, 340}},
+                      GrowthCase{"BigJumpTakesExactlyWhatIsNeeded", {1000}, {1000}},
+                      GrowthCase{"ShrinkReallocatesExactlyAndResetsTheStep", {100, 30, 31, 40}, {100, 30, 34, 50}},
+                      GrowthCase{"ShrinkToZeroFreesTheBlock", {10, 0, 1}, {10, 0, 4}},
+                      GrowthCase{"StepStopsAt262144",
+                                 {1, 2, 6, 22, 86, 342, 1366, 5462, 21846, 87382, 349526, 611670, 873814},
+                                 {4, 4, 20, 84, 340, 1364, 5460, 21844, 87380, 349524, 611668, 873812, 1135956}}),
     [](const ::testing::TestParamInfo<GrowthCase>& info) { return std::string(info.param.name); });
 
 TEST(ContainerArray, OneInsertIntoAnEmptyArrayAllocatesItsLengthFromFourBytesOn) {

@@ -47,10 +47,18 @@ inline std::string DataSourceXml(const std::string& admin, const std::string& st
            "  <DataSource name=\"Quillex\" engine=\"local\">\n"
            "    <Server folder=\"LocalServer\"/>\n"
            "    <Database>Quillex</Database>\n"
-           "    <AdminUser " + admin + "/>\n"
-           "    <StandardUser " + standard + "/>\n"
-           "    <DataMiningUser " + dataMining + "/>\n"
-           "    <SQLAdmin " + sqlAdmin + "/>\n"
+           "    <AdminUser " +
+           admin +
+           "/>\n"
+           "    <StandardUser " +
+           standard +
+           "/>\n"
+           "    <DataMiningUser " +
+           dataMining +
+           "/>\n"
+           "    <SQLAdmin " +
+           sqlAdmin +
+           "/>\n"
            "  </DataSource>\n"
            "</DataSources>\n";
 }

@@ -30,7 +30,9 @@ struct Case {
     std::string expected;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DefaultAppUserPlaceholders : public ::testing::TestWithParam<Case> {};
 

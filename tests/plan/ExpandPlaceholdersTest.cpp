@@ -16,7 +16,9 @@ struct ExpandCase {
     std::string expected;
 };
 
-void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExpandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExpandTable : public ::testing::TestWithParam<ExpandCase> {};
 

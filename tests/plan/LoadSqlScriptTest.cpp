@@ -16,13 +16,17 @@ TEST(LoadSqlScript, GivesTheResourceBytesExactly) {
     EXPECT_EQ(text.GetLength(), 32);
 }
 
-TEST(LoadSqlScript, StopsAtAZeroByte) { EXPECT_EQ(LoadSqlScript(kZeroByte).str(), "BEFORE"); }
+TEST(LoadSqlScript, StopsAtAZeroByte) {
+    EXPECT_EQ(LoadSqlScript(kZeroByte).str(), "BEFORE");
+}
 
 TEST(LoadSqlScript, UnknownIdGivesTheEmptyText) {
     EXPECT_TRUE(LoadSqlScript(140).IsEmpty());
     EXPECT_TRUE(LoadSqlScript(0).IsEmpty());
 }
 
-TEST(LoadSqlScript, TakesTheIdAsSixteenBits) { EXPECT_EQ(LoadSqlScript(0x10000 + kExact), LoadSqlScript(kExact)); }
+TEST(LoadSqlScript, TakesTheIdAsSixteenBits) {
+    EXPECT_EQ(LoadSqlScript(0x10000 + kExact), LoadSqlScript(kExact));
+}
 
 }  // namespace

@@ -12,9 +12,9 @@
 namespace {
 
 // Every login value holds a character that SQL text cannot carry.
-const auto* const kConfiguration = ::testing::AddGlobalTestEnvironment(new DataSourceFixture(
-    DataSourceXml("name=\"adm'in\" password=\"pw&quot;x\"", "name=\"std[1]\" password=\"p\\w\"",
-                  "name=\"dm{{x\" password=\"dm]pw\"", "name=\"s&#9;a\"")));
+const auto* const kConfiguration = ::testing::AddGlobalTestEnvironment(
+    new DataSourceFixture(DataSourceXml("name=\"adm'in\" password=\"pw&quot;x\"", "name=\"std[1]\" password=\"p\\w\"",
+                                        "name=\"dm{{x\" password=\"dm]pw\"", "name=\"s&#9;a\"")));
 
 struct ValueCase {
     const char* name;
@@ -22,7 +22,9 @@ struct ValueCase {
     bool allowed;
 };
 
-void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlaceholderValues : public ::testing::TestWithParam<ValueCase> {};
 
@@ -73,7 +75,9 @@ struct RefusalCase {
     const char* value;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RefusedValues : public ::testing::TestWithParam<RefusalCase> {};
 

@@ -97,14 +97,17 @@ struct SelectionCase {
     UINT lastSelectedBuild;
 };
 
-void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SelectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ManifestSelection : public ::testing::TestWithParam<SelectionCase> {};
 
 TEST_P(ManifestSelection, TakesTheBuildsAboveTheDatabase) {
     const SelectionCase& c = GetParam();
     const Plan plan = ReadPlan("basic.xml", c.dbBuild);
-    const Entries expected = c.manifestEntries.empty() ? Entries{} : Joined(c.manifestEntries, ScriptBatches(kEveryScript));
+    const Entries expected =
+        c.manifestEntries.empty() ? Entries{} : Joined(c.manifestEntries, ScriptBatches(kEveryScript));
     EXPECT_EQ(plan.entries, expected);
     EXPECT_EQ(plan.lastSelectedBuild, c.lastSelectedBuild);
     EXPECT_EQ(plan.earliestBuild, 2300u);
@@ -113,19 +116,18 @@ TEST_P(ManifestSelection, TakesTheBuildsAboveTheDatabase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Builds, ManifestSelection,
-    ::testing::Values(
-        SelectionCase{"Zero",
-                      0,
-                      {"UPDATE A SET x = 2300", "UPDATE A SET x = 2301", "  UPDATE A SET x = 2400  ",
-                       "**NO_TRANSACTION**", kStep2401},
-                      2401},
-        SelectionCase{"AtTheLowest",
-                      2300,
-                      {"UPDATE A SET x = 2301", "  UPDATE A SET x = 2400  ", "**NO_TRANSACTION**", kStep2401},
-                      2401},
-        SelectionCase{"OneBelowTheHighest", 2400, {kStep2401}, 2401},
-        SelectionCase{"AtTheHighest", 2401, {}, 2401},
-        SelectionCase{"AboveTheHighest", 5000, {}, 5000}),
+    ::testing::Values(SelectionCase{"Zero",
+                                    0,
+                                    {"UPDATE A SET x = 2300", "UPDATE A SET x = 2301", "  UPDATE A SET x = 2400  ",
+                                     "**NO_TRANSACTION**", kStep2401},
+                                    2401},
+                      SelectionCase{
+                          "AtTheLowest",
+                          2300,
+                          {"UPDATE A SET x = 2301", "  UPDATE A SET x = 2400  ", "**NO_TRANSACTION**", kStep2401},
+                          2401},
+                      SelectionCase{"OneBelowTheHighest", 2400, {kStep2401}, 2401},
+                      SelectionCase{"AtTheHighest", 2401, {}, 2401}, SelectionCase{"AboveTheHighest", 5000, {}, 5000}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
 
 struct ScriptSetCase {
@@ -134,7 +136,9 @@ struct ScriptSetCase {
     std::vector<int> ids;
 };
 
-void PrintTo(const ScriptSetCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScriptSetCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EmbeddedScriptSets : public ::testing::TestWithParam<ScriptSetCase> {};
 
@@ -145,16 +149,17 @@ TEST_P(EmbeddedScriptSets, FollowTheStatementsInTheirOrder) {
 
 const std::vector<int> kHostedScripts = {133, 134, 132, 139, 135, 137, 138, 141, 143, 144, 145, 146, 155};
 
-INSTANTIATE_TEST_SUITE_P(
-    Choices, EmbeddedScriptSets,
-    ::testing::Values(
-        ScriptSetCase{"Default", {false, false}, kEveryScript},
-        ScriptSetCase{"ScriptForHosting", {true, false}, kHostedScripts},
-        ScriptSetCase{"NoGrant",
-                      {false, true},
-                      {133, 134, 132, 139, 135, 137, 138, 141, 153, 143, 154, 144, 145, 146, 142, 155, 156}},
-        ScriptSetCase{"ScriptForHostingAndNoGrant", {true, true}, kHostedScripts}),
-    [](const ::testing::TestParamInfo<ScriptSetCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Choices, EmbeddedScriptSets,
+                         ::testing::Values(ScriptSetCase{"Default", {false, false}, kEveryScript},
+                                           ScriptSetCase{"ScriptForHosting", {true, false}, kHostedScripts},
+                                           ScriptSetCase{"NoGrant",
+                                                         {false, true},
+                                                         {133, 134, 132, 139, 135, 137, 138, 141, 153, 143, 154, 144,
+                                                          145, 146, 142, 155, 156}},
+                                           ScriptSetCase{"ScriptForHostingAndNoGrant", {true, true}, kHostedScripts}),
+                         [](const ::testing::TestParamInfo<ScriptSetCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ReadUpgradeManifest, KeepsDocumentOrderAndTheFirstOfEqualEarliestBuilds) {
     const Plan plan = ReadPlan("out_of_order.xml", 2401);
@@ -200,7 +205,9 @@ struct FailureCase {
     std::string message;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ManifestFailure : public ::testing::TestWithParam<FailureCase> {};
 

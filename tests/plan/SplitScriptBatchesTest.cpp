@@ -23,7 +23,9 @@ struct SplitCase {
     std::vector<std::string> batches;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SplitTable : public ::testing::TestWithParam<SplitCase> {};
 
@@ -100,8 +102,10 @@ std::vector<std::string> ReferenceSplit(const std::string& text) {
         const char ch = text[i];
         if (quote != 0) {
             if (ch == quote) {
-                if (i + 1 < text.size() && text[i + 1] == quote) ++i;
-                else quote = 0;
+                if (i + 1 < text.size() && text[i + 1] == quote)
+                    ++i;
+                else
+                    quote = 0;
             }
         } else if (ch == '\'' || ch == '"') {
             quote = ch;
@@ -117,8 +121,8 @@ std::vector<std::string> ReferenceSplit(const std::string& text) {
 }
 
 TEST(SplitScriptBatches, GeneratedTextsComeBackWhenJoinedWithTheirSeparators) {
-    const std::vector<std::string> pieces = {"GO", "go", "Go", "G", "O", "o", " ", "\r\n", "'", "\"", "''",
-                                             "x", "1", "_", "[", "]", ";", "GOTO", "SELECT", "--", "/*"};
+    const std::vector<std::string> pieces = {"GO", "go", "Go", "G", "O", "o", " ",    "\r\n",   "'",  "\"", "''",
+                                             "x",  "1",  "_",  "[", "]", ";", "GOTO", "SELECT", "--", "/*"};
     std::mt19937 random(20240601);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> count(0, 40);
@@ -149,8 +153,10 @@ TEST(SplitScriptBatches, GeneratedTextsComeBackWhenJoinedWithTheirSeparators) {
 // offset, also where it straddles the end of one block and the start of the next.
 TEST(SplitScriptBatches, FindsSeparatorsAndQuotesAtEveryOffset) {
     for (std::size_t offset = 0; offset < 100; ++offset) {
-        for (const std::string& marker : {std::string("GO"), std::string("'GO'"), std::string("'it''s' GO"), std::string("\"x\"GO")}) {
-            const std::string text = std::string(offset, '.') + marker + std::string(70, '.') + "go" + std::string(offset % 37, ';');
+        for (const std::string& marker :
+             {std::string("GO"), std::string("'GO'"), std::string("'it''s' GO"), std::string("\"x\"GO")}) {
+            const std::string text =
+                std::string(offset, '.') + marker + std::string(70, '.') + "go" + std::string(offset % 37, ';');
             SCOPED_TRACE(text);
             EXPECT_EQ(Split(text), ReferenceSplit(text));
         }

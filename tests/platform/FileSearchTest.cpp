@@ -41,8 +41,14 @@ protected:
 
 TEST_F(FileSearchTest, ClassesEntriesWithoutFollowingLinks) {
     const std::map<std::string, bool> expected = {
-        {".", true},          {"..", true},          {".hidden", false},     {"Quillex.mdf", false},
-        {"Quillex_log.ldf", false}, {"file-link", false}, {"folder-link", false}, {"sub", true},
+        {".", true},
+        {"..", true},
+        {".hidden", false},
+        {"Quillex.mdf", false},
+        {"Quillex_log.ldf", false},
+        {"file-link", false},
+        {"folder-link", false},
+        {"sub", true},
     };
     EXPECT_EQ(Search("*"), expected);
     EXPECT_EQ(Search("*.mdf"), (std::map<std::string, bool>{{"Quillex.mdf", false}}));

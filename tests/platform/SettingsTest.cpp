@@ -28,8 +28,8 @@ TEST(SettingsFile, ReadsValuesAsTheyStand) {
         "Hidden=1\n"
         "[general]\n"
         "DataFileDir=/srv/orvane\n"
-        "Commented=/srv/x   # a comment after a value is part of it\n"
-        + std::string("WithNul=Live\0Other\n", 19));
+        "Commented=/srv/x   # a comment after a value is part of it\n" +
+        std::string("WithNul=Live\0Other\n", 19));
     struct Case {
         const char* name;
         std::optional<std::string> value;
@@ -78,7 +78,8 @@ protected:
 TEST_F(RegistryTest, KeyIsTheProductSettingsFile) {
     EXPECT_EQ(dbu::GetProductSettingsPath(), m_config / "Kelvanor/Quillex.conf");
     EXPECT_EQ(dbu::GetUserKeyPath("software\\A\\B\\C"), m_config / "A/B/C.conf");
-    const char* refused[] = {"Software\\..\\x", "Software\\a\\\\b", "Software\\", "System\\x", "Software\\a/b", "Software\\."};
+    const char* refused[] = {"Software\\..\\x", "Software\\a\\\\b", "Software\\",
+                             "System\\x",       "Software\\a/b",    "Software\\."};
     for (const char* key : refused) EXPECT_EQ(dbu::GetUserKeyPath(key), "") << key;
 }
 

@@ -21,11 +21,13 @@ int Prompt() {
     return n > 0 ? 0 : 1;
 }
 
-bool AtThePromptWithoutEcho(TerminalJob& job) { return job.WaitForScreen("Secret: ") && !job.EchoOn(); }
+bool AtThePromptWithoutEcho(TerminalJob& job) {
+    return job.WaitForScreen("Secret: ") && !job.EchoOn();
+}
 
 struct EndingCase {
     const char* name;
-    const char* key;   // typed at the prompt; none: the signal is sent
+    const char* key;  // typed at the prompt; none: the signal is sent
     int signal;
 };
 
@@ -47,24 +49,26 @@ TEST_P(EchoAfterSignalTest, TheTerminalEchoesAgainAndTheProcessDiesOfTheSignal) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EchoAfterSignalTest,
-                         ::testing::Values(EndingCase{"CtrlC", "\x03", SIGINT}, EndingCase{"CtrlBackslash", "\x1c", SIGQUIT},
-                                           EndingCase{"Terminate", nullptr, SIGTERM}, EndingCase{"HangUp", nullptr, SIGHUP}),
+                         ::testing::Values(EndingCase{"CtrlC", "\x03", SIGINT},
+                                           EndingCase{"CtrlBackslash", "\x1c", SIGQUIT},
+                                           EndingCase{"Terminate", nullptr, SIGTERM},
+                                           EndingCase{"HangUp", nullptr, SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalEchoOffTest, EchoIsOnWhileStoppedAndOffAgainOnContinue) {
     TerminalJob job(Prompt);
     ASSERT_TRUE(job.Started());
     ASSERT_TRUE(AtThePromptWithoutEcho(job)) << job.Screen();
-    job.Type("\x1a");   // Ctrl-Z
+    job.Type("\x1a");  // Ctrl-Z
     auto state = job.NextState();
     ASSERT_TRUE(state && WIFSTOPPED(*state)) << "state " << state.value_or(-1);
     EXPECT_EQ(WSTOPSIG(*state), SIGTSTP);
     EXPECT_TRUE(job.EchoOn());
-    job.Signal(SIGCONT);   // fg
+    job.Signal(SIGCONT);  // fg
     state = job.NextState();
     ASSERT_TRUE(state && WIFCONTINUED(*state)) << "state " << state.value_or(-1);
     ASSERT_TRUE(job.WaitForEcho(false));
-    job.Type("hunter2\n");   // the read at the prompt went on
+    job.Type("hunter2\n");  // the read at the prompt went on
     state = job.NextState();
     ASSERT_TRUE(state && WIFEXITED(*state)) << "state " << state.value_or(-1);
     EXPECT_EQ(WEXITSTATUS(*state), 0);
@@ -74,7 +78,7 @@ TEST(TerminalEchoOffTest, EchoIsOnWhileStoppedAndOffAgainOnContinue) {
 
 TEST(TerminalEchoOffTest, AnIgnoredSignalStaysIgnored) {
     TerminalJob job([] {
-        signal(SIGHUP, SIG_IGN);   // as under nohup
+        signal(SIGHUP, SIG_IGN);  // as under nohup
         return Prompt();
     });
     ASSERT_TRUE(job.Started());

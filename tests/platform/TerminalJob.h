@@ -114,7 +114,7 @@ private:
             ::close(report);
             setpgid(0, 0);
             char byte;
-            if (::read(go[0], &byte, 1) != 1) _exit(92);   // in the foreground from here on
+            if (::read(go[0], &byte, 1) != 1) _exit(92);  // in the foreground from here on
             ::close(go[0]);
             _exit(RunJob(body));
         }
@@ -139,8 +139,9 @@ private:
         for (int fd = 0; fd < 3; ++fd) dup2(m_slave, fd);
         if (m_slave > 2) ::close(m_slave);
         rlimit noCore{0, 0};
-        setrlimit(RLIMIT_CORE, &noCore);   // SIGQUIT leaves no core file behind
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGTTIN, SIGTTOU}) ::signal(signal, SIG_DFL);
+        setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT leaves no core file behind
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGTTIN, SIGTTOU})
+            ::signal(signal, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -156,7 +157,8 @@ private:
     }
 
     bool ReadScreen(std::chrono::steady_clock::time_point deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd fd = {m_master, POLLIN, 0};
         if (::poll(&fd, 1, static_cast<int>(std::max<std::int64_t>(0, left.count()))) <= 0) return false;
         char buffer[4096];

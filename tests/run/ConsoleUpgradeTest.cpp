@@ -70,7 +70,8 @@ TEST_F(ConsoleUpgrade, WithoutAutorunTheDialogReceivesCancelAndClosesHavingRunNo
     CString error, sql;
     EXPECT_EQ(dialog.GetResult(error, sql), 0);
     std::string out = Output();
-    EXPECT_NE(out.find("Important: Please ensure you have backed up your database before upgrading."), std::string::npos)
+    EXPECT_NE(out.find("Important: Please ensure you have backed up your database before upgrading."),
+              std::string::npos)
         << out;
     EXPECT_EQ(Shown(kQuestion), 0);
 }
@@ -128,7 +129,7 @@ TEST_F(ConsoleUpgrade, CtrlCAsksAsCancelDoesAndATerminationRequestCancelsWithout
         EXPECT_EQ(Shown(kQuestion), c.signal == SIGINT ? 1 : 0);
     }
     // Once the dialog has closed, the signals end the process again.
-    struct sigaction current{};
+    struct sigaction current {};
     ASSERT_EQ(::sigaction(SIGTERM, nullptr, &current), 0);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
     ASSERT_EQ(::sigaction(SIGINT, nullptr, &current), 0);

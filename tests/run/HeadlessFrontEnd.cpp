@@ -55,7 +55,9 @@ std::unique_ptr<dbu::ui::DialogView> HeadlessFrontEnd::CreateDialogView(dbu::ui:
     return std::make_unique<HeadlessView>(core, *this);
 }
 
-int HeadlessFrontEnd::ShowMessageBox(const char*, const char*, UINT type) { return AfxDefaultMessageBoxAnswer(type); }
+int HeadlessFrontEnd::ShowMessageBox(const char*, const char*, UINT type) {
+    return AfxDefaultMessageBoxAnswer(type);
+}
 
 void HeadlessFrontEnd::Post(std::function<void()> task) {
     {

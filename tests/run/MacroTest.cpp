@@ -43,11 +43,12 @@ TEST_F(Macros, ZentoDatabaseIsReplacedByTheConnectedDatabasesName) {
         {"USE [{{zento_database}}]", "USE [Quillex]", {}},
         {"{{zento_database}}.dbo.A, {{ ZENTO_DATABASE\t}}.dbo.B", "Quillex.dbo.A, Quillex.dbo.B", {}},
         {"X{{Zento_Database junk here}}Y", "XQuillexY", {}},
-        {"X{{zento_database}Yz", "XQuillexz", {}},          // one brace: the character after it goes too
+        {"X{{zento_database}Yz", "XQuillexz", {}},           // one brace: the character after it goes too
         {"X{{zento_database and the rest", "XQuillex", {}},  // no brace: the rest goes
         {"a {{}} {{zento_database}}", "a {{}} {{zento_database}}", {"Unknown keyword ''"}},
         {"{{bogus x}} {{zento_database}}", "{{bogus x}} {{zento_database}}", {"Unknown keyword 'bogus'"}},
-        {"{{zento_database}} {{Bogus}} {{zento_database}}", "Quillex {{Bogus}} {{zento_database}}",
+        {"{{zento_database}} {{Bogus}} {{zento_database}}",
+         "Quillex {{Bogus}} {{zento_database}}",
          {"Unknown keyword 'Bogus'"}},
         {"no macro { here }", "no macro { here }", {}},
     };
@@ -64,14 +65,8 @@ TEST_F(Macros, ReplaceTextsAreNormalisedInOrder) {
         const char* normalised;
     };
     const Case cases[] = {
-        {"  plain  ", "plain"},
-        {"' x '", " x "},
-        {"\"a,b}\"", "a,b}"},
-        {"it''s", "its"},
-        {"a\\r\\nb\\tc", "a\r\nb\tc"},
-        {"\\\\n", "\\\n"},
-        {"' '", " "},
-        {"''", ""},
+        {"  plain  ", "plain"},        {"' x '", " x "},  {"\"a,b}\"", "a,b}"}, {"it''s", "its"},
+        {"a\\r\\nb\\tc", "a\r\nb\tc"}, {"\\\\n", "\\\n"}, {"' '", " "},         {"''", ""},
     };
     for (const Case& c : cases) {
         CString text(c.written);
@@ -101,8 +96,9 @@ TEST_F(Macros, CreateUniqueNumbersTheRowsFromOneMoreThanTheLargestSourceValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunEnvironment::ResetDatabases();
-        RunSql("Quillex", "CREATE TABLE T (name varchar(10)) INSERT INTO T VALUES ('a') INSERT INTO T VALUES ('b') "
-                          "INSERT INTO T VALUES ('c') CREATE TABLE S (nValue int)");
+        RunSql("Quillex",
+               "CREATE TABLE T (name varchar(10)) INSERT INTO T VALUES ('a') INSERT INTO T VALUES ('b') "
+               "INSERT INTO T VALUES ('c') CREATE TABLE S (nValue int)");
         if (c.sourceRows) RunSql("Quillex", c.sourceRows);
         CString script;
         EXPECT_EQ(ExpandOnDatabase("UPDATE T SET name = name{{CREATE_UNIQUE T, nId, S, nValue }}x WHERE 1 = 1", false,
@@ -138,9 +134,10 @@ TEST_F(Macros, ReplaceRewritesEveryRowCaseSensitivelyAndKeepsNulls) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.macro);
         RunEnvironment::ResetDatabases();
-        RunSql("Quillex", "CREATE TABLE T (n int, s varchar(40)) INSERT INTO T VALUES (1, 'a,b} c') "
-                          "INSERT INTO T VALUES (2, '  case Case  ') INSERT INTO T VALUES (3, NULL) "
-                          "INSERT INTO T VALUES (4, '')");
+        RunSql("Quillex",
+               "CREATE TABLE T (n int, s varchar(40)) INSERT INTO T VALUES (1, 'a,b} c') "
+               "INSERT INTO T VALUES (2, '  case Case  ') INSERT INTO T VALUES (3, NULL) "
+               "INSERT INTO T VALUES (4, '')");
         CString script;
         std::string statement = std::string("PRINT 'before'") + c.macro + " PRINT 'after'";
         EXPECT_EQ(ExpandOnDatabase(statement.c_str(), false, script), "PRINT 'before' PRINT 'after'");
@@ -150,8 +147,9 @@ TEST_F(Macros, ReplaceRewritesEveryRowCaseSensitivelyAndKeepsNulls) {
 
 TEST_F(Macros, InGenerateOnlyModeTheMacrosWriteNothingAndTheirQueriesStillFail) {
     RunEnvironment::ResetDatabases();
-    RunSql("Quillex", "CREATE TABLE T (n int, s varchar(40)) INSERT INTO T VALUES (1, 'old') "
-                      "CREATE TABLE S (nValue int) INSERT INTO S VALUES (5)");
+    RunSql("Quillex",
+           "CREATE TABLE T (n int, s varchar(40)) INSERT INTO T VALUES (1, 'old') "
+           "CREATE TABLE S (nValue int) INSERT INTO S VALUES (5)");
     CString script;
     EXPECT_EQ(ExpandOnDatabase("{{create_unique T, nId, S, nValue}}{{replace T, s, old, new}}X", true, script), "X");
     EXPECT_EQ(QueryRows("Quillex", "SELECT * FROM T"), "1|old\n");

@@ -156,7 +156,8 @@ TEST_F(QtUpgradeDialog, TheAboutEntryOfTheSystemMenuShowsTheAboutBox) {
                 if (about == upgrade) return;
                 version = Control<QLabel>(about, 1007)->text();
                 QTest::mouseClick(Control<QPushButton>(about, IDOK), Qt::LeftButton);
-                QTimer::singleShot(0, [upgrade] { QTest::mouseClick(Control<QPushButton>(upgrade, IDCANCEL), Qt::LeftButton); });
+                QTimer::singleShot(
+                    0, [upgrade] { QTest::mouseClick(Control<QPushButton>(upgrade, IDCANCEL), Qt::LeftButton); });
             });
             menu->actions().last()->trigger();
             menu->close();

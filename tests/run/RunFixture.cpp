@@ -18,13 +18,17 @@ namespace {
 
 fs::path g_root;
 
-fs::path ServerFolderPath() { return g_root / "LocalServer"; }
+fs::path ServerFolderPath() {
+    return g_root / "LocalServer";
+}
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new RunEnvironment);
 
 }  // namespace
 
-const fs::path& RunEnvironment::Root() { return g_root; }
+const fs::path& RunEnvironment::Root() {
+    return g_root;
+}
 
 void RunEnvironment::SetUp() {
     std::string pattern = (fs::temp_directory_path() / "dbu-run-XXXXXX").string();
@@ -37,12 +41,15 @@ void RunEnvironment::SetUp() {
     {
         std::ofstream xml(file, std::ios::binary);
         for (const char* name : {"Quillex", "Twin"}) {
-            if (std::string(name) == "Quillex") xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DataSources default=\"Quillex\">\n";
+            if (std::string(name) == "Quillex")
+                xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DataSources default=\"Quillex\">\n";
             xml << "  <DataSource name=\"" << name << "\" engine=\"local\">\n"
                 << "    <Server folder=\"" << server << "\"/>\n"
-                << "    <Database>" << (std::string(name) == "Quillex" ? runfixture::kDatabase : runfixture::kTwinDatabase)
+                << "    <Database>"
+                << (std::string(name) == "Quillex" ? runfixture::kDatabase : runfixture::kTwinDatabase)
                 << "</Database>\n"
-                << "    <AdminUser name=\"" << runfixture::kAdmin << "\" password=\"" << runfixture::kAdminPassword << "\"/>\n"
+                << "    <AdminUser name=\"" << runfixture::kAdmin << "\" password=\"" << runfixture::kAdminPassword
+                << "\"/>\n"
                 << "    <StandardUser name=\"QuillexUser\" password=\"" << runfixture::kStandardPassword << "\"/>\n"
                 << "    <DataMiningUser name=\"QuillexDM\" password=\"" << runfixture::kDataMiningPassword << "\"/>\n"
                 << "    <DefaultAppUser password=\"" << runfixture::kDefaultAppUserPassword << "\" hash=\""
@@ -109,8 +116,9 @@ std::unique_ptr<DB::Database> TestUpgraderDlg::OpenDatabase() {
 std::vector<std::string> TestUpgraderDlg::ListBatches(const std::vector<std::string>& batches) {
     std::vector<std::string> list;
     for (const std::string& batch : batches) {
-        if (batch.rfind("ALTER DATABASE ", 0) == 0 || batch.rfind("IF NOT EXISTS(SELECT * FROM INFORMATION_SCHEMA", 0) == 0 ||
-            batch == "SET DATEFORMAT dmy" || batch.rfind("INSERT INTO [UpgradeLog]", 0) == 0)
+        if (batch.rfind("ALTER DATABASE ", 0) == 0 ||
+            batch.rfind("IF NOT EXISTS(SELECT * FROM INFORMATION_SCHEMA", 0) == 0 || batch == "SET DATEFORMAT dmy" ||
+            batch.rfind("INSERT INTO [UpgradeLog]", 0) == 0)
             continue;
         list.push_back(batch);
     }

@@ -33,14 +33,19 @@ TEST_F(Runner, ListsRunWhatTheyHoldAndMoveTheBarByTheirWholeLength) {
     };
     const Case cases[] = {
         {"blanks and markers only",
-         {"", "   ", " \r\n\t", "**NO_TRANSACTION**", "\t **WITH_TRANSACTION** \r\n"}, {}, {0}},
+         {"", "   ", " \r\n\t", "**NO_TRANSACTION**", "\t **WITH_TRANSACTION** \r\n"},
+         {},
+         {0}},
         {"markers in other case or with text are statements",
-         {"**no_transaction**", "**NO_TRANSACTION** PRINT 1"}, {"**no_transaction**", "**NO_TRANSACTION** PRINT 1"},
+         {"**no_transaction**", "**NO_TRANSACTION** PRINT 1"},
+         {"**no_transaction**", "**NO_TRANSACTION** PRINT 1"},
          {0, 50, 100}},
         {"three of three", {"S1", "S2", "S3"}, {"S1", "S2", "S3"}, {0, 33, 66, 100}},
         {"blank entries count in the length", {"S1", "", "**WITH_TRANSACTION**", "S2"}, {"S1", "S2"}, {0, 25, 100}},
         {"entries are trimmed, backslash n becomes a line end",
-         {"  PRINT 'a\\nb\\rc\\td'\r\n"}, {"PRINT 'a\r\nb\\rc\\td'"}, {0, 100}},
+         {"  PRINT 'a\\nb\\rc\\td'\r\n"},
+         {"PRINT 'a\r\nb\\rc\\td'"},
+         {0, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,8 +76,9 @@ TEST_F(Runner, ListsRunWhatTheyHoldAndMoveTheBarByTheirWholeLength) {
         });
         EXPECT_EQ(marks, c.sent.empty() ? 0 : 1);
         if (!c.sent.empty() && all.size() > 5) {
-            EXPECT_EQ(all[4].rfind("INSERT INTO [UpgradeLog] ([strUserName], [strVersion], [nBuild], [strErrorMessage])", 0),
-                      0u);
+            EXPECT_EQ(
+                all[4].rfind("INSERT INTO [UpgradeLog] ([strUserName], [strVersion], [nBuild], [strErrorMessage])", 0),
+                0u);
             EXPECT_EQ(all[5], c.sent.front());
         }
         EXPECT_EQ(dialog.GetUnfinishedEntryID(), c.sent.empty() ? 0 : 1);
@@ -109,7 +115,7 @@ TEST_F(Runner, TheTwentyNinthOfAHundredLeavesTheBarAt28) {
     for (int i = 1; i <= 100; ++i) names.push_back("S" + std::to_string(i));
     std::vector<const char*> entries;
     entries.reserve(names.size());
-for (const std::string& name : names) entries.push_back(name.c_str());
+    for (const std::string& name : names) entries.push_back(name.c_str());
     CStringArray list = MakeList(entries);
     std::map<std::string, int> barBefore;
     m_server->onExecute = [&](const std::string& batch) {
@@ -161,12 +167,14 @@ TEST_F(Runner, PasswordsAreMaskedInTheFailedStatementAndTheErrorTextLongestFirst
     std::vector<std::string> boxes = BoxTexts();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], std::string(error) + "\n\nFailed SQL: " + std::string(sql));
-    for (const char* secret : {"Adm1n", "Std!Pw", "Secret"}) EXPECT_EQ(boxes[0].find(secret), std::string::npos) << secret;
+    for (const char* secret : {"Adm1n", "Std!Pw", "Secret"})
+        EXPECT_EQ(boxes[0].find(secret), std::string::npos) << secret;
 }
 
 TEST_F(Runner, TheDefaultApplicationUsersValuesAreMaskedButNotItsSalt) {
-    const std::string statement = std::string("DECLARE @password varbinary(13) = 0x") + runfixture::kDefaultAppUserPassword +
-                                  ", @hash varbinary(13) = 0x" + runfixture::kDefaultAppUserHash +
+    const std::string statement = std::string("DECLARE @password varbinary(13) = 0x") +
+                                  runfixture::kDefaultAppUserPassword + ", @hash varbinary(13) = 0x" +
+                                  runfixture::kDefaultAppUserHash +
                                   ", @salt nvarchar(11) = N'12345' SELECT 1 FROM Nowhere";
     CStringArray list = MakeList({statement.c_str()});
     m_server->onExecute = [](const std::string& batch) {
@@ -176,8 +184,9 @@ TEST_F(Runner, TheDefaultApplicationUsersValuesAreMaskedButNotItsSalt) {
     RunAutorun(dialog);
     CString error, sql;
     EXPECT_EQ(dialog.GetResult(error, sql), 1);
-    EXPECT_EQ(std::string(sql), "DECLARE @password varbinary(13) = 0x********, @hash varbinary(13) = 0x********, "
-                                "@salt nvarchar(11) = N'12345' SELECT 1 FROM Nowhere");
+    EXPECT_EQ(std::string(sql),
+              "DECLARE @password varbinary(13) = 0x********, @hash varbinary(13) = 0x********, "
+              "@salt nvarchar(11) = N'12345' SELECT 1 FROM Nowhere");
 }
 
 TEST_F(Runner, GenerateOnlyWritesTheUpgradeAsOneScriptAndExecutesNothingOfTheList) {
@@ -287,8 +296,9 @@ TEST_F(Runner, ARunOnTheLocalEngineChangesTheDatabaseAndPreparesTheLog) {
                         "COLUMN_NAME IN ('strSQLStatement', 'strErrorMessage') ORDER BY COLUMN_NAME"),
               "strErrorMessage\nstrSQLStatement\n");
     // The run is marked unfinished until the application stamps it.
-    EXPECT_EQ(QueryRows("Quillex", "SELECT nUpgradeLogID, strUserName, strVersion, nBuild, strErrorMessage, "
-                                   "strSQLStatement FROM UpgradeLog"),
+    EXPECT_EQ(QueryRows("Quillex",
+                        "SELECT nUpgradeLogID, strUserName, strVersion, nBuild, strErrorMessage, "
+                        "strSQLStatement FROM UpgradeLog"),
               std::to_string(dialog.GetUnfinishedEntryID()) + "|runner|24.0|2400|" +
                   CDatabaseUpgraderDlg::kUnfinishedRunText + "|NULL\n");
 }

@@ -31,8 +31,9 @@ TEST(ProductSchema, MakesTheDatabaseAtItsEarliestBuildWithEveryDescribedTable) {
     EXPECT_EQ(db.OpenDatabase()->GetBuild(), 2300u);
     EXPECT_EQ(db.OpenDatabase()->GetVersion().str(), "23.0");
     std::map<std::string, std::vector<std::string>> found, described;
-    const BatchResult columns = db.Execute("SELECT TABLE_NAME, COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS "
-                                           "ORDER BY TABLE_NAME, ORDINAL_POSITION");
+    const BatchResult columns = db.Execute(
+        "SELECT TABLE_NAME, COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS "
+        "ORDER BY TABLE_NAME, ORDINAL_POSITION");
     for (const auto& row : columns.resultSets.at(0).rows) found[*row.at(0)].push_back(*row.at(1));
     for (const auto& table : DescribedSchema().tables)
         for (const auto& column : table.columns) described[table.name].push_back(column.name);
@@ -60,12 +61,14 @@ struct Call {
     const char* batch;
     int sets;
     int traversed;
-    bool wholeTables;           // reference data: every row of each table
-    const char* unrestricted;   // a table whose set follows a rule of its own; empty: none
+    bool wholeTables;          // reference data: every row of each table
+    const char* unrestricted;  // a table whose set follows a rule of its own; empty: none
     bool firstYearOnly;
 };
 
-void PrintTo(const Call& call, std::ostream* out) { *out << call.batch; }
+void PrintTo(const Call& call, std::ostream* out) {
+    *out << call.batch;
+}
 
 // A field of world B, or of the second year where only the first was asked for.
 bool Foreign(const std::string& field, bool firstYearOnly) {
@@ -172,13 +175,15 @@ TEST_P(BulkLoadCall, ReturnsLabelAndDataSetsInTurnKeptToTheEntityAskedFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Procedures, BulkLoadCall,
-    ::testing::Combine(::testing::ValuesIn(dbutest::ProductEngines()), ::testing::Values(Call{"EXEC BulkLoadReferenceData", 14, 0, true, "", false},
-                      Call{"EXEC BulkLoadUserData @UserID = 'a'", 6, 0, false, "UsageAudit", false},
-                      Call{"EXEC BulkLoadClientData @ClientID = 1001", 148, 1, false, "", false},
-                      Call{"EXEC BulkLoadClientBeneficiaryData @ClientID = 1002", 7, 0, false, "", false},
-                      Call{"EXEC BulkLoadYearData @ClientID = 1001, @Year = 2023", 57, 0, false, "", true},
-                      Call{"EXEC BulkLoadPartnershipData @PClientID = 1001", 88, 8, false, "", false},
-                      Call{"EXEC BulkLoadPartnershipPartnersData @PClientID = 1001", 22, 0, false, "", false})),
+    ::testing::Combine(
+        ::testing::ValuesIn(dbutest::ProductEngines()),
+        ::testing::Values(Call{"EXEC BulkLoadReferenceData", 14, 0, true, "", false},
+                          Call{"EXEC BulkLoadUserData @UserID = 'a'", 6, 0, false, "UsageAudit", false},
+                          Call{"EXEC BulkLoadClientData @ClientID = 1001", 148, 1, false, "", false},
+                          Call{"EXEC BulkLoadClientBeneficiaryData @ClientID = 1002", 7, 0, false, "", false},
+                          Call{"EXEC BulkLoadYearData @ClientID = 1001, @Year = 2023", 57, 0, false, "", true},
+                          Call{"EXEC BulkLoadPartnershipData @PClientID = 1001", 88, 8, false, "", false},
+                          Call{"EXEC BulkLoadPartnershipPartnersData @PClientID = 1001", 22, 0, false, "", false})),
     [](const auto& info) {
         std::string name = dbutest::EngineName(std::get<0>(info.param)) + "_";
         for (const char* c = std::get<1>(info.param).batch + 5; *c && *c != ' '; ++c) name += *c;

@@ -17,7 +17,7 @@ struct LabelLink {
 struct Label {
     bool traversed = false;
     std::string table;
-    std::vector<LabelLink> links;   // empty: a bare name
+    std::vector<LabelLink> links;  // empty: a bare name
 };
 
 // Empty when the text breaks the grammar.

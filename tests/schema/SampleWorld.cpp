@@ -18,7 +18,9 @@ const Schema& DescribedSchema() {
 
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 const Link* LinkOf(const Table& table, const std::string& column, std::size_t& position) {
     for (const Link& link : table.parents)

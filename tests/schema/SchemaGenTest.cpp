@@ -22,9 +22,9 @@ using dbu::schemagen::SchemaError;
 struct ScriptCase {
     int id;
     const char* procedure;
-    const char* parameters;   // as the CREATE line gives them
+    const char* parameters;  // as the CREATE line gives them
     int sets;
-    int traversed;            // labels with the traversed flag
+    int traversed;  // labels with the traversed flag
 };
 
 const ScriptCase kScripts[] = {
@@ -37,7 +37,9 @@ const ScriptCase kScripts[] = {
     {138, "BulkLoadPartnershipPartnersData", " @PClientID int", 22, 0},
 };
 
-std::string ScriptPath(int id) { return SourcePath("resources/sql/" + std::to_string(id) + ".sql"); }
+std::string ScriptPath(int id) {
+    return SourcePath("resources/sql/" + std::to_string(id) + ".sql");
+}
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -96,7 +98,7 @@ TEST(SchemaGen, TheRootsAndTheLinksTheClientReadsAreLabelledSo) {
     struct Case {
         int id;
         const char* label;
-        bool first;   // the root set, labelled before any other
+        bool first;  // the root set, labelled before any other
     };
     const Case cases[] = {
         {133, "RefTaxYear", true},
@@ -129,8 +131,8 @@ TEST(SchemaGen, TheRootsAndTheLinksTheClientReadsAreLabelledSo) {
 
 // A description with one table A (x int) and one procedure around the given parts.
 std::string Description(const std::string& tables, const std::string& procedure = "") {
-    return "<ProductSchema build=\"1\"><Table name=\"A\" key=\"x\"><Column name=\"x\" type=\"int\"/></Table>" +
-           tables + procedure + "</ProductSchema>";
+    return "<ProductSchema build=\"1\"><Table name=\"A\" key=\"x\"><Column name=\"x\" type=\"int\"/></Table>" + tables +
+           procedure + "</ProductSchema>";
 }
 
 TEST(SchemaGen, ADescriptionItCannotWriteFromIsRefusedWithTheReason) {
@@ -156,10 +158,12 @@ TEST(SchemaGen, ADescriptionItCannotWriteFromIsRefusedWithTheReason) {
          "Attribute null of a Column element must be yes or no, not 'maybe'."},
         {Description("", "<Procedure id=\"1\" name=\"P\" sets=\"2\"><Set table=\"A\"/></Procedure>"),
          "Procedure P returns 1 sets, not the 2 it states."},
-        {Description("", "<Procedure id=\"1\" name=\"P\" sets=\"1\"><Parameter name=\"Id\" type=\"int\" column=\"y\"/>"
-                         "<Set table=\"A\"/></Procedure>"),
+        {Description("",
+                     "<Procedure id=\"1\" name=\"P\" sets=\"1\"><Parameter name=\"Id\" type=\"int\" column=\"y\"/>"
+                     "<Set table=\"A\"/></Procedure>"),
          "set 1 (A) of P has no condition, no parameter column and no earlier parent."},
-        {Description("", "<Procedure id=\"1\" name=\"P\" sets=\"1\"><Set table=\"A\" where=\"{a}.[x] = 1\"/></Procedure>"),
+        {Description("",
+                     "<Procedure id=\"1\" name=\"P\" sets=\"1\"><Set table=\"A\" where=\"{a}.[x] = 1\"/></Procedure>"),
          "set 1 (A) of P has a condition that cannot apply to it."},
         {Description("", "<Procedure id=\"1\" name=\"P\" sets=\"1\"><Set table=\"A\" from=\"A\"/></Procedure>"),
          "set 1 (A) of P is reached from A, which has no earlier set."},

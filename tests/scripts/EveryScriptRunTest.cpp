@@ -37,9 +37,10 @@ TEST_P(EveryScriptRun, RunsAndRunsAgainWithNoError) {
     EXPECT_EQ(db.Field("SELECT COUNT(*) FROM sys.database_principals WHERE name IN (N'" + logins.standard + "', N'" +
                        logins.dataMining + "')"),
               "2");
-    EXPECT_EQ(db.Field("SELECT COUNT(*) FROM sys.procedures WHERE name IN (N'BulkLoadClientData', N'VQA_GetClientData', "
-                       "N'QRM_GetTaxLiability', N'GetZentoTrackersForQRM', N'Security', N'CleanConnections')"),
-              "6");
+    EXPECT_EQ(
+        db.Field("SELECT COUNT(*) FROM sys.procedures WHERE name IN (N'BulkLoadClientData', N'VQA_GetClientData', "
+                 "N'QRM_GetTaxLiability', N'GetZentoTrackersForQRM', N'Security', N'CleanConnections')"),
+        "6");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EveryScriptRun, ::testing::ValuesIn(dbutest::ProductEngines()),

@@ -25,7 +25,9 @@ struct ScriptCase {
     bool createsObjects;  // procedures, functions, tables or views, each at the start of a batch
 };
 
-void PrintTo(const ScriptCase& c, std::ostream* out) { *out << "script " << c.id; }
+void PrintTo(const ScriptCase& c, std::ostream* out) {
+    *out << "script " << c.id;
+}
 
 const std::vector<ScriptCase> kScripts = {
     {132, {}, true},
@@ -54,11 +56,13 @@ const std::vector<ScriptCase> kScripts = {
 TEST(ScriptTable, NamesEveryScriptTheBuildEmbeds) {
     std::vector<UINT> ids;
     ids.reserve(kScripts.size());
-for (const ScriptCase& c : kScripts) ids.push_back(c.id);
+    for (const ScriptCase& c : kScripts) ids.push_back(c.id);
     EXPECT_EQ(ids, (std::vector<UINT>{DBU_SQL_SCRIPT_ID_LIST}));
 }
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool HasWordGo(const std::string& text) {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
@@ -107,7 +111,8 @@ class EveryScript : public ::testing::TestWithParam<ScriptCase> {};
 // The program carries each script byte for byte as it is committed.
 TEST_P(EveryScript, IsEmbeddedAsCommitted) {
     const UINT id = GetParam().id;
-    EXPECT_TRUE(ScriptText(id) == dbutest::ReadFile(dbutest::SourcePath("resources/sql/" + std::to_string(id) + ".sql")));
+    EXPECT_TRUE(ScriptText(id) ==
+                dbutest::ReadFile(dbutest::SourcePath("resources/sql/" + std::to_string(id) + ".sql")));
 }
 
 TEST_P(EveryScript, IsPlainAsciiWithCrLfLineEnds) {
@@ -116,7 +121,8 @@ TEST_P(EveryScript, IsPlainAsciiWithCrLfLineEnds) {
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char byte = static_cast<unsigned char>(text[i]);
-        ASSERT_TRUE(byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << "byte " << int(byte) << " at " << i;
+        ASSERT_TRUE(byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F))
+            << "byte " << int(byte) << " at " << i;
         if (byte == '\n') {
             ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare line feed at " << i;
         }
@@ -165,8 +171,8 @@ TEST_P(EveryScript, CarriesExactlyItsPlaceholders) {
 TEST_P(EveryScript, HoldsNoMacroAndOnlyTheSecurityCallHoldsMarkers) {
     const std::string text = ScriptText(GetParam().id);
     EXPECT_EQ(text.find("{{"), std::string::npos);
-    const bool markers = text.find("**NO_TRANSACTION**") != std::string::npos ||
-                         text.find("**WITH_TRANSACTION**") != std::string::npos;
+    const bool markers =
+        text.find("**NO_TRANSACTION**") != std::string::npos || text.find("**WITH_TRANSACTION**") != std::string::npos;
     EXPECT_EQ(markers, GetParam().id == 136);
 }
 

@@ -15,7 +15,8 @@ using dbutest::ThrownMessage;
 
 std::string File(const std::string& element) {
     return "<DataSources default=\"A\"><DataSource name=\"A\" engine=\"local\"><Server folder=\"s\"/>"
-           "<Database>d</Database>\n" + element + "\n</DataSource></DataSources>";
+           "<Database>d</Database>\n" +
+           element + "\n</DataSource></DataSources>";
 }
 
 std::string Element(const std::string& password, const std::string& hash, const std::string& salt) {
@@ -30,7 +31,9 @@ struct ValidCase {
     const char* salt;
 };
 
-void PrintTo(const ValidCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ValidCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ValidDefaultAppUser : public ::testing::TestWithParam<ValidCase> {};
 
@@ -47,7 +50,8 @@ TEST_P(ValidDefaultAppUser, IsReadAsWritten) {
 INSTANTIATE_TEST_SUITE_P(Salts, ValidDefaultAppUser,
                          ::testing::Values(ValidCase{"Zero", "0"}, ValidCase{"Positive", "987654"},
                                            ValidCase{"Negative", "-42"}, ValidCase{"Largest", "2147483647"},
-                                           ValidCase{"Smallest", "-2147483648"}, ValidCase{"LeadingZeros", "000000000017"}),
+                                           ValidCase{"Smallest", "-2147483648"},
+                                           ValidCase{"LeadingZeros", "000000000017"}),
                          [](const ::testing::TestParamInfo<ValidCase>& info) { return std::string(info.param.name); });
 
 TEST(DefaultAppUser, WithoutTheElementTheValuesAreEmpty) {
@@ -65,7 +69,9 @@ struct BadCase {
     const char* secret;  // what the message must not show
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadDefaultAppUser : public ::testing::TestWithParam<BadCase> {};
 
@@ -81,7 +87,8 @@ TEST_P(BadDefaultAppUser, IsAConfigurationErrorThatNamesTheElementButNotTheValue
 
 const std::string kDigits26 = "ABCDEFABCDEFABCDEFABCDEF12";
 const char* const kMustBeHex = "must be exactly 26 hexadecimal digits";
-const char* const kMustBeSalt = "the <DefaultAppUser> element's \"salt\" must be a whole number from -2147483648 to 2147483647";
+const char* const kMustBeSalt =
+    "the <DefaultAppUser> element's \"salt\" must be a whole number from -2147483648 to 2147483647";
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Values, BadDefaultAppUser, ::testing::Values(
@@ -107,8 +114,9 @@ INSTANTIATE_TEST_SUITE_P(Values, BadDefaultAppUser, ::testing::Values(
 TEST(DefaultAppUser, AFileHoldingItIsRefusedWhenOthersMayReadIt) {
     dbutest::TempFolder temp;
     const std::string path = temp.Write("DataSources.xml", File(Element(kPassword, kHash, "5")), 0644);
-    EXPECT_NE(ThrownMessage([&] { apputil::ReadDataSourceFile(path); }).find("holds passwords and other users have access"),
-              std::string::npos);
+    EXPECT_NE(
+        ThrownMessage([&] { apputil::ReadDataSourceFile(path); }).find("holds passwords and other users have access"),
+        std::string::npos);
 }
 
 }  // namespace

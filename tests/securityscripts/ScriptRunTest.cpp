@@ -17,12 +17,14 @@ using namespace sectest;
 const auto* const kConfiguration =
     ::testing::AddGlobalTestEnvironment(new DataSourceFixture(SecurityDataSourceXml("LocalServer")));
 
-constexpr const char* kDataMiningGrants[] = {
-    "ListDataMiningDatasources", "VQA_GetClientData", "_vqa_AggTotals1", "_vqa_AggTotals2",
-    "_vqa_AggTotals3",           "_vqa_AggTotals4",   "_vqa_AggTotals5", "_vqa_AggTotals6",
-    "_vqa_AggTotals7",           "_vqa_AggTotals8",   "_vqa_CreateView"};
+constexpr const char* kDataMiningGrants[] = {"ListDataMiningDatasources", "VQA_GetClientData", "_vqa_AggTotals1",
+                                             "_vqa_AggTotals2",           "_vqa_AggTotals3",   "_vqa_AggTotals4",
+                                             "_vqa_AggTotals5",           "_vqa_AggTotals6",   "_vqa_AggTotals7",
+                                             "_vqa_AggTotals8",           "_vqa_CreateView"};
 
-std::string Exec(const std::string& procedure) { return "EXEC [dbo].[" + procedure + "]"; }
+std::string Exec(const std::string& procedure) {
+    return "EXEC [dbo].[" + procedure + "]";
+}
 
 using ScriptRun = LocalScriptServer;
 
@@ -69,7 +71,9 @@ struct CubeCase {
     bool cubeExists;
 };
 
-void PrintTo(const CubeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CubeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DataMiningGrants : public LocalScriptServer, public ::testing::WithParamInterface<CubeCase> {};
 
@@ -87,7 +91,8 @@ TEST_P(DataMiningGrants, LetTheDataMiningUserRunItsProceduresAndNoOthers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cube, DataMiningGrants,
-                         ::testing::Values(CubeCase{"WithCubeDatasource", true}, CubeCase{"WithoutCubeDatasource", false}),
+                         ::testing::Values(CubeCase{"WithCubeDatasource", true},
+                                           CubeCase{"WithoutCubeDatasource", false}),
                          [](const ::testing::TestParamInfo<CubeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptRun, WithoutAQrmUserLoginThePracticeManagementScriptChangesNothing) {
@@ -119,7 +124,9 @@ struct LevelCase {
     const char* level;
 };
 
-void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.version; }
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << c.version;
+}
 
 class CompatibilityLevel : public LocalScriptServer, public ::testing::WithParamInterface<LevelCase> {};
 
@@ -184,7 +191,8 @@ TEST_F(ScriptRun, TheSecurityProcedureMakesTheLoginsUsersMembershipsAndGrants) {
     EXPECT_EQ(ErrorOf(*user, "EXEC [dbo].[CleanConnections]"), "");
     auto dm = Connect(kDataMiningUser, kDataMiningPassword);
     for (const char* procedure : kDataMiningGrants) EXPECT_EQ(ErrorOf(*dm, Exec(procedure)), "") << procedure;
-    for (const char* procedure : {"_vqa_AggTotals_Init", "QRM_GetPaymentsDue", "QRM_GetTaxAware", "QRM_GetTaxLiability"})
+    for (const char* procedure :
+         {"_vqa_AggTotals_Init", "QRM_GetPaymentsDue", "QRM_GetTaxAware", "QRM_GetTaxLiability"})
         EXPECT_EQ(ErrorOf(*dm, Exec(procedure)), "") << procedure;
     EXPECT_NE(ErrorOf(*dm, Exec("GetServerVersion")), "");
     EXPECT_NE(ErrorOf(*dm, Exec("GetZentoTrackersForQRM")), "");
@@ -200,10 +208,11 @@ TEST_F(ScriptRun, TheSecurityProcedureGrantsAreInTheCatalogue) {
         Rows("SELECT name FROM sys.objects WHERE type IN (N'P', N'FN') AND name <> N'CleanConnections' ORDER BY name");
     admin->execute("EXEC [dbo].[Security]");
 
-    EXPECT_EQ(Rows("SELECT OBJECT_NAME(p.major_id) FROM sys.database_permissions AS p JOIN sys.database_principals AS u "
-                   "ON u.principal_id = p.grantee_principal_id WHERE u.name = N'QuillexUser' AND p.class = 1 "
-                   "AND p.permission_name = N'EXECUTE' AND p.state_desc = N'GRANT' ORDER BY 1"),
-              executable);
+    EXPECT_EQ(
+        Rows("SELECT OBJECT_NAME(p.major_id) FROM sys.database_permissions AS p JOIN sys.database_principals AS u "
+             "ON u.principal_id = p.grantee_principal_id WHERE u.name = N'QuillexUser' AND p.class = 1 "
+             "AND p.permission_name = N'EXECUTE' AND p.state_desc = N'GRANT' ORDER BY 1"),
+        executable);
     EXPECT_NE(std::find(executable.begin(), executable.end(), dbutest::Row{"Twice"}), executable.end());
     EXPECT_EQ(std::find(executable.begin(), executable.end(), dbutest::Row{"Lines"}), executable.end());
     EXPECT_EQ(Rows("SELECT r.name FROM sys.database_role_members AS rm "
@@ -253,9 +262,10 @@ void WithoutDefaultAppUser(CString& text) {
 // An absent DefaultAppUser element gives these placeholders the empty value.
 TEST_F(ScriptRun, WithoutTheDefaultAppUserValuesNoDefaultUserIsAdded) {
     Run(Batches(142, WithoutDefaultAppUser));
-    EXPECT_EQ(admin->execute("EXEC [dbo].[Security]").messages,
-              (std::vector<std::string>{"SecurityCustom not found, using default...", "Quillex",
-                                        "No default application user is configured: the user AdminZento was not added."}));
+    EXPECT_EQ(
+        admin->execute("EXEC [dbo].[Security]").messages,
+        (std::vector<std::string>{"SecurityCustom not found, using default...", "Quillex",
+                                  "No default application user is configured: the user AdminZento was not added."}));
     EXPECT_EQ(Field("SELECT COUNT(*) FROM [USER]"), "0");
 }
 

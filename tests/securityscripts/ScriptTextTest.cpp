@@ -13,7 +13,9 @@ namespace {
 using dbutest::Lines;
 using dbutest::ScriptText;
 
-std::vector<std::string> Split(const std::string& text) { return dbutest::SplitBatches(text); }
+std::vector<std::string> Split(const std::string& text) {
+    return dbutest::SplitBatches(text);
+}
 
 // The first line of code in a batch (not blank, not a comment), or empty.
 std::string FirstCode(const std::string& batch) {
@@ -30,7 +32,9 @@ struct BatchCase {
     std::vector<std::string> firstLines;  // one per batch; empty: white space or comments only
 };
 
-void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.id; }
+void PrintTo(const BatchCase& c, std::ostream* os) {
+    *os << c.id;
+}
 
 class SecurityBatches : public ::testing::TestWithParam<BatchCase> {};
 

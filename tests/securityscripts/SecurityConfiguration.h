@@ -18,17 +18,31 @@ inline constexpr const char* kAppUserHash = "a1a2a3a4a5a6a7a8a9aaabacad";
 inline constexpr const char* kAppUserSalt = "-1234567";
 
 inline std::string SecurityDataSourceXml(const std::string& serverFolder) {
-    return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                       "<DataSources default=\"Quillex\">\n"
-                       "  <DataSource name=\"Quillex\" engine=\"local\">\n"
-                       "    <Server folder=\"") + serverFolder + "\"/>\n"
-           "    <Database>" + kDatabase + "</Database>\n"
-           "    <AdminUser name=\"" + kAdmin + "\" password=\"" + kAdminPassword + "\"/>\n"
-           "    <StandardUser name=\"" + kStandardUser + "\" password=\"" + kStandardPassword + "\"/>\n"
-           "    <DataMiningUser name=\"" + kDataMiningUser + "\" password=\"" + kDataMiningPassword + "\"/>\n"
-           "    <SQLAdmin name=\"" + kSqlAdmin + "\"/>\n"
-           "    <DefaultAppUser password=\"" + kAppUserPassword + "\" hash=\"" + kAppUserHash + "\" salt=\"" +
-           kAppUserSalt + "\"/>\n"
+    return std::string(
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+               "<DataSources default=\"Quillex\">\n"
+               "  <DataSource name=\"Quillex\" engine=\"local\">\n"
+               "    <Server folder=\"") +
+           serverFolder +
+           "\"/>\n"
+           "    <Database>" +
+           kDatabase +
+           "</Database>\n"
+           "    <AdminUser name=\"" +
+           kAdmin + "\" password=\"" + kAdminPassword +
+           "\"/>\n"
+           "    <StandardUser name=\"" +
+           kStandardUser + "\" password=\"" + kStandardPassword +
+           "\"/>\n"
+           "    <DataMiningUser name=\"" +
+           kDataMiningUser + "\" password=\"" + kDataMiningPassword +
+           "\"/>\n"
+           "    <SQLAdmin name=\"" +
+           kSqlAdmin +
+           "\"/>\n"
+           "    <DefaultAppUser password=\"" +
+           kAppUserPassword + "\" hash=\"" + kAppUserHash + "\" salt=\"" + kAppUserSalt +
+           "\"/>\n"
            "  </DataSource>\n"
            "</DataSources>\n";
 }

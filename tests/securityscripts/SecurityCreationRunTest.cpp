@@ -28,7 +28,9 @@ public:
 
 auto* const g_environment = ::testing::AddGlobalTestEnvironment(new SecurityServerEnvironment);
 
-std::string Query(const std::string& sql) { return ToolServerEnvironment::Query(sql); }
+std::string Query(const std::string& sql) {
+    return ToolServerEnvironment::Query(sql);
+}
 
 TEST(SecurityCreationRun, RunsTheJoinedScriptsAndTheProcedureEndToEnd) {
     const std::string password = std::string("/SQLPwd:") + ToolServerEnvironment::kAdminPassword;
@@ -42,8 +44,9 @@ TEST(SecurityCreationRun, RunsTheJoinedScriptsAndTheProcedureEndToEnd) {
               0u)
         << run.frontEnd.m_messageBoxes[0];
 
-    EXPECT_EQ(Query("SELECT name FROM sys.server_principals WHERE name IN (N'QuillexUser', N'QuillexDM') ORDER BY name"),
-              "name\nQuillexDM\nQuillexUser\n");
+    EXPECT_EQ(
+        Query("SELECT name FROM sys.server_principals WHERE name IN (N'QuillexUser', N'QuillexDM') ORDER BY name"),
+        "name\nQuillexDM\nQuillexUser\n");
     EXPECT_EQ(Query("SELECT IS_ROLEMEMBER(N'db_owner', N'QuillexUser'), IS_ROLEMEMBER(N'db_datareader', N'QuillexDM')"),
               "\t\n1\t1\n");
     EXPECT_EQ(Query("SELECT strUserId FROM [USER]"), "strUserId\nAdminZento\n");

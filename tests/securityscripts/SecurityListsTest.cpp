@@ -18,7 +18,9 @@ namespace {
 
 using dbutest::ScriptText;
 
-std::vector<std::string> Split(const std::string& text) { return dbutest::SplitBatches(text); }
+std::vector<std::string> Split(const std::string& text) {
+    return dbutest::SplitBatches(text);
+}
 
 const auto* const kConfiguration =
     ::testing::AddGlobalTestEnvironment(new DataSourceFixture(sectest::SecurityDataSourceXml("LocalServer")));
@@ -62,7 +64,8 @@ bool Holds(const std::vector<std::string>& list, const std::string& entry) {
 }
 
 bool AnyHolds(const std::vector<std::string>& list, const std::string& part) {
-    return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return s.find(part) != std::string::npos; });
+    return std::any_of(list.begin(), list.end(),
+                       [&](const std::string& s) { return s.find(part) != std::string::npos; });
 }
 
 TEST_F(SecurityLists, TheDataMiningScriptKeepsItsSideOfTheJoins) {
@@ -108,7 +111,9 @@ struct UpgradeCase {
     bool call;      // 136
 };
 
-void PrintTo(const UpgradeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UpgradeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UpgradeLists : public SecurityLists, public ::testing::WithParamInterface<UpgradeCase> {};
 
@@ -148,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Choices, UpgradeLists,
                                            UpgradeCase{"NoGrant", false, true, true, false},
                                            UpgradeCase{"ScriptForHosting", true, false, false, false},
                                            UpgradeCase{"ScriptForHostingAndNoGrant", true, true, false, false}),
-                         [](const ::testing::TestParamInfo<UpgradeCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<UpgradeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -13,14 +13,12 @@ using sqlstore::engine::Value;
 
 struct DatabaseOnFake : ::testing::Test {
     std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
-    std::unique_ptr<DB::Database> Open()
-    {
+    std::unique_ptr<DB::Database> Open() {
         return sqlstore::DatabaseAccess::Open(std::make_unique<FakeConnection>(server));
     }
 };
 
-std::string DescriptionOf(const std::function<void()>& call)
-{
+std::string DescriptionOf(const std::function<void()>& call) {
     try {
         call();
     } catch (const _com_error& e) {
@@ -30,16 +28,14 @@ std::string DescriptionOf(const std::function<void()>& call)
     return {};
 }
 
-TEST_F(DatabaseOnFake, VersionRowIsReadWhenExactlyOneRow)
-{
+TEST_F(DatabaseOnFake, VersionRowIsReadWhenExactlyOneRow) {
     server->respond = [](const FakeCall&) { return OneResult({"Version", "nBuild"}, {{"23.0", "-1"}}); };
     auto db = Open();
     EXPECT_EQ(db->GetVersion(), "23.0");
     EXPECT_EQ(db->GetBuild(), 4294967295u);  // the int column keeps the unsigned build's 32 bits
 }
 
-TEST_F(DatabaseOnFake, VersionReadsRaiseUnlessExactlyOneRow)
-{
+TEST_F(DatabaseOnFake, VersionReadsRaiseUnlessExactlyOneRow) {
     for (std::size_t rows : {0u, 2u}) {
         SCOPED_TRACE(rows);
         server->respond = [rows](const FakeCall&) {
@@ -51,8 +47,7 @@ TEST_F(DatabaseOnFake, VersionReadsRaiseUnlessExactlyOneRow)
     }
 }
 
-TEST_F(DatabaseOnFake, VersionWritesTravelAsParametersAndRaiseWhenNoRowChanged)
-{
+TEST_F(DatabaseOnFake, VersionWritesTravelAsParametersAndRaiseWhenNoRowChanged) {
     long long affected = 1;
     server->respond = [&](const FakeCall&) { return RowsAffected(affected); };
     auto db = Open();
@@ -69,8 +64,7 @@ TEST_F(DatabaseOnFake, VersionWritesTravelAsParametersAndRaiseWhenNoRowChanged)
     EXPECT_NE(DescriptionOf([&] { db->SetVersion("24.0"); }).find("no row"), std::string::npos);
 }
 
-TEST_F(DatabaseOnFake, UpgradeLogEntriesSendValuesAsParameters)
-{
+TEST_F(DatabaseOnFake, UpgradeLogEntriesSendValuesAsParameters) {
     auto db = Open();
     db->AddEntryToUpgradeLog("O'Neil", "24.0", 2400);
     db->AddFailedEntryToUpgradeLog("ann", "24.0", 2400, "Invalid object name 'X'.", "SELECT '%s' FROM X");
@@ -86,8 +80,7 @@ TEST_F(DatabaseOnFake, UpgradeLogEntriesSendValuesAsParameters)
               (std::vector<Value>{"ann", "24.0", "2400", "Invalid object name 'X'.", "SELECT '%s' FROM X"}));
 }
 
-TEST_F(DatabaseOnFake, ServerErrorIsRaisedWithTheServersMessage)
-{
+TEST_F(DatabaseOnFake, ServerErrorIsRaisedWithTheServersMessage) {
     server->respond = [](const FakeCall&) -> BatchResult {
         throw sqlstore::engine::EngineError("Invalid object name 'Nowhere'.", "42S02", 208);
     };
@@ -95,15 +88,13 @@ TEST_F(DatabaseOnFake, ServerErrorIsRaisedWithTheServersMessage)
     EXPECT_EQ(DescriptionOf([&] { db->Execute("SELECT * FROM Nowhere"); }), "Invalid object name 'Nowhere'.");
 }
 
-TEST_F(DatabaseOnFake, BlankBatchIsNotSent)
-{
+TEST_F(DatabaseOnFake, BlankBatchIsNotSent) {
     auto db = Open();
     db->Execute(" \r\n\t");
     EXPECT_TRUE(server->calls.empty());
 }
 
-TEST_F(DatabaseOnFake, ExclusiveUseLastsUntilDestruction)
-{
+TEST_F(DatabaseOnFake, ExclusiveUseLastsUntilDestruction) {
     {
         auto db = Open();
         db->SetExclusive(true, false);
@@ -115,16 +106,14 @@ TEST_F(DatabaseOnFake, ExclusiveUseLastsUntilDestruction)
     EXPECT_EQ(server->calls[2].batch, "ALTER DATABASE [Quil]]lex] SET MULTI_USER WITH NO_WAIT");
 }
 
-TEST_F(DatabaseOnFake, ForcedExclusiveUseRollsBackOthers)
-{
+TEST_F(DatabaseOnFake, ForcedExclusiveUseRollsBackOthers) {
     auto db = Open();
     db->SetExclusive(true, true);
     EXPECT_EQ(server->Batches(),
               std::vector<std::string>{"ALTER DATABASE [Quil]]lex] SET SINGLE_USER WITH ROLLBACK IMMEDIATE"});
 }
 
-TEST_F(DatabaseOnFake, CloseEndsExclusiveUseOnceAndLaterCallsRaise)
-{
+TEST_F(DatabaseOnFake, CloseEndsExclusiveUseOnceAndLaterCallsRaise) {
     auto db = Open();
     db->SetExclusive(true, false);
     db->Close();
@@ -133,16 +122,14 @@ TEST_F(DatabaseOnFake, CloseEndsExclusiveUseOnceAndLaterCallsRaise)
     EXPECT_EQ(server->calls.size(), 2u);
 }
 
-TEST_F(DatabaseOnFake, DestructorSwallowsAFailedReturnToMultiUser)
-{
+TEST_F(DatabaseOnFake, DestructorSwallowsAFailedReturnToMultiUser) {
     auto db = Open();
     db->SetExclusive(true, false);
     server->respond = [](const FakeCall&) -> BatchResult { throw sqlstore::engine::EngineError("gone"); };
     EXPECT_NO_THROW(db.reset());
 }
 
-TEST_F(DatabaseOnFake, FailedSingleUserIsNotUndoneAtDestruction)
-{
+TEST_F(DatabaseOnFake, FailedSingleUserIsNotUndoneAtDestruction) {
     server->respond = [](const FakeCall&) -> BatchResult {
         throw sqlstore::engine::EngineError("Database 'Quillex' is already open and can only have one user at a time.");
     };
@@ -152,12 +139,10 @@ TEST_F(DatabaseOnFake, FailedSingleUserIsNotUndoneAtDestruction)
     EXPECT_EQ(server->calls.size(), 1u);
 }
 
-TEST(TsqlText, BracketNameDoublesClosingBrackets)
-{
+TEST(TsqlText, BracketNameDoublesClosingBrackets) {
     const std::pair<const char*, const char*> cases[] = {
         {"Quillex", "[Quillex]"}, {"a]b", "[a]]b]"}, {"]]", "[]]]]]"}, {"", "[]"}, {"[x", "[[x]"}};
-    for (const auto& [name, bracketed] : cases)
-        EXPECT_EQ(sqlstore::tsql::BracketName(name), bracketed) << name;
+    for (const auto& [name, bracketed] : cases) EXPECT_EQ(sqlstore::tsql::BracketName(name), bracketed) << name;
 }
 
 }  // namespace

@@ -18,11 +18,9 @@ struct FakeServer {
     std::vector<FakeCall> calls;
     std::function<sqlstore::engine::BatchResult(const FakeCall&)> respond;
 
-    std::vector<std::string> Batches() const
-    {
+    std::vector<std::string> Batches() const {
         std::vector<std::string> batches;
-        for (const FakeCall& call : calls)
-            batches.push_back(call.batch);
+        for (const FakeCall& call : calls) batches.push_back(call.batch);
         return batches;
     }
 };
@@ -32,8 +30,7 @@ public:
     explicit FakeConnection(std::shared_ptr<FakeServer> server) : m_server(std::move(server)) {}
 
     sqlstore::engine::BatchResult execute(std::string_view batch,
-                                          std::span<const sqlstore::engine::Value> params) override
-    {
+                                          std::span<const sqlstore::engine::Value> params) override {
         m_server->calls.push_back({std::string(batch), {params.begin(), params.end()}});
         return m_server->respond ? m_server->respond(m_server->calls.back()) : sqlstore::engine::BatchResult{};
     }
@@ -45,15 +42,13 @@ private:
 };
 
 inline sqlstore::engine::BatchResult OneResult(std::vector<std::string> columns,
-                                               std::vector<std::vector<sqlstore::engine::Value>> rows)
-{
+                                               std::vector<std::vector<sqlstore::engine::Value>> rows) {
     sqlstore::engine::BatchResult result;
     result.resultSets.push_back({std::move(columns), std::move(rows)});
     return result;
 }
 
-inline sqlstore::engine::BatchResult RowsAffected(long long count)
-{
+inline sqlstore::engine::BatchResult RowsAffected(long long count) {
     sqlstore::engine::BatchResult result;
     result.rowsAffected = count;
     return result;

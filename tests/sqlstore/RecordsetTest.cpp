@@ -18,8 +18,7 @@ struct RecordsetOnFake : ::testing::Test {
     std::unique_ptr<DB::Database> db = sqlstore::DatabaseAccess::Open(std::make_unique<FakeConnection>(server));
 };
 
-bool Raises(const std::function<void()>& call)
-{
+bool Raises(const std::function<void()>& call) {
     try {
         call();
     } catch (const _com_error&) {
@@ -28,8 +27,7 @@ bool Raises(const std::function<void()>& call)
     return false;
 }
 
-TEST_F(RecordsetOnFake, ReadOnlyQueryIsTakenWholeAtOpen)
-{
+TEST_F(RecordsetOnFake, ReadOnlyQueryIsTakenWholeAtOpen) {
     server->respond = [](const FakeCall& call) {
         return call.batch.rfind("SELECT max", 0) == 0
                    ? OneResult({"n", "s"}, {{"99999999999", std::nullopt}, {"-7", ""}})
@@ -53,8 +51,7 @@ TEST_F(RecordsetOnFake, ReadOnlyQueryIsTakenWholeAtOpen)
     EXPECT_TRUE(Raises([&] { rs.GetFieldAsString(0); }));
 }
 
-TEST_F(RecordsetOnFake, ReadOnlyRecordsetRefusesUpdatesAndBadIndexes)
-{
+TEST_F(RecordsetOnFake, ReadOnlyRecordsetRefusesUpdatesAndBadIndexes) {
     server->respond = [](const FakeCall&) { return OneResult({"n"}, {{"1"}}); };
     DB::Recordset rs(*db, "SELECT COUNT(*) FROM Client");
     EXPECT_TRUE(Raises([&] { rs.SetFieldAsLong(0, 5); }));
@@ -63,8 +60,7 @@ TEST_F(RecordsetOnFake, ReadOnlyRecordsetRefusesUpdatesAndBadIndexes)
     EXPECT_EQ(server->calls.size(), 1u);
 }
 
-TEST_F(RecordsetOnFake, QueryWithoutResultIsAtEnd)
-{
+TEST_F(RecordsetOnFake, QueryWithoutResultIsAtEnd) {
     DB::Recordset rs(*db, "UPDATE Client SET x = 1");
     EXPECT_TRUE(rs.IsEOF());
     EXPECT_EQ(rs.GetNumFields(), 0);
@@ -75,11 +71,9 @@ struct CursorTable {
     std::vector<std::string> rows{"a", "b"};
     std::size_t next = 0;
 
-    BatchResult Respond(const FakeCall& call)
-    {
+    BatchResult Respond(const FakeCall& call) {
         if (call.batch.rfind("FETCH NEXT", 0) == 0) {
-            if (next >= rows.size())
-                return OneResult({"Notes"}, {});
+            if (next >= rows.size()) return OneResult({"Notes"}, {});
             return OneResult({"Notes"}, {{rows[next++]}});
         }
         if (call.batch.rfind("UPDATE", 0) == 0) {
@@ -90,8 +84,7 @@ struct CursorTable {
     }
 };
 
-TEST_F(RecordsetOnFake, PlainSelectWalksAKeysetCursorAndUpdatesTheCurrentRow)
-{
+TEST_F(RecordsetOnFake, PlainSelectWalksAKeysetCursorAndUpdatesTheCurrentRow) {
     CursorTable table;
     server->respond = [&](const FakeCall& call) { return table.Respond(call); };
     {
@@ -116,8 +109,7 @@ TEST_F(RecordsetOnFake, PlainSelectWalksAKeysetCursorAndUpdatesTheCurrentRow)
     EXPECT_EQ(batches[10], "DEALLOCATE dbu_recordset_1");
 }
 
-TEST_F(RecordsetOnFake, CursorThatFailsToOpenIsDeallocated)
-{
+TEST_F(RecordsetOnFake, CursorThatFailsToOpenIsDeallocated) {
     server->respond = [](const FakeCall& call) -> BatchResult {
         if (call.batch.rfind("OPEN", 0) == 0)
             throw sqlstore::engine::EngineError("FOR UPDATE cannot be specified on a READ ONLY cursor.");
@@ -128,15 +120,13 @@ TEST_F(RecordsetOnFake, CursorThatFailsToOpenIsDeallocated)
     EXPECT_EQ(server->Batches().size(), 3u);
 }
 
-TEST_F(RecordsetOnFake, EveryCursorOfAConnectionHasItsOwnName)
-{
+TEST_F(RecordsetOnFake, EveryCursorOfAConnectionHasItsOwnName) {
     DB::Recordset first(*db, "SELECT a FROM t");
     DB::Recordset second(*db, "SELECT a FROM t");
     EXPECT_EQ(server->Batches()[3].find("DECLARE dbu_recordset_2 "), 0u);
 }
 
-TEST(PlainSelect, RecognisesOnlyPlainColumnsOfOneTable)
-{
+TEST(PlainSelect, RecognisesOnlyPlainColumnsOfOneTable) {
     struct Case {
         const char* query;
         const char* table;  // null: not recognised

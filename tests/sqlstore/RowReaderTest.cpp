@@ -10,8 +10,7 @@ namespace {
 
 using sqlstore::engine::BatchResult;
 
-TEST(RowReader, RowListOutlivesItsConnection)
-{
+TEST(RowReader, RowListOutlivesItsConnection) {
     auto server = std::make_shared<FakeServer>();
     server->respond = [](const FakeCall&) { return OneResult({"a", "b"}, {{"1", "x"}, {"2", std::nullopt}}); };
     rowreader::CConnection* connection = rowreader::ConnectionAccess::Wrap(std::make_unique<FakeConnection>(server));
@@ -24,8 +23,7 @@ TEST(RowReader, RowListOutlivesItsConnection)
     EXPECT_THROW(rows.GetFieldAsString(2), _com_error);
 }
 
-TEST(RowReader, EmptyResultHasNoFirstRow)
-{
+TEST(RowReader, EmptyResultHasNoFirstRow) {
     auto server = std::make_shared<FakeServer>();
     server->respond = [](const FakeCall&) { return OneResult({"a"}, {}); };
     std::unique_ptr<rowreader::CConnection, void (*)(rowreader::CConnection*)> connection(
@@ -35,8 +33,7 @@ TEST(RowReader, EmptyResultHasNoFirstRow)
     EXPECT_THROW(rows.GetFieldAsLong(0), _com_error);
 }
 
-TEST(RowReader, QueryErrorIsAComErrorWithTheServersMessage)
-{
+TEST(RowReader, QueryErrorIsAComErrorWithTheServersMessage) {
     auto server = std::make_shared<FakeServer>();
     server->respond = [](const FakeCall&) -> BatchResult {
         throw sqlstore::engine::EngineError("Invalid column name 'strErrorMessage'.");
@@ -52,8 +49,7 @@ TEST(RowReader, QueryErrorIsAComErrorWithTheServersMessage)
 }
 
 // Connection texts no engine takes: each is refused as a CException, never echoing the password.
-TEST(RowReader, RefusedConnectionIsACExceptionWithoutThePassword)
-{
+TEST(RowReader, RefusedConnectionIsACExceptionWithoutThePassword) {
     const char* texts[] = {
         "Engine={nothing};PWD={s3cret!}",
         "Database={Quillex};PWD={s3cret!}",

@@ -51,7 +51,8 @@ protected:
         const std::string tool = DBU_LOCALSERVER;
         const std::string server = m_temp.path() / "server";
         ASSERT_EQ(Shell("'" + tool + "' create-server '" + server + "' --no-integrated-login"), 0);
-        ASSERT_EQ(Shell(std::string("echo ") + kPassword + " | '" + tool + "' add-login '" + server + "' ToolLogin"), 0);
+        ASSERT_EQ(Shell(std::string("echo ") + kPassword + " | '" + tool + "' add-login '" + server + "' ToolLogin"),
+                  0);
         m_hash = StoredHash(server, "ToolLogin");
         ASSERT_FALSE(m_hash.empty());
     }

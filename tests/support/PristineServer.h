@@ -69,8 +69,8 @@ inline void CopyServer(const fs::path& from, const fs::path& to) {
     fs::copy(from, to, fs::copy_options::recursive);
     fs::permissions(to, fs::perms::owner_all);
     for (const auto& entry : fs::recursive_directory_iterator(to)) {
-        fs::permissions(entry.path(), entry.is_directory() ? fs::perms::owner_all
-                                                           : fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(entry.path(),
+                        entry.is_directory() ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
     }
 }
 
@@ -79,9 +79,9 @@ inline void CopyServer(const fs::path& from, const fs::path& to) {
 inline void ForgetModuleKey(const fs::path& server) {
     const fs::path catalog = server / "catalog.db";
     sqlite3* db = nullptr;
-    const bool done = sqlite3_open_v2(catalog.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                      sqlite3_exec(db, "DELETE FROM catalog_info WHERE key = 'module_key'", nullptr, nullptr, nullptr) ==
-                          SQLITE_OK;
+    const bool done =
+        sqlite3_open_v2(catalog.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, "DELETE FROM catalog_info WHERE key = 'module_key'", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     if (!done) throw std::runtime_error("cannot prepare the catalog of " + server.string());
 }

@@ -31,19 +31,23 @@ std::string SqlServerText() {
     return text ? text : "";
 }
 
-bool IsMarker(const CString& entry) { return entry == "**NO_TRANSACTION**" || entry == "**WITH_TRANSACTION**"; }
+bool IsMarker(const CString& entry) {
+    return entry == "**NO_TRANSACTION**" || entry == "**WITH_TRANSACTION**";
+}
 
 // Names this fixture splices into SQL are its own or a test's: letters, digits, '_', '-'.
 const std::string& Checked(const std::string& name) {
-    if (name.empty() || name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-") !=
-                            std::string::npos)
+    if (name.empty() ||
+        name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-") != std::string::npos)
         throw std::invalid_argument("not a name a test may make: " + name);
     return name;
 }
 
 class ExpandingPlan : public CUpgradePlanBase {};
 
-std::string ProductSchemaPath() { return SourcePath("resources/schema/Product.sql"); }
+std::string ProductSchemaPath() {
+    return SourcePath("resources/schema/Product.sql");
+}
 
 // The product schema on the local server at folder, as Run runs it; throws at a failing batch.
 void RunProductSchema(const std::filesystem::path& folder) {
@@ -70,9 +74,13 @@ std::string SqlServerUnavailable() {
                                    : "";
 }
 
-std::string EngineName(ProductEngine engine) { return engine == ProductEngine::Local ? "Local" : "SqlServer"; }
+std::string EngineName(ProductEngine engine) {
+    return engine == ProductEngine::Local ? "Local" : "SqlServer";
+}
 
-std::string SourcePath(const std::string& relative) { return std::string(DBU_SOURCE_DIR) + "/" + relative; }
+std::string SourcePath(const std::string& relative) {
+    return std::string(DBU_SOURCE_DIR) + "/" + relative;
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -80,7 +88,9 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string ScriptText(UINT id) { return LoadSqlScript(id).str(); }
+std::string ScriptText(UINT id) {
+    return LoadSqlScript(id).str();
+}
 
 std::vector<std::string> SplitBatches(const std::string& text) {
     CArray<CString, const char*> batches;
@@ -148,7 +158,9 @@ void ProductDatabase::Connected() {
     }
 }
 
-ProductDatabase::~ProductDatabase() { DropEverythingMade(); }
+ProductDatabase::~ProductDatabase() {
+    DropEverythingMade();
+}
 
 void ProductDatabase::DropEverythingMade() noexcept {
     m_admin.reset();
@@ -162,8 +174,7 @@ void ProductDatabase::DropEverythingMade() noexcept {
         for (const std::string& login : m_logins)
             server->execute("IF SUSER_ID(N'" + login + "') IS NOT NULL DROP LOGIN [" + login + "]");
     } catch (const std::exception& error) {
-        ADD_FAILURE() << "left behind on the server (" << error.what() << "): the databases and logins of "
-                      << m_name;
+        ADD_FAILURE() << "left behind on the server (" << error.what() << "): the databases and logins of " << m_name;
     }
 }
 
@@ -246,11 +257,17 @@ std::vector<std::string> ProductDatabase::Run(const std::vector<std::string>& ba
     return messages;
 }
 
-std::vector<std::string> ProductDatabase::RunScript(UINT id) { return Run(Batches(id), "script " + std::to_string(id)); }
+std::vector<std::string> ProductDatabase::RunScript(UINT id) {
+    return Run(Batches(id), "script " + std::to_string(id));
+}
 
-void ProductDatabase::RunFile(const std::string& path) { Run(SplitBatches(ReadFile(path)), path); }
+void ProductDatabase::RunFile(const std::string& path) {
+    Run(SplitBatches(ReadFile(path)), path);
+}
 
-BatchResult ProductDatabase::Execute(const std::string& batch) { return m_admin->execute(batch); }
+BatchResult ProductDatabase::Execute(const std::string& batch) {
+    return m_admin->execute(batch);
+}
 
 std::vector<Table> ProductDatabase::Results(const std::string& batch) {
     std::vector<Table> results;
@@ -281,7 +298,9 @@ std::string ProductDatabase::Field(const std::string& batch) {
     return rows.empty() || rows.front().empty() ? "<no row>" : rows.front().front();
 }
 
-std::string ProductDatabase::Error(const std::string& batch) { return ErrorOf(*m_admin, batch); }
+std::string ProductDatabase::Error(const std::string& batch) {
+    return ErrorOf(*m_admin, batch);
+}
 
 std::string ProductDatabase::ErrorOf(Connection& connection, const std::string& batch) {
     try {
@@ -298,7 +317,9 @@ void ProductDatabase::CreateLogin(const std::string& name, const std::string& pa
     Execute("CREATE LOGIN [" + name + "] WITH PASSWORD = N'" + password + "', CHECK_POLICY = OFF");
 }
 
-void ProductDatabase::DropLoginAtEnd(const std::string& name) { m_logins.push_back(Checked(name)); }
+void ProductDatabase::DropLoginAtEnd(const std::string& name) {
+    m_logins.push_back(Checked(name));
+}
 
 std::string ProductDatabase::CreateDatabase(const std::string& suffix) {
     std::string name = Checked(m_name + suffix);

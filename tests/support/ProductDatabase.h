@@ -26,7 +26,9 @@ std::vector<ProductEngine> ProductEngines();
 // Why SQL Server is not among them; empty when it is.
 std::string SqlServerUnavailable();
 std::string EngineName(ProductEngine engine);
-inline void PrintTo(ProductEngine engine, std::ostream* out) { *out << EngineName(engine); }
+inline void PrintTo(ProductEngine engine, std::ostream* out) {
+    *out << EngineName(engine);
+}
 
 using Row = std::vector<std::string>;
 using Table = std::vector<Row>;
@@ -49,7 +51,8 @@ public:
     // A local product database with more in it: prepare runs on a product database once per
     // test run (its failures are that test's), and the server is copied for each database made
     // so. name and inputs tell such databases apart, inputs naming the files prepare reads.
-    ProductDatabase(const std::string& name, pristine::Key inputs, const std::function<void(ProductDatabase&)>& prepare);
+    ProductDatabase(const std::string& name, pristine::Key inputs,
+                    const std::function<void(ProductDatabase&)>& prepare);
     ~ProductDatabase();
     ProductDatabase(const ProductDatabase&) = delete;
     ProductDatabase& operator=(const ProductDatabase&) = delete;

@@ -20,10 +20,18 @@ std::string TestDataSourceXml() {
            "  <DataSource name=\"Quillex\" engine=\"local\">\n"
            "    <Server folder=\"LocalServer\"/>\n"
            "    <Database>Quillex</Database>\n"
-           "    <AdminUser name=\"" + l.admin + "\" password=\"" + l.adminPassword + "\"/>\n"
-           "    <StandardUser name=\"" + l.standard + "\" password=\"" + l.standardPassword + "\"/>\n"
-           "    <DataMiningUser name=\"" + l.dataMining + "\" password=\"" + l.dataMiningPassword + "\"/>\n"
-           "    <SQLAdmin name=\"" + l.sqlAdmin + "\"/>\n"
+           "    <AdminUser name=\"" +
+           l.admin + "\" password=\"" + l.adminPassword +
+           "\"/>\n"
+           "    <StandardUser name=\"" +
+           l.standard + "\" password=\"" + l.standardPassword +
+           "\"/>\n"
+           "    <DataMiningUser name=\"" +
+           l.dataMining + "\" password=\"" + l.dataMiningPassword +
+           "\"/>\n"
+           "    <SQLAdmin name=\"" +
+           l.sqlAdmin +
+           "\"/>\n"
            "  </DataSource>\n"
            "</DataSources>\n";
 }

@@ -16,10 +16,18 @@ struct ScriptLogins {
 };
 
 // Every placeholder of the program and the data-source configuration, as scripts write them.
-inline const std::vector<std::string> kPlaceholders = {
-    "$database",        "$$YEAR$$",         "$APPUSERPwd$",          "$APPUSER$",
-    "$OrvaneAdminPwd$", "$OrvaneAdmin$",    "$OrvaneDMUser$",        "$OrvaneDMUserPassword$",
-    "$SQLAdmin$",       "$DefaultAppUserPassword$", "$DefaultAppUserHash$", "$DefaultAppUserSalt$"};
+inline const std::vector<std::string> kPlaceholders = {"$database",
+                                                       "$$YEAR$$",
+                                                       "$APPUSERPwd$",
+                                                       "$APPUSER$",
+                                                       "$OrvaneAdminPwd$",
+                                                       "$OrvaneAdmin$",
+                                                       "$OrvaneDMUser$",
+                                                       "$OrvaneDMUserPassword$",
+                                                       "$SQLAdmin$",
+                                                       "$DefaultAppUserPassword$",
+                                                       "$DefaultAppUserHash$",
+                                                       "$DefaultAppUserSalt$"};
 
 const ScriptLogins& TestLogins();
 std::string TestDataSourceXml();

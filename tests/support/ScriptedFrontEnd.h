@@ -76,9 +76,15 @@ private:
                 if (m_core.HasEnded()) return;
                 int index = m_core.IndexOf(action.id);
                 switch (action.kind) {
-                case DialogAction::Kind::Type: m_core.UserEditedText(index, action.text); break;
-                case DialogAction::Kind::Check: m_core.UserClickedCheckBox(index, !action.text.empty()); break;
-                case DialogAction::Kind::Press: m_core.UserCommand(action.id); break;
+                    case DialogAction::Kind::Type:
+                        m_core.UserEditedText(index, action.text);
+                        break;
+                    case DialogAction::Kind::Check:
+                        m_core.UserClickedCheckBox(index, !action.text.empty());
+                        break;
+                    case DialogAction::Kind::Press:
+                        m_core.UserCommand(action.id);
+                        break;
                 }
             }
             m_owner.RunTasks();

@@ -74,9 +74,13 @@ public:
         std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                "<DataSources default=\"Quillex\">\n"
                                "  <DataSource name=\"Quillex\" engine=\"local\">\n"
-                               "    <Server folder=\"" << server << "\"/>\n"
+                               "    <Server folder=\""
+                            << server
+                            << "\"/>\n"
                                "    <Database>Quillex</Database>\n"
-                               "    <AdminUser name=\"" << kAdmin << "\" password=\"" << kAdminPassword << "\"/>\n"
+                               "    <AdminUser name=\""
+                            << kAdmin << "\" password=\"" << kAdminPassword
+                            << "\"/>\n"
                                "  </DataSource>\n"
                             << m_extra << "</DataSources>\n";
         ::chmod(file.c_str(), 0600);

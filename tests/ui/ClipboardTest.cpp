@@ -35,7 +35,8 @@ bool HasDisplay() {
 }
 
 xcb_atom_t Intern(xcb_connection_t* connection, const char* name) {
-    auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
     xcb_atom_t atom = reply ? reply->atom : 0;
     std::free(reply);
     return atom;
@@ -43,14 +44,17 @@ xcb_atom_t Intern(xcb_connection_t* connection, const char* name) {
 
 // The process id that the clipboard's owner window carries; 0 when there is none.
 pid_t ClipboardOwnerPid(xcb_connection_t* connection) {
-    auto* owner = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, Intern(connection, "CLIPBOARD")), nullptr);
+    auto* owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, Intern(connection, "CLIPBOARD")), nullptr);
     xcb_window_t window = owner ? owner->owner : 0;
     std::free(owner);
     if (window == 0) return 0;
     auto* property = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, Intern(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        connection, xcb_get_property(connection, 0, window, Intern(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+        nullptr);
     pid_t pid = 0;
-    if (property && xcb_get_property_value_length(property) == 4) pid = static_cast<pid_t>(*static_cast<uint32_t*>(xcb_get_property_value(property)));
+    if (property && xcb_get_property_value_length(property) == 4)
+        pid = static_cast<pid_t>(*static_cast<uint32_t*>(xcb_get_property_value(property)));
     std::free(property);
     return pid;
 }
@@ -73,8 +77,8 @@ bool WaitUntilGone(pid_t pid) {
 void TakeClipboard(xcb_connection_t* connection) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     xcb_window_t window = xcb_generate_id(connection);
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      screen->root_visual, 0, nullptr);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
     xcb_set_selection_owner(connection, window, Intern(connection, "CLIPBOARD"), XCB_CURRENT_TIME);
     xcb_flush(connection);
 }
@@ -88,8 +92,8 @@ public:
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         m_window = xcb_generate_id(m_connection);
         uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
         m_property = Intern(m_connection, "DBU_PASTED");
         m_incr = Intern(m_connection, "INCR");
     }
@@ -97,8 +101,8 @@ public:
 
     // Asks for the text; true when the owner answers that it comes in pieces.
     bool Ask() {
-        xcb_convert_selection(m_connection, m_window, Intern(m_connection, "CLIPBOARD"), Intern(m_connection, "UTF8_STRING"),
-                              m_property, XCB_CURRENT_TIME);
+        xcb_convert_selection(m_connection, m_window, Intern(m_connection, "CLIPBOARD"),
+                              Intern(m_connection, "UTF8_STRING"), m_property, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
         if (!WaitFor(XCB_SELECTION_NOTIFY, 0)) return false;
         return PropertyType() == m_incr;
@@ -135,7 +139,8 @@ private:
     }
     xcb_get_property_reply_t* Property() {
         return xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr);
+            m_connection,
+            xcb_get_property(m_connection, 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr);
     }
     xcb_atom_t PropertyType() {
         xcb_get_property_reply_t* reply = Property();
@@ -159,7 +164,8 @@ private:
 class Clipboard : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HasDisplay()) GTEST_SKIP() << "No X display (DISPLAY is not set): the clipboard tests need the test command's Xvfb.";
+        if (!HasDisplay())
+            GTEST_SKIP() << "No X display (DISPLAY is not set): the clipboard tests need the test command's Xvfb.";
         m_put = DBU_CLIPBOARD_PUT;
     }
     std::string m_put;

@@ -94,10 +94,16 @@ TEST_F(ConsoleWithoutTerminal, MessageBoxesPrintAndTakeTheirDefaultButton) {
         UINT type;
         int answer;
     };
-    const Case cases[] = {{MB_OK, IDOK}, {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO}, {MB_YESNO, IDYES}, {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL}};
-    for (const Case& c : cases) EXPECT_EQ(AfxMessageBox("Are you sure you wish to cancel the database upgrading?", c.type), c.answer) << c.type;
+    const Case cases[] = {{MB_OK, IDOK},
+                          {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO},
+                          {MB_YESNO, IDYES},
+                          {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AfxMessageBox("Are you sure you wish to cancel the database upgrading?", c.type), c.answer) << c.type;
     std::string out = Output();
-    EXPECT_NE(out.find("Database Upgrader: Are you sure you wish to cancel the database upgrading?\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Database Upgrader: Are you sure you wish to cancel the database upgrading?\n"),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(ConsoleWithoutTerminal, WorkerMessagesAreCarriedOutUntilTheDialogEnds) {
@@ -182,7 +188,9 @@ TEST_F(ConsoleWithoutTerminal, ControlCharactersInTextsReachTheOutputEscaped) {
         BOOL OnInitDialog() override {
             CDialog::OnInitDialog();
             SetWindowText("Upgrade \x1b]0;owned\x07");
-            SetDlgItemText(1002, "Back up\r\nfirst\xc2\x9b" "2J");
+            SetDlgItemText(1002,
+                           "Back up\r\nfirst\xc2\x9b"
+                           "2J");
             return TRUE;
         }
         void OnCancel() override {
@@ -195,8 +203,9 @@ TEST_F(ConsoleWithoutTerminal, ControlCharactersInTextsReachTheOutputEscaped) {
     Hostile dialog;
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     std::string out = Output();
-    for (const char* shown : {"Database\\x1B[31m Upgrader: Unknown key '\\x1B[2J\\xFF' ignored.\nGo on?\n",
-                              "== Upgrade \\x1B]0;owned\\x07 ==\n", "Back up\nfirst\\u009B2J\n", "Cancelled\\x1B[1A\\x7F\n"})
+    for (const char* shown :
+         {"Database\\x1B[31m Upgrader: Unknown key '\\x1B[2J\\xFF' ignored.\nGo on?\n",
+          "== Upgrade \\x1B]0;owned\\x07 ==\n", "Back up\nfirst\\u009B2J\n", "Cancelled\\x1B[1A\\x7F\n"})
         EXPECT_NE(out.find(shown), std::string::npos) << shown << "\n" << out;
     EXPECT_EQ(out, dbu::ui::PrintableText(out));  // no raw control byte at all
 }
@@ -325,16 +334,16 @@ protected:
 
 TEST_F(ConsoleOnTerminal, AUserCorrectsAFailedInputAndTheHiddenPasswordIsNeverEchoed) {
     m_terminal.Play(*m_frontEnd, {
-        {"Password: ", "hunter2\n"},
-        {"Build to upgrade from: ", "2300\n"},
-        {"Script For Hosting? [y/n] (Enter = n): ", "y\n"},
-        {"(Enter = OK): ", "\n"},
-        {"Press Enter to continue. ", "\n"},
-        {"Password [unchanged]: ", "secret\n"},
-        {"Build to upgrade from [2300]: ", "\n"},
-        {"Script For Hosting? [y/n] (Enter = y): ", "\n"},
-        {"(Enter = OK): ", "1\n"},
-    });
+                                     {"Password: ", "hunter2\n"},
+                                     {"Build to upgrade from: ", "2300\n"},
+                                     {"Script For Hosting? [y/n] (Enter = n): ", "y\n"},
+                                     {"(Enter = OK): ", "\n"},
+                                     {"Press Enter to continue. ", "\n"},
+                                     {"Password [unchanged]: ", "secret\n"},
+                                     {"Build to upgrade from [2300]: ", "\n"},
+                                     {"Script For Hosting? [y/n] (Enter = y): ", "\n"},
+                                     {"(Enter = OK): ", "1\n"},
+                                 });
     PasswordDialog dialog;
     EXPECT_EQ(dialog.DoModal(), IDOK);
     m_terminal.Finish();
@@ -349,7 +358,10 @@ TEST_F(ConsoleOnTerminal, AUserCorrectsAFailedInputAndTheHiddenPasswordIsNeverEc
 }
 
 TEST_F(ConsoleOnTerminal, QuestionsTakeTypedAnswersAndEnterGivesTheDefault) {
-    m_terminal.Play(*m_frontEnd, {{"(Enter = No): ", "y\n"}, {"(Enter = No): ", "\n"}, {"(Enter = Yes): ", "maybe\n"}, {"(Enter = Yes): ", "n\n"}});
+    m_terminal.Play(*m_frontEnd, {{"(Enter = No): ", "y\n"},
+                                  {"(Enter = No): ", "\n"},
+                                  {"(Enter = Yes): ", "maybe\n"},
+                                  {"(Enter = Yes): ", "n\n"}});
     EXPECT_EQ(AfxMessageBox("Cancel?", MB_YESNO | MB_DEFBUTTON2), IDYES);
     EXPECT_EQ(AfxMessageBox("Cancel?", MB_YESNO | MB_DEFBUTTON2), IDNO);
     EXPECT_EQ(AfxMessageBox("Cancel?", MB_YESNO), IDNO);
@@ -414,12 +426,14 @@ TEST_F(ConsoleOnTerminal, TheRunsEndClosesTheOpenQuestionAndTheDialog) {
         EXPECT_EQ(dialog.m_nPosAtDone, 60);    // the worker's message was carried out meanwhile
         EXPECT_EQ(dialog.m_nInnerAnswer, c.nested ? IDOK : 0);
         const std::string screen = m_terminal.Screen().substr(from);
-        EXPECT_NE(screen.find(std::string("Database Upgrader: ") + QuestionDialog::kQuestion), std::string::npos) << screen;
+        EXPECT_NE(screen.find(std::string("Database Upgrader: ") + QuestionDialog::kQuestion), std::string::npos)
+            << screen;
         // Nothing is asked again once the question has closed, and the terminal is as it was.
         const std::size_t closed = screen.rfind(kClosed);
         ASSERT_NE(closed, std::string::npos) << screen;
         const std::string after = screen.substr(closed + std::strlen(kClosed));
-        for (const char* prompt : {"Yes or No?", "2) Cancel", "Press Enter"}) EXPECT_EQ(after.find(prompt), std::string::npos) << prompt << "\n" << screen;
+        for (const char* prompt : {"Yes or No?", "2) Cancel", "Press Enter"})
+            EXPECT_EQ(after.find(prompt), std::string::npos) << prompt << "\n" << screen;
         termios state{};
         ASSERT_EQ(tcgetattr(m_terminal.Slave(), &state), 0);
         EXPECT_NE(state.c_lflag & ECHO, 0u);
@@ -436,7 +450,8 @@ TEST_F(ConsoleOnTerminal, ButtonsDisabledWhileTheButtonsWaitAreNoLongerOffered) 
     protected:
         BOOL OnInitDialog() override {
             CDialog::OnInitDialog();
-            m_pSignals = std::make_unique<dbu::ui::InterruptSignals>([this] { GetDlgItem(1001)->EnableWindow(FALSE); }, nullptr);
+            m_pSignals =
+                std::make_unique<dbu::ui::InterruptSignals>([this] { GetDlgItem(1001)->EnableWindow(FALSE); }, nullptr);
             return TRUE;
         }
 
@@ -519,12 +534,12 @@ TEST(ConsoleWithQuestionsOnTheTerminal, TextsStayInTheFileAndTheQuestionsGoToThe
         AfxSetAppName("Database Upgrader");
         dbu::ui::ClearMessageBoxAnswers();
         terminal.Play(frontEnd, {
-            {"(Enter = No): ", "y\n"},
-            {"Password: ", "secret\n"},
-            {"Build to upgrade from: ", "2300\n"},
-            {"Script For Hosting? ", "\n"},
-            {"(Enter = OK): ", "\n"},
-        });
+                                    {"(Enter = No): ", "y\n"},
+                                    {"Password: ", "secret\n"},
+                                    {"Build to upgrade from: ", "2300\n"},
+                                    {"Script For Hosting? ", "\n"},
+                                    {"(Enter = OK): ", "\n"},
+                                });
         EXPECT_EQ(AfxMessageBox("Cancel?", MB_YESNO | MB_DEFBUTTON2), IDYES);
         PasswordDialog dialog;
         EXPECT_EQ(dialog.DoModal(), IDOK);
@@ -535,11 +550,13 @@ TEST(ConsoleWithQuestionsOnTheTerminal, TextsStayInTheFileAndTheQuestionsGoToThe
     std::string screen = terminal.Screen();
     std::string written = ReadFile(file);
     close(file);
-    for (const char* text : {"Database Upgrader: Cancel?", "== Generate Build Script ==", "Password: []", "<OK>  [Cancel]"}) {
+    for (const char* text :
+         {"Database Upgrader: Cancel?", "== Generate Build Script ==", "Password: []", "<OK>  [Cancel]"}) {
         EXPECT_NE(written.find(text), std::string::npos) << text << "\n" << written;
         EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
     }
-    for (const char* prompt : {"Yes or No?", "Script For Hosting? [y/n]", "(Enter = OK)"}) EXPECT_EQ(written.find(prompt), std::string::npos) << prompt;
+    for (const char* prompt : {"Yes or No?", "Script For Hosting? [y/n]", "(Enter = OK)"})
+        EXPECT_EQ(written.find(prompt), std::string::npos) << prompt;
     EXPECT_NE(screen.find("(Enter = OK): "), std::string::npos) << screen;
     EXPECT_EQ(screen.find("secret"), std::string::npos) << screen;
 }
@@ -547,7 +564,9 @@ TEST(ConsoleWithQuestionsOnTheTerminal, TextsStayInTheFileAndTheQuestionsGoToThe
 TEST_F(ConsoleOnTerminal, ButtonsAreChosenByNumberOrMnemonicAndSystemMenuEntriesAreOffered) {
     class Upgrade : public CDialog {
     public:
-        Upgrade() : CDialog(102) { MapCommand(1001, [this] { EndDialog(1001); }); }
+        Upgrade() : CDialog(102) {
+            MapCommand(1001, [this] { EndDialog(1001); });
+        }
         std::vector<UINT> m_commands;
 
     protected:
@@ -603,9 +622,12 @@ TEST(ConsoleTextWidth, TextsBreakAtBlanksToTheColumnsAndPromptsBetweenTheirChoic
          "Important: Please ensure you have backed up your database before upgrading."},
         {"1) Upgrade  2) Cancel  3) About Database Upgrader  (Enter = Cancel): ", 39,
          "1) Upgrade  2) Cancel\n3) About Database Upgrader\n(Enter = Cancel): "},
-        {"1) Cancel  2) About Database Upgrader  (Enter = Cancel): ", 79, "1) Cancel  2) About Database Upgrader  (Enter = Cancel): "},
-        {"Failed SQL: UPDATE [strAVeryLongColumnNameIndeed]", 20, "Failed SQL: UPDATE\n[strAVeryLongColumnN\nameIndeed]"},
-        {"Database Upgrader: Die Größe der Datei ist zu groß", 20, "Database Upgrader:\nDie Größe der Datei\nist zu groß"},
+        {"1) Cancel  2) About Database Upgrader  (Enter = Cancel): ", 79,
+         "1) Cancel  2) About Database Upgrader  (Enter = Cancel): "},
+        {"Failed SQL: UPDATE [strAVeryLongColumnNameIndeed]", 20,
+         "Failed SQL: UPDATE\n[strAVeryLongColumnN\nameIndeed]"},
+        {"Database Upgrader: Die Größe der Datei ist zu groß", 20,
+         "Database Upgrader:\nDie Größe der Datei\nist zu groß"},
         {"two lines\nboth short\n", 12, "two lines\nboth short\n"},
         {"  an indented line that is long", 15, "  an indented\nline that is\nlong"},
         {"a width nobody knows leaves the text as it is", 0, "a width nobody knows leaves the text as it is"},

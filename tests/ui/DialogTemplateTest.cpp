@@ -8,7 +8,8 @@ using dbu::ui::ControlKind;
 using dbu::ui::DialogTemplate;
 
 TEST(DialogTemplate, ParsesStylesAndControlsInOrder) {
-    const char* xml = R"(<dialog id="7" caption="A &amp; B" cx="100" cy="50" font="MS Shell Dlg" size="9" style="caption modalframe">
+    const char* xml =
+        R"(<dialog id="7" caption="A &amp; B" cx="100" cy="50" font="MS Shell Dlg" size="9" style="caption modalframe">
         <control kind="static" text="&amp;Name:" x="1" y="2" cx="30" cy="8" style="center noprefix"/>
         <control id="1003" kind="edit" x="40" y="2" cx="50" cy="12" style="password autohscroll border tabstop"/>
         <control id="1" kind="button" text="OK" x="5" y="30" cx="50" cy="14" style="default tabstop"/>
@@ -40,8 +41,10 @@ TEST(DialogTemplate, MalformedDataIsRefusedWithAReason) {
         {"<dialog cx=\"10\"", "well-formed"},
         {"<form cx=\"10\" cy=\"10\"/>", "no dialog element"},
         {"<dialog cx=\"0\" cy=\"10\"/>", "no size"},
-        {"<dialog cx=\"10\" cy=\"10\"><control kind=\"slider\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></dialog>", "unknown kind \"slider\""},
-        {"<dialog cx=\"10\" cy=\"10\"><control kind=\"edit\" x=\"0\" y=\"0\" cx=\"1\"/></dialog>", "no position or size"},
+        {"<dialog cx=\"10\" cy=\"10\"><control kind=\"slider\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></dialog>",
+         "unknown kind \"slider\""},
+        {"<dialog cx=\"10\" cy=\"10\"><control kind=\"edit\" x=\"0\" y=\"0\" cx=\"1\"/></dialog>",
+         "no position or size"},
     };
     for (const Case& c : cases) {
         DialogTemplate tmpl;

@@ -16,12 +16,11 @@ struct UnitCase {
 
 TEST(DialogUnits, ConvertWithRoundingToNearest) {
     const UnitCase cases[] = {
-        {0, {6, 13}, 0, 0},
-        {4, {6, 13}, 6, 7},       // 6.5 rounds up
-        {7, {6, 13}, 11, 11},     // 10.5 and 11.375
-        {50, {7, 13}, 88, 81},    // 87.5 and 81.25
-        {193, {6, 13}, 290, 314}, // 289.5 and 313.625
-        {-3, {6, 13}, -5, -5},    // halves away from zero
+        {0, {6, 13}, 0, 0},       {4, {6, 13}, 6, 7},  // 6.5 rounds up
+        {7, {6, 13}, 11, 11},                          // 10.5 and 11.375
+        {50, {7, 13}, 88, 81},                         // 87.5 and 81.25
+        {193, {6, 13}, 290, 314},                      // 289.5 and 313.625
+        {-3, {6, 13}, -5, -5},                         // halves away from zero
     };
     for (const UnitCase& c : cases) {
         EXPECT_EQ(dbu::ui::HorizontalDialogUnitsToPixels(c.units, c.base), c.horizontal) << c.units;
@@ -44,12 +43,8 @@ TEST(Mnemonic, ShownTextAndLetter) {
         char letter;
     };
     const Case cases[] = {
-        {"&Password:", "Password:", 'p'},
-        {"Smith && Sons", "Smith & Sons", 0},
-        {"Save &As", "Save As", 'a'},
-        {"&&&Upgrade", "&Upgrade", 'u'},
-        {"trailing&", "trailing", 0},
-        {"", "", 0},
+        {"&Password:", "Password:", 'p'}, {"Smith && Sons", "Smith & Sons", 0}, {"Save &As", "Save As", 'a'},
+        {"&&&Upgrade", "&Upgrade", 'u'},  {"trailing&", "trailing", 0},         {"", "", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dbu::ui::StripMnemonic(c.text), c.shown) << c.text;

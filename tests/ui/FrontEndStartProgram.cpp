@@ -31,19 +31,22 @@ namespace {
 
 std::string LongText() {
     std::string text = "Invalid object name 'NoSuchTable'.\n\nFailed SQL: UPDATE [NoSuchTable] SET ";
-    for (int i = 0; text.size() < 8000; ++i) text += "[strColumn" + std::to_string(i) + "] = 'value " + std::to_string(i) + "', ";
+    for (int i = 0; text.size() < 8000; ++i)
+        text += "[strColumn" + std::to_string(i) + "] = 'value " + std::to_string(i) + "', ";
     return text + "[lClientid] = 0 -- the end of the statement";
 }
 
 xcb_atom_t Intern(xcb_connection_t* connection, const char* name) {
-    auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
     xcb_atom_t atom = reply ? reply->atom : 0;
     std::free(reply);
     return atom;
 }
 
 std::vector<uint32_t> Property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
-    auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, 1 << 20), nullptr);
+    auto* reply =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, 1 << 20), nullptr);
     std::vector<uint32_t> values;
     if (reply != nullptr && reply->format == 32) {
         auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
@@ -63,12 +66,14 @@ void Report(QWidget* dialog, QMessageBox* box) {
     // The program's icon: the size of icon 128, the same image on both windows.
     QImage icon;
     if (HICON resource = AfxLoadIconResource(128))
-        icon.loadFromData(reinterpret_cast<const uchar*>(resource->bytes.data()), static_cast<int>(resource->bytes.size()));
+        icon.loadFromData(reinterpret_cast<const uchar*>(resource->bytes.data()),
+                          static_cast<int>(resource->bytes.size()));
     const xcb_atom_t iconAtom = Intern(connection, "_NET_WM_ICON");
     std::vector<uint32_t> dialogIcon = Property(connection, dialogId, iconAtom, XCB_ATOM_CARDINAL);
     std::vector<uint32_t> boxIcon = Property(connection, boxId, iconAtom, XCB_ATOM_CARDINAL);
     bool ownIcon = !icon.isNull() && boxIcon.size() > 2 && boxIcon == dialogIcon;
-    for (std::size_t at = 0; ownIcon && at + 2 <= boxIcon.size(); at += 2 + std::size_t{boxIcon[at]} * boxIcon[at + 1]) {
+    for (std::size_t at = 0; ownIcon && at + 2 <= boxIcon.size();
+         at += 2 + std::size_t{boxIcon[at]} * boxIcon[at + 1]) {
         // Every size offered is the program's icon, scaled.
         ownIcon = static_cast<int>(boxIcon[at]) * icon.height() == static_cast<int>(boxIcon[at + 1]) * icon.width();
     }
@@ -135,11 +140,12 @@ public:
         dbu::ui::FrontEnd* frontEnd = dbu::ui::GetFrontEnd();
         const char* kind = dynamic_cast<dbu::ui::QtFrontEnd*>(frontEnd)        ? "qt"
                            : dynamic_cast<dbu::ui::ConsoleFrontEnd*>(frontEnd) ? "console"
-                                                                                : "none";
+                                                                               : "none";
         std::printf("front end: %s\n", kind);
         std::fflush(stdout);
         if (AfxHasCommandLineKey("Ask")) {
-            int answer = AfxMessageBox("Are you sure you wish to cancel the database upgrading?", MB_YESNO | MB_DEFBUTTON2);
+            int answer =
+                AfxMessageBox("Are you sure you wish to cancel the database upgrading?", MB_YESNO | MB_DEFBUTTON2);
             std::printf("answer: %s\n", answer == IDYES ? "yes" : answer == IDNO ? "no" : "other");
         }
         if (AfxHasCommandLineKey("Dialog") && dynamic_cast<dbu::ui::QtFrontEnd*>(frontEnd) != nullptr) {
@@ -155,4 +161,6 @@ ChoiceApp theApp;
 
 }  // namespace
 
-int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+int main(int argc, char** argv) {
+    return AfxWinMain(argc, argv);
+}

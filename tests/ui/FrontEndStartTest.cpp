@@ -24,7 +24,8 @@ std::string DeadDisplay() {
     for (int n = 987; n < 1100; ++n) {
         struct stat info {};
         std::string number = std::to_string(n);
-        if (stat(("/tmp/.X11-unix/X" + number).c_str(), &info) != 0 && stat(("/tmp/.X" + number + "-lock").c_str(), &info) != 0)
+        if (stat(("/tmp/.X11-unix/X" + number).c_str(), &info) != 0 &&
+            stat(("/tmp/.X" + number + "-lock").c_str(), &info) != 0)
             return ":" + number;
     }
     return ":1099";
@@ -46,20 +47,42 @@ TEST(FrontEndChoice, QtOnlyWhereAnInteractivePlatformOpensTheDisplayElseTheConso
         {"no display", {}, nullptr, "console", false},
         {"offscreen", {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", live}}, nullptr, "console", false},
         {"minimal", {{"QT_QPA_PLATFORM", "minimal"}, {"DISPLAY", live}}, nullptr, "console", false},
-        {"offscreen first in a list", {{"QT_QPA_PLATFORM", "offscreen;xcb"}, {"DISPLAY", live}}, nullptr, "console", false},
-        {"xcb on a dead DISPLAY, then offscreen", {{"QT_QPA_PLATFORM", "xcb;offscreen"}, {"DISPLAY", dead}}, nullptr, "console", false},
+        {"offscreen first in a list",
+         {{"QT_QPA_PLATFORM", "offscreen;xcb"}, {"DISPLAY", live}},
+         nullptr,
+         "console",
+         false},
+        {"xcb on a dead DISPLAY, then offscreen",
+         {{"QT_QPA_PLATFORM", "xcb;offscreen"}, {"DISPLAY", dead}},
+         nullptr,
+         "console",
+         false},
         {"a dead DISPLAY", {{"DISPLAY", dead}}, nullptr, "console", true},
         {"a dead DISPLAY for xcb", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", dead}}, nullptr, "console", true},
-        {"a wrong WAYLAND_DISPLAY", {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "dbu-no-such-wayland"}}, nullptr, "console", true},
+        {"a wrong WAYLAND_DISPLAY",
+         {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "dbu-no-such-wayland"}},
+         nullptr,
+         "console",
+         true},
         {"a wrong WAYLAND_DISPLAY in a Wayland session",
-         {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "dbu-no-such-wayland"}}, nullptr, "console", true},
-        {"a missing plugin", {{"QT_QPA_PLATFORM", "dbu-no-such-platform"}, {"DISPLAY", live}}, nullptr, "console", true},
+         {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "dbu-no-such-wayland"}},
+         nullptr,
+         "console",
+         true},
+        {"a missing plugin",
+         {{"QT_QPA_PLATFORM", "dbu-no-such-platform"}, {"DISPLAY", live}},
+         nullptr,
+         "console",
+         true},
         {"/Console", {{"DISPLAY", live}}, "/Console", "console", false},
         {"-console", {{"DISPLAY", live}}, "-console", "console", false},
         {"a live display", {{"DISPLAY", live}}, nullptr, "qt", false},
         {"a live display for xcb", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", live}}, nullptr, "qt", false},
         {"a live display beside a WAYLAND_DISPLAY",
-         {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "dbu-no-such-wayland"}, {"DISPLAY", live}}, nullptr, "qt", false},
+         {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "dbu-no-such-wayland"}, {"DISPLAY", live}},
+         nullptr,
+         "qt",
+         false},
     };
     const std::vector<std::string> removed = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"};
     for (const Case& c : cases) {
@@ -68,8 +91,11 @@ TEST(FrontEndChoice, QtOnlyWhereAnInteractivePlatformOpensTheDisplayElseTheConso
         ChildResult result = RunChild(argv, ChildEnvironment(removed, c.environment));
         EXPECT_TRUE(result.ExitedWith(0)) << c.name << ": wait status " << result.status << "\n" << result.err;
         EXPECT_EQ(result.out, std::string("front end: ") + c.frontEnd + "\n") << c.name << "\n" << result.err;
-        EXPECT_EQ(result.err.find("No display could be opened: the dialogs are shown on the console.") != std::string::npos, c.noted)
-            << c.name << "\n" << result.err;
+        EXPECT_EQ(
+            result.err.find("No display could be opened: the dialogs are shown on the console.") != std::string::npos,
+            c.noted)
+            << c.name << "\n"
+            << result.err;
         // Qt's own complaints stay out of the user's way.
         EXPECT_EQ(result.err.find("qt.qpa"), std::string::npos) << c.name << "\n" << result.err;
         if (std::string_view(c.frontEnd) == "qt") {
@@ -86,8 +112,9 @@ public:
         m_pConnection = xcb_connect(display.c_str(), nullptr);
         if (xcb_connection_has_error(m_pConnection) != 0 || resources.empty()) return;
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_pConnection)).data;
-        xcb_void_cookie_t set = xcb_change_property_checked(m_pConnection, XCB_PROP_MODE_REPLACE, screen->root, XCB_ATOM_RESOURCE_MANAGER,
-                                                            XCB_ATOM_STRING, 8, static_cast<uint32_t>(resources.size()), resources.data());
+        xcb_void_cookie_t set =
+            xcb_change_property_checked(m_pConnection, XCB_PROP_MODE_REPLACE, screen->root, XCB_ATOM_RESOURCE_MANAGER,
+                                        XCB_ATOM_STRING, 8, static_cast<uint32_t>(resources.size()), resources.data());
         std::free(xcb_request_check(m_pConnection, set));
     }
     ~XResources() { xcb_disconnect(m_pConnection); }
@@ -105,7 +132,8 @@ std::map<std::string, std::string> ReportOf(const std::string& out) {
         std::size_t end = out.find('\n', at);
         if (end == std::string::npos) end = out.size();
         std::string line = out.substr(at, end - at);
-        if (std::size_t colon = line.find(": "); colon != std::string::npos) report[line.substr(0, colon)] = line.substr(colon + 2);
+        if (std::size_t colon = line.find(": "); colon != std::string::npos)
+            report[line.substr(0, colon)] = line.substr(colon + 2);
         at = end + 1;
     }
     return report;
@@ -121,17 +149,20 @@ TEST(QtOnADisplay, DialogsTakeTheScreensScaleFromXftDpiElseFromItsSize) {
         {96, "", "1"},
         {192, "", "2"},
         {144, "Xft.antialias:\t1\n", "1.5"},
-        {192, "Xft.dpi:\t96\n", "1"},   // the user's setting wins
+        {192, "Xft.dpi:\t96\n", "1"},  // the user's setting wins
         {96, "Xft.dpi:\t192\n", "2"},
     };
-    const std::vector<std::string> removed = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "QT_SCALE_FACTOR",
-                                              "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_USE_PHYSICAL_DPI", "QT_FONT_DPI"};
+    const std::vector<std::string> removed = {
+        "DISPLAY",         "WAYLAND_DISPLAY",         "QT_QPA_PLATFORM",           "XDG_SESSION_TYPE",
+        "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_USE_PHYSICAL_DPI",
+        "QT_FONT_DPI"};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dpi) + " dpi, resources \"" + c.resources + "\"");
         FreshXServer server(c.dpi);
         ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
         XResources resources(server.Display(), c.resources);
-        ChildResult result = RunChild({DBU_FRONT_END_START, "/Dialog", "/Report"}, ChildEnvironment(removed, {{"DISPLAY", server.Display()}}), 30000);
+        ChildResult result = RunChild({DBU_FRONT_END_START, "/Dialog", "/Report"},
+                                      ChildEnvironment(removed, {{"DISPLAY", server.Display()}}), 30000);
         EXPECT_TRUE(result.ExitedWith(0)) << result.err;
         std::map<std::string, std::string> report = ReportOf(result.out);
         EXPECT_EQ(report["front end"], "qt") << result.out << result.err;
@@ -151,7 +182,8 @@ TEST(QtOnADisplay, AMessageBoxIsTransientForItsDialogWithTheProgramsIconAndFitsT
         ChildResult result = RunChild(argv, ChildEnvironment(removed, {{"DISPLAY", server.Display()}}), 30000);
         EXPECT_TRUE(result.ExitedWith(0)) << result.err;
         std::map<std::string, std::string> report = ReportOf(result.out);
-        for (const char* fact : {"box transient for the dialog", "program's icon on both", "box within the screen", "button within the screen"})
+        for (const char* fact : {"box transient for the dialog", "program's icon on both", "box within the screen",
+                                 "button within the screen"})
             EXPECT_EQ(report[fact], "yes") << fact << "\n" << result.out << result.err;
     }
 }
@@ -210,8 +242,8 @@ TEST(FrontEndChoice, ADisplayThatNeverAnswersGivesTheConsoleAndSaysWhy) {
 }
 
 struct TerminalRun {
-    std::string screen;      // what the terminal showed
-    std::string errorFile;   // what went to standard error
+    std::string screen;     // what the terminal showed
+    std::string errorFile;  // what went to standard error
     int status = -1;
 };
 
@@ -303,7 +335,8 @@ TEST(QtOnADisplay, TheTextCopiedFromABoxStaysOnTheClipboardAfterTheProgramEnds) 
     EXPECT_TRUE(result.ExitedWith(0)) << result.err;
     // The program has ended: what holds the clipboard now is the helper it handed the text to.
     ChildResult pasted = RunChild({"/usr/bin/xclip", "-o", "-selection", "clipboard"}, environment, 30000);
-    EXPECT_NE(pasted.out.find("Failed SQL: UPDATE [NoSuchTable] SET [strColumn0] = 'value 0'"), std::string::npos) << pasted.err;
+    EXPECT_NE(pasted.out.find("Failed SQL: UPDATE [NoSuchTable] SET [strColumn0] = 'value 0'"), std::string::npos)
+        << pasted.err;
     EXPECT_NE(pasted.out.find("-- the end of the statement"), std::string::npos) << pasted.err;
 }
 

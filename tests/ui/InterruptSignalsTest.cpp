@@ -15,13 +15,15 @@ using dbu::ui::FrontEndScope;
 using dbu::ui::InterruptSignals;
 
 volatile sig_atomic_t g_outsideHandlerCalls = 0;
-void OutsideHandler(int) { g_outsideHandlerCalls = g_outsideHandlerCalls + 1; }
+void OutsideHandler(int) {
+    g_outsideHandlerCalls = g_outsideHandlerCalls + 1;
+}
 
 // The handlers the process had before: a handler of the test's own for each signal.
 class OutsideHandlers {
 public:
     OutsideHandlers() {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = &OutsideHandler;
         sigemptyset(&action.sa_mask);
         for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &action, &m_saved[i]);
@@ -71,8 +73,15 @@ TEST_F(Signals, CtrlCInterruptsAndATerminationOrHangUpTerminatesOnTheUiThread) {
         int terminations = 0;
         bool onUiThread = true;
         {
-            InterruptSignals signals([&] { ++interrupts; onUiThread = onUiThread && m_frontEnd->IsUiThread(); },
-                                     [&] { ++terminations; onUiThread = onUiThread && m_frontEnd->IsUiThread(); });
+            InterruptSignals signals(
+                [&] {
+                    ++interrupts;
+                    onUiThread = onUiThread && m_frontEnd->IsUiThread();
+                },
+                [&] {
+                    ++terminations;
+                    onUiThread = onUiThread && m_frontEnd->IsUiThread();
+                });
             ASSERT_TRUE(signals.IsInstalled());
             ASSERT_EQ(::raise(c.signal), 0);
             m_frontEnd->WaitUntil([&] { return interrupts + terminations > 0; });
@@ -83,7 +92,7 @@ TEST_F(Signals, CtrlCInterruptsAndATerminationOrHangUpTerminatesOnTheUiThread) {
         EXPECT_EQ(g_outsideHandlerCalls, 0);
         // Once it is gone, each signal goes where it went before.
         for (int signal : OutsideHandlers::kSignals) {
-            struct sigaction current{};
+            struct sigaction current {};
             ASSERT_EQ(::sigaction(signal, nullptr, &current), 0);
             EXPECT_EQ(current.sa_handler, &OutsideHandler) << signal;
         }

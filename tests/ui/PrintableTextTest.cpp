@@ -26,12 +26,22 @@ TEST(PrintableText, ControlsAndBrokenUtf8AreShownEscapedAndTheRestStays) {
         {"an escape sequence", "\x1b[2J\x1b]0;title\x07", "\\x1B[2J\\x1B]0;title\\x07"},
         {"NUL", std::string("a\0b", 3), "a\\x00b"},
         {"backspace and DEL", "ab\b\x7f", "ab\\x08\\x7F"},
-        {"C1 CSI and NEL", "\xc2\x9b" "2J\xc2\x85", "\\u009B2J\\u0085"},
+        {"C1 CSI and NEL",
+         "\xc2\x9b"
+         "2J\xc2\x85",
+         "\\u009B2J\\u0085"},
         {"C1 edges", "\xc2\x80\xc2\x9f", "\\u0080\\u009F"},
-        {"no-break space and accents", "\xc2\xa0" "caf\xc3\xa9", "\xc2\xa0" "caf\xc3\xa9"},
+        {"no-break space and accents",
+         "\xc2\xa0"
+         "caf\xc3\xa9",
+         "\xc2\xa0"
+         "caf\xc3\xa9"},
         {"three and four bytes", "\xe2\x82\xac \xf0\x9f\x98\x80", "\xe2\x82\xac \xf0\x9f\x98\x80"},
         {"a Latin-1 byte", "caf\xe9!", "caf\\xE9!"},
-        {"a lone continuation byte", "\x9b" "2J", "\\x9B2J"},
+        {"a lone continuation byte",
+         "\x9b"
+         "2J",
+         "\\x9B2J"},
         {"a cut sequence at the end", "ab\xe2\x82", "ab\\xE2\\x82"},
         {"a cut sequence before ASCII", "\xe2\x82z", "\\xE2\\x82z"},
         {"overlong forms", "\xc0\xaf\xe0\x80\xaf", "\\xC0\\xAF\\xE0\\x80\\xAF"},

@@ -85,14 +85,17 @@ protected:
     }
     void OnSysCommand(UINT nID, LPARAM lParam) override {
         m_commands.push_back(nID);
-        if ((nID & SC_COMMAND_MASK) == 16) EndDialog(16);
-        else CDialog::OnSysCommand(nID, lParam);
+        if ((nID & SC_COMMAND_MASK) == 16)
+            EndDialog(16);
+        else
+            CDialog::OnSysCommand(nID, lParam);
     }
 };
 
 QStringList MenuTexts(QMenu* menu) {
     QStringList texts;
-    for (QAction* action : menu->actions()) texts << (action->isSeparator() ? "-" : action->text() + (action->isEnabled() ? "" : " (grey)"));
+    for (QAction* action : menu->actions())
+        texts << (action->isSeparator() ? "-" : action->text() + (action->isEnabled() ? "" : " (grey)"));
     return texts;
 }
 
@@ -136,7 +139,8 @@ TEST_F(QtDialog, ShiftF10AndTheMenuKeyOpenTheSystemMenuThatAWindowManagerLeavesA
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
     };
-    const Case cases[] = {{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}, {"the Menu key", Qt::Key_Menu, Qt::NoModifier}};
+    const Case cases[] = {{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
+                          {"the Menu key", Qt::Key_Menu, Qt::NoModifier}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MenuDialog dialog;
@@ -208,7 +212,8 @@ TEST_F(QtDialog, YesNoBoxesShowTheirDefaultButtonAndIcon) {
             icon = box->icon();
             QTest::keyClick(box, Qt::Key_Return);
         });
-        EXPECT_EQ(AfxMessageBox("Are you sure you wish to cancel the database upgrading?", c.type), c.enterAnswer) << c.type;
+        EXPECT_EQ(AfxMessageBox("Are you sure you wish to cancel the database upgrading?", c.type), c.enterAnswer)
+            << c.type;
         EXPECT_EQ(shownDefault, c.expectedDefault) << c.type;
         EXPECT_EQ(icon, (c.type & MB_ICONQUESTION) ? QMessageBox::Question : QMessageBox::NoIcon) << c.type;
     }
@@ -220,7 +225,8 @@ TEST_F(QtDialog, YesNoBoxesShowTheirDefaultButtonAndIcon) {
 // An upgrade's failure: the server's message and a statement of some 8,000 characters.
 std::string LongFailure() {
     std::string text = "Invalid object name 'NoSuchTable'.\n\nFailed SQL: UPDATE [NoSuchTable] SET ";
-    for (int i = 0; text.size() < 8000; ++i) text += "[strColumn" + std::to_string(i) + "] = 'value " + std::to_string(i) + "', ";
+    for (int i = 0; text.size() < 8000; ++i)
+        text += "[strColumn" + std::to_string(i) + "] = 'value " + std::to_string(i) + "', ";
     return text + "[lClientid] = 0";
 }
 
@@ -367,9 +373,8 @@ TEST_F(QtDialog, TheRunsEndClosesTheOpenQuestionAndTheDialog) {
         SCOPED_TRACE(nested ? "a second box inside the question" : "the question alone");
         QuestionDialog dialog;
         dialog.m_bNested = nested;
-        WhenOpen<QtDialogWindow>([](QtDialogWindow* window) {
-            QTest::mouseClick(Control<QPushButton>(window, IDCANCEL), Qt::LeftButton);
-        });
+        WhenOpen<QtDialogWindow>(
+            [](QtDialogWindow* window) { QTest::mouseClick(Control<QPushButton>(window, IDCANCEL), Qt::LeftButton); });
         EXPECT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(dialog.m_nAnswerAtDone, 0);  // the dialog ended while the question waited
         EXPECT_EQ(dialog.m_nAnswer, IDNO);     // and the question gave its default button
@@ -380,7 +385,8 @@ TEST_F(QtDialog, TheRunsEndClosesTheOpenQuestionAndTheDialog) {
         std::vector<std::string> expected = {QuestionDialog::kQuestion};
         if (nested) expected.push_back(QuestionDialog::kInnerText);
         EXPECT_EQ(shown, expected);
-        for (QWidget* widget : QApplication::topLevelWidgets()) EXPECT_FALSE(widget->isVisible()) << widget->metaObject()->className();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            EXPECT_FALSE(widget->isVisible()) << widget->metaObject()->className();
     }
 }
 

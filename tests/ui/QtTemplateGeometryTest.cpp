@@ -64,7 +64,8 @@ void CheckRendering(QtDialogWindow* window, const DialogTemplate& tmpl) {
         if (auto* label = dynamic_cast<QLabel*>(widget); label && control.kind == ControlKind::Static) {
             QString shown = label->buddy() ? QString::fromStdString(dbu::ui::StripMnemonic(label->text().toStdString()))
                                            : label->text();
-            QRect needed = QFontMetrics(label->font()).boundingRect(QRect(0, 0, rect.cx, 10000), Qt::TextWordWrap, shown);
+            QRect needed =
+                QFontMetrics(label->font()).boundingRect(QRect(0, 0, rect.cx, 10000), Qt::TextWordWrap, shown);
             EXPECT_LE(needed.width(), rect.cx) << tmpl.id << ": " << shown.toStdString();
             EXPECT_LE(needed.height(), rect.cy) << tmpl.id << ": \"" << shown.toStdString() << "\" is cut off";
         }

@@ -29,9 +29,9 @@ class WorkerDialog : public CDialog {
 public:
     WorkerDialog();
     static constexpr int kSteps = 10;
-    std::vector<WPARAM> m_seen;             // the numbered messages, as they arrived
-    std::vector<std::thread::id> m_threads; // where each handler ran
-    int m_nAnswer = 0;                      // the worker's question's answer
+    std::vector<WPARAM> m_seen;              // the numbered messages, as they arrived
+    std::vector<std::thread::id> m_threads;  // where each handler ran
+    int m_nAnswer = 0;                       // the worker's question's answer
     CString m_strFinalAdvice;
     int m_nFinalPos = -1;
     int m_nCancels = 0;

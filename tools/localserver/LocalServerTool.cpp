@@ -22,7 +22,7 @@ using Handler = std::function<int(const std::vector<std::string>&, ToolStreams)>
 
 struct CreateOptions {
     bool integrated = true;
-    std::string group;   // empty: a private server
+    std::string group;  // empty: a private server
 };
 
 int CreateServer(const std::vector<std::string>& a, ToolStreams io, const CreateOptions& options) {
@@ -32,7 +32,8 @@ int CreateServer(const std::vector<std::string>& a, ToolStreams io, const Create
         io.out << " for the members of the group '" << server->Access().GroupName() << "'";
     else
         io.out << " for the OS account '" << CurrentOsAccountName().value_or("") << "' alone";
-    if (options.integrated) io.out << ", with the integrated sysadmin login '" << CurrentOsAccountName().value_or("") << "'";
+    if (options.integrated)
+        io.out << ", with the integrated sysadmin login '" << CurrentOsAccountName().value_or("") << "'";
     io.out << ".\n";
     return kExitOk;
 }
@@ -83,7 +84,8 @@ int AddIntegratedLogin(const std::vector<std::string>& a, ToolStreams io) {
     // Another account cannot open a private server's files, so its login could never be used.
     if (!server->Access().IsShared() && a[1] != CurrentOsAccountName().value_or("")) {
         io.err << "dbu-localserver: the server in " << server->Folder().string() << " is private to the OS account '"
-               << CurrentOsAccountName().value_or("") << "'; integrated logins of other OS accounts work only on a server "
+               << CurrentOsAccountName().value_or("")
+               << "'; integrated logins of other OS accounts work only on a server "
                << "made for a group (create-server FOLDER --group GROUP).\n";
         return kExitFailed;
     }
@@ -106,7 +108,8 @@ int SetSysadmin(const std::vector<std::string>& a, ToolStreams io, bool sysadmin
         server->LoginCatalog().AddRoleMember(serverrole::Sysadmin, a[1]);
     else
         server->LoginCatalog().DropRoleMember(serverrole::Sysadmin, a[1]);
-    io.out << "The login '" << server->LoginCatalog().FindPrincipal(a[1])->name << (sysadmin ? "' is sysadmin.\n" : "' is no longer sysadmin.\n");
+    io.out << "The login '" << server->LoginCatalog().FindPrincipal(a[1])->name
+           << (sysadmin ? "' is sysadmin.\n" : "' is no longer sysadmin.\n");
     return kExitOk;
 }
 
@@ -188,14 +191,16 @@ const std::map<std::string, Handler>& Handlers() {
         {"add-login", AddLogin},
         {"add-integrated-login", AddIntegratedLogin},
         {"grant-sysadmin", [](const std::vector<std::string>& a, ToolStreams io) { return SetSysadmin(a, io, true); }},
-        {"revoke-sysadmin", [](const std::vector<std::string>& a, ToolStreams io) { return SetSysadmin(a, io, false); }},
+        {"revoke-sysadmin",
+         [](const std::vector<std::string>& a, ToolStreams io) { return SetSysadmin(a, io, false); }},
         {"remove-login", RemoveLogin},
         {"list-logins", ListLogins},
         {"backup-database", BackupDatabase},
         {"create-database", CreateDatabase},
         {"list-databases", ListDatabases},
         {"set-product-version", SetProductVersion},
-        {"run-script", [](const std::vector<std::string>& a, ToolStreams io) { return RunScript(a[0], a[1], a[2], io); }},
+        {"run-script",
+         [](const std::vector<std::string>& a, ToolStreams io) { return RunScript(a[0], a[1], a[2], io); }},
         {"query", [](const std::vector<std::string>& a, ToolStreams io) { return RunQuery(a[0], a[1], a[2], io); }},
     };
     return handlers;

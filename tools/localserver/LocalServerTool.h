@@ -9,13 +9,13 @@ namespace dbu::localserver {
 
 // Exit codes of dbu-localserver.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;   // the operation failed; the reason is on the error stream
-inline constexpr int kExitUsage = 2;    // unknown subcommand or wrong arguments
+inline constexpr int kExitFailed = 1;  // the operation failed; the reason is on the error stream
+inline constexpr int kExitUsage = 2;   // unknown subcommand or wrong arguments
 
 struct ToolStreams {
-    std::istream& in;     // passwords (add-login)
-    std::ostream& out;    // results
-    std::ostream& err;    // errors, messages, prompts
+    std::istream& in;   // passwords (add-login)
+    std::ostream& out;  // results
+    std::ostream& err;  // errors, messages, prompts
 };
 
 // Runs one subcommand; args exclude the program name.

@@ -93,7 +93,8 @@ int RunScript(const std::filesystem::path& folder, const std::string& database, 
         try {
             Print(connection->execute(batches[i].str()), io);
         } catch (const engine::EngineError& error) {
-            io.err << "dbu-localserver: batch " << (i + 1) << " of " << file.string() << " failed: " << error.what() << "\n";
+            io.err << "dbu-localserver: batch " << (i + 1) << " of " << file.string() << " failed: " << error.what()
+                   << "\n";
             return kExitFailed;
         }
     }

@@ -119,7 +119,8 @@ std::string KeyHeading(const dbu::help::HelpKey& key) {
         }
         return out;
     }
-    return UpgraderWord(key.value != nullptr ? std::string("/") + key.shown + ":" + key.value : std::string("/") + key.shown);
+    return UpgraderWord(key.value != nullptr ? std::string("/") + key.shown + ":" + key.value
+                                             : std::string("/") + key.shown);
 }
 
 struct Fill {
@@ -131,7 +132,8 @@ struct Fill {
 Fill UpgraderFill() {
     Fill fill{{}, "KEY", UpgraderSynopsis()};
     for (const dbu::help::HelpKey& key : dbu::help::kKeys)
-        fill.entries[key.names[0]] = ".TP\n" + KeyHeading(key) + "\n" + Sentence(key.pageText != nullptr ? key.pageText : key.text) + "\n";
+        fill.entries[key.names[0]] =
+            ".TP\n" + KeyHeading(key) + "\n" + Sentence(key.pageText != nullptr ? key.pageText : key.text) + "\n";
     return fill;
 }
 

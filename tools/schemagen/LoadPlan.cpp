@@ -23,9 +23,13 @@ struct Node {
     Restriction restriction;
 };
 
-std::string Bracket(const std::string& name) { return "[" + name + "]"; }
+std::string Bracket(const std::string& name) {
+    return "[" + name + "]";
+}
 
-std::string Qualified(const Table& table) { return "[dbo]." + Bracket(table.name); }
+std::string Qualified(const Table& table) {
+    return "[dbo]." + Bracket(table.name);
+}
 
 std::string Join(const std::vector<std::string>& parts, const std::string& separator) {
     std::string out;
@@ -94,7 +98,9 @@ private:
         if (!described.from.empty()) {
             // Reached from an earlier set through that set's link to this table.
             const std::optional<std::size_t> from = FirstSetOf(described.from);
-            if (!from) throw SchemaError(Where(table.name) + " is reached from " + described.from + ", which has no earlier set.");
+            if (!from)
+                throw SchemaError(Where(table.name) + " is reached from " + described.from +
+                                  ", which has no earlier set.");
             const Table& fromTable = *m_nodes[*from].set.table;
             const Link* link = nullptr;
             for (const Link& l : fromTable.parents)
@@ -113,7 +119,7 @@ private:
                 const std::optional<std::size_t> parent = FirstSetOf(link.parent);
                 if (!parent) continue;
                 node.set.links.push_back({link.columns, m_nodes[*parent].set.table->label});
-                if (node.set.links.size() == 1) {   // the join up goes through the first link
+                if (node.set.links.size() == 1) {  // the join up goes through the first link
                     r.parentSet = *parent;
                     r.columns = link.columns;
                     r.parentColumns = link.parentColumns;
@@ -150,26 +156,27 @@ private:
         const Restriction& r = m_nodes[index].restriction;
         std::vector<std::string> parts;
         switch (r.kind) {
-        case Restriction::Kind::Whole:
-            break;
-        case Restriction::Kind::Where:
-            parts.push_back(ReplaceAlias(r.where, alias));
-            break;
-        case Restriction::Kind::Direct:
-            for (const Parameter& p : m_procedure.parameters)
-                parts.push_back(alias + "." + Bracket(p.column) + " = @" + p.name);
-            break;
-        case Restriction::Kind::Join: {
-            const std::string parent = "p" + std::to_string(depth + 1);
-            std::vector<std::string> pairs;
-            for (std::size_t i = 0; i < r.columns.size(); ++i)
-                pairs.push_back(parent + "." + Bracket(r.parentColumns[i]) + " = " + alias + "." + Bracket(r.columns[i]));
-            const std::string inner = Condition(r.parentSet, parent, depth + 1);
-            if (!inner.empty()) pairs.push_back(inner);
-            parts.push_back("EXISTS (SELECT 1 FROM " + Qualified(*m_nodes[r.parentSet].set.table) + " AS " + parent +
-                            " WHERE " + Join(pairs, " AND ") + ")");
-            break;
-        }
+            case Restriction::Kind::Whole:
+                break;
+            case Restriction::Kind::Where:
+                parts.push_back(ReplaceAlias(r.where, alias));
+                break;
+            case Restriction::Kind::Direct:
+                for (const Parameter& p : m_procedure.parameters)
+                    parts.push_back(alias + "." + Bracket(p.column) + " = @" + p.name);
+                break;
+            case Restriction::Kind::Join: {
+                const std::string parent = "p" + std::to_string(depth + 1);
+                std::vector<std::string> pairs;
+                for (std::size_t i = 0; i < r.columns.size(); ++i)
+                    pairs.push_back(parent + "." + Bracket(r.parentColumns[i]) + " = " + alias + "." +
+                                    Bracket(r.columns[i]));
+                const std::string inner = Condition(r.parentSet, parent, depth + 1);
+                if (!inner.empty()) pairs.push_back(inner);
+                parts.push_back("EXISTS (SELECT 1 FROM " + Qualified(*m_nodes[r.parentSet].set.table) + " AS " +
+                                parent + " WHERE " + Join(pairs, " AND ") + ")");
+                break;
+            }
         }
         if (!r.notNullColumn.empty()) parts.push_back(alias + "." + Bracket(r.notNullColumn) + " IS NOT NULL");
         return Join(parts, " AND ");

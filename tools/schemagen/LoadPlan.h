@@ -12,15 +12,15 @@ namespace dbu::schemagen {
 inline constexpr const char* kTraversedFlag = "#NO_SET_BULK_TRAVERSED#";
 
 struct LabelLink {
-    std::vector<std::string> columns;   // in the set's table
+    std::vector<std::string> columns;  // in the set's table
     std::string parentLabel;
 };
 
 struct PlannedSet {
     const Table* table = nullptr;
-    bool traversed = false;          // rows of a table loaded above
-    std::vector<LabelLink> links;    // empty: a bare table name
-    std::string query;               // the SELECT of the data set
+    bool traversed = false;        // rows of a table loaded above
+    std::vector<LabelLink> links;  // empty: a bare table name
+    std::string query;             // the SELECT of the data set
 
     std::string Label() const;
 };

@@ -27,8 +27,10 @@ int RunSchemaGen(const std::vector<std::string>& args, std::ostream& out, std::o
     std::vector<std::string> positional;
     bool check = false;
     for (const std::string& arg : args) {
-        if (arg == "--check") check = true;
-        else positional.push_back(arg);
+        if (arg == "--check")
+            check = true;
+        else
+            positional.push_back(arg);
     }
     if (positional.size() != 2) {
         err << kUsage;

@@ -7,7 +7,7 @@
 namespace dbu::schemagen {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;   // unreadable description, a file not written, or drift found
+inline constexpr int kExitFailed = 1;  // unreadable description, a file not written, or drift found
 inline constexpr int kExitUsage = 2;
 
 // dbu-schemagen [--check] <description.xml> <resources folder>: writes Product.sql and the

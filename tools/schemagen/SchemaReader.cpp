@@ -16,7 +16,7 @@ namespace {
 
 // The number of the current repetition of an Each element, as {n} stands for it.
 struct Repetition {
-    std::string number;   // empty outside Each
+    std::string number;  // empty outside Each
 };
 
 std::string Expand(std::string text, const Repetition& rep) {
@@ -35,8 +35,7 @@ std::string Attr(const pugi::xml_node& node, const char* name, const Repetition&
 
 std::string Required(const pugi::xml_node& node, const char* name, const Repetition& rep) {
     std::string value = Attr(node, name, rep);
-    if (value.empty())
-        throw SchemaError(std::string("A ") + node.name() + " element has no " + name + " attribute.");
+    if (value.empty()) throw SchemaError(std::string("A ") + node.name() + " element has no " + name + " attribute.");
     return value;
 }
 
@@ -136,9 +135,8 @@ Procedure ReadProcedure(const pugi::xml_node& node) {
                 procedure.parameters.push_back(
                     {Name(child, "name", rep), Required(child, "type", rep), Attr(child, "column", rep)});
             } else if (kind == "Set") {
-                procedure.sets.push_back(
-                    {Required(child, "table", rep), Attr(child, "where", rep), Attr(child, "from", rep),
-                     Attr(child, "role", rep)});
+                procedure.sets.push_back({Required(child, "table", rep), Attr(child, "where", rep),
+                                          Attr(child, "from", rep), Attr(child, "role", rep)});
             } else if (kind == "Each") {
                 const int count = Number(child, "count");
                 for (int n = 1; n <= count; ++n) {

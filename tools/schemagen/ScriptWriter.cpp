@@ -21,8 +21,10 @@ std::string WithCrLf(const std::string& text) {
     std::string out;
     for (char c : text) {
         if (c == '\r') continue;
-        if (c == '\n') out += kEnd;
-        else out += c;
+        if (c == '\n')
+            out += kEnd;
+        else
+            out += c;
     }
     return out;
 }

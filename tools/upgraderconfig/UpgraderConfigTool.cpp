@@ -14,7 +14,9 @@ int Usage(std::ostream& err) {
     err << "Usage: dbu-upgrader-config hash-generation-password\n\n"
            "  hash-generation-password   reads the build-script generation password (twice, without echo, on a\n"
            "                             terminal; else the first line of standard input) and prints the line\n"
-           "                             to put in " << GetDeploymentSettingsPath() << "\n"
+           "                             to put in "
+        << GetDeploymentSettingsPath()
+        << "\n"
            "Exit codes: 0 done, 1 the operation failed, 2 wrong usage.\n";
     return kExitUsage;
 }

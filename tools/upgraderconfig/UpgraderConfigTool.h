@@ -13,7 +13,6 @@ inline constexpr int kExitUsage = 2;
 
 // Runs one subcommand; args exclude the program name. Results go to out; prompts, messages
 // and errors to err.
-int RunUpgraderConfigTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                          std::ostream& err);
+int RunUpgraderConfigTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace dbu::upgraderconfig

@@ -22,9 +22,9 @@ struct ResultSet {
 };
 
 struct BatchResult {
-    std::vector<ResultSet> resultSets;      // in the order the batch produced them
-    std::vector<std::string> messages;      // informational messages (PRINT, severity <= 10)
-    long long rowsAffected = -1;            // of the last statement that reported a count
+    std::vector<ResultSet> resultSets;  // in the order the batch produced them
+    std::vector<std::string> messages;  // informational messages (PRINT, severity <= 10)
+    long long rowsAffected = -1;        // of the last statement that reported a count
 };
 
 // A server error. what() is the server's message as the server wrote it, without

@@ -10,8 +10,7 @@ namespace sqlstore::engine {
 
 namespace {
 
-apputil::ConnectionTextFields ParseFields(std::string_view connectionText)
-{
+apputil::ConnectionTextFields ParseFields(std::string_view connectionText) {
     try {
         return apputil::ParseConnectionText(connectionText);
     } catch (apputil::Exception* e) {
@@ -21,14 +20,12 @@ apputil::ConnectionTextFields ParseFields(std::string_view connectionText)
     }
 }
 
-ConnectionWrapper& Wrapper()
-{
+ConnectionWrapper& Wrapper() {
     static ConnectionWrapper wrapper;
     return wrapper;
 }
 
-std::unique_ptr<Connection> openEngineConnection(std::string_view connectionText)
-{
+std::unique_ptr<Connection> openEngineConnection(std::string_view connectionText) {
     const apputil::ConnectionTextFields fields = ParseFields(connectionText);
     const auto engine = fields.find(apputil::connkey::Engine);
     if (engine == fields.end() || engine->second.empty())
@@ -46,16 +43,13 @@ std::unique_ptr<Connection> openEngineConnection(std::string_view connectionText
 
 }  // namespace
 
-std::unique_ptr<Connection> openConnection(std::string_view connectionText)
-{
+std::unique_ptr<Connection> openConnection(std::string_view connectionText) {
     std::unique_ptr<Connection> connection = openEngineConnection(connectionText);
-    if (Wrapper())
-        return Wrapper()(std::move(connection));
+    if (Wrapper()) return Wrapper()(std::move(connection));
     return connection;
 }
 
-void setConnectionWrapper(ConnectionWrapper wrapper)
-{
+void setConnectionWrapper(ConnectionWrapper wrapper) {
     Wrapper() = std::move(wrapper);
 }
 

@@ -8,8 +8,7 @@ namespace sqlstore::local {
 
 namespace {
 
-std::string Field(const apputil::ConnectionTextFields& fields, const char* key)
-{
+std::string Field(const apputil::ConnectionTextFields& fields, const char* key) {
     const auto it = fields.find(key);
     return it == fields.end() ? std::string() : it->second;
 }
@@ -17,14 +16,11 @@ std::string Field(const apputil::ConnectionTextFields& fields, const char* key)
 }  // namespace
 
 LocalConnection::LocalConnection(std::unique_ptr<tsql::Session> session)
-    : m_session(std::move(session)), m_executor(*m_session)
-{
-}
+    : m_session(std::move(session)), m_executor(*m_session) {}
 
 LocalConnection::~LocalConnection() = default;
 
-engine::BatchResult LocalConnection::execute(std::string_view batch, std::span<const engine::Value> params)
-{
+engine::BatchResult LocalConnection::execute(std::string_view batch, std::span<const engine::Value> params) {
     try {
         return m_executor.Run(batch, params);
     } catch (const engine::EngineError&) {
@@ -36,21 +32,17 @@ engine::BatchResult LocalConnection::execute(std::string_view batch, std::span<c
     }
 }
 
-std::string LocalConnection::databaseName() const
-{
+std::string LocalConnection::databaseName() const {
     return m_session->Database().Name();
 }
 
-std::string LocalConnection::serverName() const
-{
+std::string LocalConnection::serverName() const {
     return m_session->Server().ServerName();
 }
 
-std::unique_ptr<engine::Connection> openLocalConnection(const apputil::ConnectionTextFields& fields)
-{
+std::unique_ptr<engine::Connection> openLocalConnection(const apputil::ConnectionTextFields& fields) {
     const std::string folder = Field(fields, apputil::connkey::ServerFolder);
-    if (folder.empty())
-        throw engine::ConnectError("The connection text names no local server folder.");
+    if (folder.empty()) throw engine::ConnectError("The connection text names no local server folder.");
     try {
         auto server = server::ServerFolder::Open(folder);
         const bool integrated = apputil::EqualsNoCase(Field(fields, apputil::connkey::Integrated), "yes");

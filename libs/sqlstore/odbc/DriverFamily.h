@@ -8,8 +8,8 @@ namespace sqlstore::odbc {
 // file it names) tells them apart; anything else is "generic": a driver and a Database.
 enum class DriverFamily {
     FreeTds,
-    Microsoft17,   // ODBC Driver 17 for SQL Server: no Encrypt=strict
-    Microsoft18,   // ODBC Driver 18 and later
+    Microsoft17,  // ODBC Driver 17 for SQL Server: no Encrypt=strict
+    Microsoft18,  // ODBC Driver 18 and later
     Generic,
 };
 

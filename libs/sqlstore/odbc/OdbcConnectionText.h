@@ -12,9 +12,9 @@ namespace sqlstore::odbc {
 struct OdbcTarget {
     DriverFamily family = DriverFamily::Generic;
     std::string driverName;
-    dbu::SecretString connectionText;   // carries the password: never log or show it; wiped
-    dbu::SecretString password;         // to keep it out of driver messages; wiped
-    std::string serverName;             // host,port / host\instance; the driver for generic drivers
+    dbu::SecretString connectionText;  // carries the password: never log or show it; wiped
+    dbu::SecretString password;        // to keep it out of driver messages; wiped
+    std::string serverName;            // host,port / host\instance; the driver for generic drivers
     std::string databaseName;
     unsigned long loginTimeoutSeconds = 15;
 };

@@ -5,8 +5,7 @@
 
 namespace sqlstore::odbc {
 
-std::unique_ptr<engine::Connection> openOdbcConnection(const apputil::ConnectionTextFields& fields)
-{
+std::unique_ptr<engine::Connection> openOdbcConnection(const apputil::ConnectionTextFields& fields) {
     return std::make_unique<OdbcConnection>(BuildOdbcTarget(fields));
 }
 

@@ -40,34 +40,37 @@ std::string RenderDialogAsText(const DialogCore& core) {
     for (int i = 0; i < core.ControlCount(); ++i) {
         const ControlState& control = core.Control(i);
         switch (control.tmpl.kind) {
-        case ControlKind::Static:
-            if (LabelsNextEdit(core, i) || control.text.empty()) break;
-            out += ShownText(control) + "\n";
-            break;
-        case ControlKind::Icon:
-            break;
-        case ControlKind::Edit:
-            out += EditLabel(core, i) + ": [" + EditValue(control) + "]\n";
-            break;
-        case ControlKind::CheckBox:
-            out += std::string(control.check == BST_CHECKED ? "[x] " : "[ ] ") + ShownText(control) + "\n";
-            break;
-        case ControlKind::Progress: {
-            int span = std::max(1, control.upper - control.lower);
-            int percent = std::max(0, std::min(100, (control.pos - control.lower) * 100 / span));
-            int filled = percent * 30 / 100;
-            out += "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                   std::string(static_cast<std::size_t>(30 - filled), '-') + "] " + std::to_string(percent) + "%\n";
-            break;
-        }
-        case ControlKind::PushButton: {
-            std::string shown = ShownText(control);
-            if (!control.enabled) shown = "(" + shown + ")";
-            else if (control.tmpl.defaultButton) shown = "<" + shown + ">";
-            else shown = "[" + shown + "]";
-            buttons += (buttons.empty() ? "" : "  ") + shown;
-            break;
-        }
+            case ControlKind::Static:
+                if (LabelsNextEdit(core, i) || control.text.empty()) break;
+                out += ShownText(control) + "\n";
+                break;
+            case ControlKind::Icon:
+                break;
+            case ControlKind::Edit:
+                out += EditLabel(core, i) + ": [" + EditValue(control) + "]\n";
+                break;
+            case ControlKind::CheckBox:
+                out += std::string(control.check == BST_CHECKED ? "[x] " : "[ ] ") + ShownText(control) + "\n";
+                break;
+            case ControlKind::Progress: {
+                int span = std::max(1, control.upper - control.lower);
+                int percent = std::max(0, std::min(100, (control.pos - control.lower) * 100 / span));
+                int filled = percent * 30 / 100;
+                out += "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                       std::string(static_cast<std::size_t>(30 - filled), '-') + "] " + std::to_string(percent) + "%\n";
+                break;
+            }
+            case ControlKind::PushButton: {
+                std::string shown = ShownText(control);
+                if (!control.enabled)
+                    shown = "(" + shown + ")";
+                else if (control.tmpl.defaultButton)
+                    shown = "<" + shown + ">";
+                else
+                    shown = "[" + shown + "]";
+                buttons += (buttons.empty() ? "" : "  ") + shown;
+                break;
+            }
         }
     }
     if (!buttons.empty()) out += buttons + "\n";
@@ -76,14 +79,18 @@ std::string RenderDialogAsText(const DialogCore& core) {
 
 namespace {
 
-bool StartsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+bool StartsCharacter(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+}
 
 // The columns of one line of text that starts at column `at`.
 int LineColumns(std::string_view line, int at = 0) {
     int column = at;
     for (char byte : line) {
-        if (byte == '\t') column = (column / 8 + 1) * 8;
-        else if (StartsCharacter(byte)) ++column;
+        if (byte == '\t')
+            column = (column / 8 + 1) * 8;
+        else if (StartsCharacter(byte))
+            ++column;
     }
     return column - at;
 }
@@ -168,11 +175,14 @@ void WrapLine(std::string_view line, int columns, std::string& out) {
         for (std::size_t i = 0; i + 1 < pieces.size(); ++i) out += pieces[i] + "\n";
         current.push_back({std::string(), pieces.back()});
     }
-    for (std::size_t i = 0; i < current.size(); ++i) out += (i == 0 ? std::string() : current[i].blanks) + current[i].text;
+    for (std::size_t i = 0; i < current.size(); ++i)
+        out += (i == 0 ? std::string() : current[i].blanks) + current[i].text;
     // Blanks that end the line (a prompt's) stay where they fit.
     std::size_t trailing = line.size() - line.find_last_not_of(' ') - 1;
     if (!current.empty() && trailing > 0 && line.find_last_not_of(' ') != std::string_view::npos &&
-        LineColumns(out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1)) + static_cast<int>(trailing) <= columns)
+        LineColumns(out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1)) +
+                static_cast<int>(trailing) <=
+            columns)
         out.append(trailing, ' ');
 }
 
@@ -183,7 +193,8 @@ int TextColumns(std::string_view text) {
     std::size_t at = 0;
     for (;;) {
         std::size_t end = text.find('\n', at);
-        widest = std::max(widest, LineColumns(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at)));
+        widest = std::max(
+            widest, LineColumns(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at)));
         if (end == std::string_view::npos) return widest;
         at = end + 1;
     }

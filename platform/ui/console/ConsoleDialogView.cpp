@@ -34,7 +34,8 @@ void ConsoleDialogView::CaptionChanged() {
 
 void ConsoleDialogView::RunModalLoop() {
     m_frontEnd.WriteContext(RenderDialogAsText(m_core));
-    for (int i = 0; i < m_core.ControlCount(); ++i) m_printed[static_cast<std::size_t>(i)] = ShownText(m_core.Control(i));
+    for (int i = 0; i < m_core.ControlCount(); ++i)
+        m_printed[static_cast<std::size_t>(i)] = ShownText(m_core.Control(i));
     m_bShown = true;
     if (!m_frontEnd.CanAsk()) {
         if (m_core.WorkUnderWay()) {
@@ -79,8 +80,10 @@ bool ConsoleDialogView::AskInputs() {
             if (m_frontEnd.ReadLine(prompt, true, line, ended) != ConsoleFrontEnd::ReadStatus::Line) return false;
             std::string answer = NormalisedAnswer(line);
             bool wanted = checked;
-            if (answer == "y" || answer == "yes") wanted = true;
-            else if (answer == "n" || answer == "no") wanted = false;
+            if (answer == "y" || answer == "yes")
+                wanted = true;
+            else if (answer == "n" || answer == "no")
+                wanted = false;
             if (wanted != checked) {
                 m_core.UserClickedCheckBox(i, wanted);
                 m_core.UserCommand(control.tmpl.id);

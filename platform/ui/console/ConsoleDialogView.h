@@ -29,13 +29,13 @@ private:
     struct Choice {
         std::string label;
         char letter = 0;
-        int commandId = 0;      // a push button
-        UINT sysCommand = 0;    // an entry of the system menu
+        int commandId = 0;    // a push button
+        UINT sysCommand = 0;  // an entry of the system menu
         bool operator==(const Choice&) const = default;
     };
 
-    bool AskInputs();   // false when the dialog ended or the input did
-    bool AskChoice();   // false when the input ended
+    bool AskInputs();  // false when the dialog ended or the input did
+    bool AskChoice();  // false when the input ended
     std::vector<Choice> Choices() const;
     void AnswerCancelAndWait(const char* why);
 

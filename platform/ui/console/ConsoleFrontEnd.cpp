@@ -33,7 +33,7 @@ int Columns(int fd) {
 
 // A resize of the terminal wakes the front end that watches for it, to redraw its open line.
 std::atomic<int> g_resizeWakeFd{-1};
-struct sigaction g_previousResize{};
+struct sigaction g_previousResize {};
 
 void OnResize(int) {
     int saved = errno;
@@ -51,8 +51,8 @@ std::string ProgressText(int percent, int room) {
     int cells = room < 0 ? kWidest : std::min(kWidest, room - 7);
     if (cells < 10) return std::to_string(percent) + "%";
     int filled = percent * cells / 100;
-    return "[" + std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(cells - filled), '-') + "] " +
-           std::to_string(percent) + "%";
+    return "[" + std::string(static_cast<std::size_t>(filled), '#') +
+           std::string(static_cast<std::size_t>(cells - filled), '-') + "] " + std::to_string(percent) + "%";
 }
 
 ConsoleStreams ProcessStreams() {
@@ -64,7 +64,9 @@ ConsoleStreams ProcessStreams() {
 
 }  // namespace
 
-ConsoleFrontEnd::ConsoleFrontEnd() : ConsoleFrontEnd(ProcessStreams()) { m_bOwnsQuestionFd = m_bSeparateQuestions; }
+ConsoleFrontEnd::ConsoleFrontEnd() : ConsoleFrontEnd(ProcessStreams()) {
+    m_bOwnsQuestionFd = m_bSeparateQuestions;
+}
 
 ConsoleFrontEnd::ConsoleFrontEnd(ConsoleStreams streams)
     : m_streams(streams),
@@ -76,7 +78,7 @@ ConsoleFrontEnd::ConsoleFrontEnd(ConsoleStreams streams)
       m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     int none = -1;
     if (m_wakeFd >= 0 && isatty(m_questionFd) == 1 && g_resizeWakeFd.compare_exchange_strong(none, m_wakeFd)) {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = &OnResize;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
@@ -348,9 +350,12 @@ int ConsoleFrontEnd::ShowMessageBox(const char* text, const char* caption, UINT 
     for (;;) {
         std::string line;
         std::string prompt;
-        if (buttons == MB_YESNO) prompt = std::string("Yes or No? [y/n] (Enter = ") + (fallback == IDYES ? "Yes" : "No") + "): ";
-        else if (buttons == MB_OKCANCEL) prompt = std::string("OK or Cancel? [o/c] (Enter = ") + (fallback == IDOK ? "OK" : "Cancel") + "): ";
-        else prompt = "Press Enter to continue. ";
+        if (buttons == MB_YESNO)
+            prompt = std::string("Yes or No? [y/n] (Enter = ") + (fallback == IDYES ? "Yes" : "No") + "): ";
+        else if (buttons == MB_OKCANCEL)
+            prompt = std::string("OK or Cancel? [o/c] (Enter = ") + (fallback == IDOK ? "OK" : "Cancel") + "): ";
+        else
+            prompt = "Press Enter to continue. ";
         ReadStatus status = ReadLine(prompt, true, line, dismissed);
         if (dismissed()) {
             CloseDismissedQuestion();

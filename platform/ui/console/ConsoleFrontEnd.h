@@ -96,8 +96,8 @@ private:
     int m_nOpenColumns = 0;          // the terminal's width when the open line was drawn
     int m_nProgress = -1;            // the percent drawn on the open line, -1 for none
     bool m_bWatchesResize = false;
-    std::string m_strInput;          // bytes read past the last line end
-    unsigned m_nDismissals = 0;      // how often the open message boxes were dismissed
+    std::string m_strInput;      // bytes read past the last line end
+    unsigned m_nDismissals = 0;  // how often the open message boxes were dismissed
     mutable std::mutex m_questionMutex;
     Question m_question;
 };

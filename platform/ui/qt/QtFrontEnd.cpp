@@ -37,8 +37,8 @@ char* g_argv[] = {g_name, nullptr, nullptr, nullptr};
 
 // The scaling variables a user may set: any of them leaves Qt's scale to the user.
 bool UserChoosesTheScale() {
-    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_USE_PHYSICAL_DPI",
-                             "QT_FONT_DPI"}) {
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
+                             "QT_USE_PHYSICAL_DPI", "QT_FONT_DPI"}) {
         const char* value = std::getenv(name);
         if (value != nullptr && *value != '\0') return true;
     }
@@ -105,9 +105,11 @@ private:
             // Placed while it was as tall as its text: centred again, over its dialog and
             // halfway down the screen, so that its caption is in sight.
             QRect placed(QPoint(0, 0), QSize(width, height));
-            const int across = parentWidget() != nullptr ? parentWidget()->geometry().center().x() : available.center().x();
+            const int across =
+                parentWidget() != nullptr ? parentWidget()->geometry().center().x() : available.center().x();
             placed.moveCenter(QPoint(across, available.center().y()));
-            placed.moveLeft(std::clamp(placed.left(), available.left(), std::max(available.left(), available.right() - width)));
+            placed.moveLeft(
+                std::clamp(placed.left(), available.left(), std::max(available.left(), available.right() - width)));
             move(placed.topLeft());
         }
         m_fitted = QSize(width, height);
@@ -139,11 +141,16 @@ void KeepCopiedText() {
 
 QMessageBox::Icon BoxIcon(UINT type) {
     switch (type & MB_ICONMASK) {
-    case MB_ICONERROR: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONWARNING: return QMessageBox::Warning;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+        case MB_ICONERROR:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONWARNING:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 
@@ -223,23 +230,23 @@ int QtFrontEnd::ShowMessageBox(const char* text, const char* caption, UINT type)
     int firstAnswer = IDOK;
     int otherAnswer = IDOK;
     switch (type & MB_TYPEMASK) {
-    case MB_YESNO:
-        first = box.addButton(QMessageBox::Yes);
-        other = box.addButton(QMessageBox::No);
-        firstAnswer = IDYES;
-        otherAnswer = IDNO;
-        break;
-    case MB_OKCANCEL:
-        first = box.addButton(QMessageBox::Ok);
-        other = box.addButton(QMessageBox::Cancel);
-        firstAnswer = IDOK;
-        otherAnswer = IDCANCEL;
-        box.setEscapeButton(other);
-        break;
-    default:
-        first = box.addButton(QMessageBox::Ok);
-        box.setEscapeButton(first);
-        break;
+        case MB_YESNO:
+            first = box.addButton(QMessageBox::Yes);
+            other = box.addButton(QMessageBox::No);
+            firstAnswer = IDYES;
+            otherAnswer = IDNO;
+            break;
+        case MB_OKCANCEL:
+            first = box.addButton(QMessageBox::Ok);
+            other = box.addButton(QMessageBox::Cancel);
+            firstAnswer = IDOK;
+            otherAnswer = IDCANCEL;
+            box.setEscapeButton(other);
+            break;
+        default:
+            first = box.addButton(QMessageBox::Ok);
+            box.setEscapeButton(first);
+            break;
     }
     box.setDefaultButton(second && other ? other : first);
     OpenBox open{&box};

@@ -51,7 +51,8 @@ double ScaleWithoutXftDpi(xcb_connection_t* connection, int screenNumber) {
     if (screens.rem <= 0) return 0;
     const xcb_screen_t* screen = screens.data;
     xcb_get_property_reply_t* resources = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 16), nullptr);
+        connection,
+        xcb_get_property(connection, 0, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 16), nullptr);
     std::string text;
     if (resources != nullptr)
         text.assign(static_cast<const char*>(xcb_get_property_value(resources)),
@@ -116,8 +117,10 @@ public:
         lock.unlock();
         connector.join();
         m_pConnection = pending->connection;
-        if (xcb_connection_has_error(m_pConnection) != 0) Release();
-        else m_scale = ScaleWithoutXftDpi(m_pConnection, pending->screen);
+        if (xcb_connection_has_error(m_pConnection) != 0)
+            Release();
+        else
+            m_scale = ScaleWithoutXftDpi(m_pConnection, pending->screen);
     }
     ~XConnectionHold() { Release(); }
     XConnectionHold(const XConnectionHold&) = delete;
@@ -191,7 +194,8 @@ ProbeEnd ProbeQtPlatform(Clock::time_point deadline, std::string& platform) {
         char name[] = "dbupgrader";
         char* argv[] = {name, nullptr};
         QGuiApplication application(argc, argv);
-        std::string answer = QGuiApplication::primaryScreen() != nullptr ? QGuiApplication::platformName().toStdString() : "";
+        std::string answer =
+            QGuiApplication::primaryScreen() != nullptr ? QGuiApplication::platformName().toStdString() : "";
         answer += "\n";
         [[maybe_unused]] ssize_t n = write(report[1], answer.data(), answer.size());
         _exit(0);  // no destructors, no exit handlers: the parent goes on with this state
@@ -209,8 +213,10 @@ ProbeEnd ProbeQtPlatform(Clock::time_point deadline, std::string& platform) {
         char buffer[256];
         ssize_t n = read(report[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ended = true;
-        else answer.append(buffer, static_cast<std::size_t>(n));
+        if (n <= 0)
+            ended = true;
+        else
+            answer.append(buffer, static_cast<std::size_t>(n));
     }
     close(report[0]);
     if (!ended) {
@@ -221,7 +227,8 @@ ProbeEnd ProbeQtPlatform(Clock::time_point deadline, std::string& platform) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (!ended) return ProbeEnd::NoAnswer;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.empty() || answer.back() != '\n') return ProbeEnd::Failed;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.empty() || answer.back() != '\n')
+        return ProbeEnd::Failed;
     answer.pop_back();
     platform = answer;
     return platform.empty() ? ProbeEnd::Failed : ProbeEnd::Answered;
@@ -247,19 +254,20 @@ std::unique_ptr<FrontEnd> StartQtFrontEnd() {
     }
     std::string started;
     switch (ProbeQtPlatform(deadline, started)) {
-    case ProbeEnd::NoAnswer:
-        SayDisplayDidNotAnswer(first);
-        return nullptr;
-    case ProbeEnd::Failed:
-        std::fputs("No display could be opened: the dialogs are shown on the console.\n", stderr);
-        return nullptr;
-    case ProbeEnd::Answered:
-        break;
+        case ProbeEnd::NoAnswer:
+            SayDisplayDidNotAnswer(first);
+            return nullptr;
+        case ProbeEnd::Failed:
+            std::fputs("No display could be opened: the dialogs are shown on the console.\n", stderr);
+            return nullptr;
+        case ProbeEnd::Answered:
+            break;
     }
     if (!IsInteractive(started)) return nullptr;
     qInstallMessageHandler(&QuietQtMessages);
     // The platform the probe got, unless the user named some: Qt does not try the others again.
-    auto frontEnd = std::make_unique<QtFrontEnd>(empty(platform) ? started : std::string(), started == "xcb" ? hold.Scale() : 0);
+    auto frontEnd =
+        std::make_unique<QtFrontEnd>(empty(platform) ? started : std::string(), started == "xcb" ? hold.Scale() : 0);
     hold.Release();  // Qt's own connection is open now
     return frontEnd;
 }

@@ -42,9 +42,13 @@ HGLOBAL GlobalAlloc(UINT, std::size_t bytes) {
     return block;
 }
 
-void* GlobalLock(HGLOBAL block) { return block && !block->bytes.empty() ? block->bytes.data() : nullptr; }
+void* GlobalLock(HGLOBAL block) {
+    return block && !block->bytes.empty() ? block->bytes.data() : nullptr;
+}
 
-BOOL GlobalUnlock(HGLOBAL) { return FALSE; }
+BOOL GlobalUnlock(HGLOBAL) {
+    return FALSE;
+}
 
 HGLOBAL GlobalFree(HGLOBAL block) {
     delete block;

@@ -32,8 +32,8 @@ long long MillisecondsNow() {
 }
 
 xcb_atom_t Intern(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
     xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
@@ -65,8 +65,8 @@ public:
         m_incr = Intern(connection, "INCR");
         // Lets others find the process that keeps the clipboard.
         uint32_t pid = static_cast<uint32_t>(getpid());
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m_window, Intern(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL,
-                            32, 1, &pid);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m_window, Intern(connection, "_NET_WM_PID"),
+                            XCB_ATOM_CARDINAL, 32, 1, &pid);
     }
 
     // Takes the clipboard at a real server time, as the protocol asks.
@@ -103,25 +103,25 @@ public:
                 continue;
             }
             switch (event->response_type & 0x7F) {
-            case 0: {  // an error: a requestor's window that is gone
-                auto* error = reinterpret_cast<xcb_generic_error_t*>(event);
-                if (error->error_code == XCB_WINDOW) DropTransfersTo(error->resource_id);
-                break;
-            }
-            case XCB_DESTROY_NOTIFY:
-                DropTransfersTo(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
-                break;
-            case XCB_SELECTION_REQUEST:
-                Answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
-                break;
-            case XCB_SELECTION_CLEAR:
-                m_bLost = true;
-                break;
-            case XCB_PROPERTY_NOTIFY:
-                Continue(*reinterpret_cast<xcb_property_notify_event_t*>(event));
-                break;
-            default:
-                break;
+                case 0: {  // an error: a requestor's window that is gone
+                    auto* error = reinterpret_cast<xcb_generic_error_t*>(event);
+                    if (error->error_code == XCB_WINDOW) DropTransfersTo(error->resource_id);
+                    break;
+                }
+                case XCB_DESTROY_NOTIFY:
+                    DropTransfersTo(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+                    break;
+                case XCB_SELECTION_REQUEST:
+                    Answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
+                    break;
+                case XCB_SELECTION_CLEAR:
+                    m_bLost = true;
+                    break;
+                case XCB_PROPERTY_NOTIFY:
+                    Continue(*reinterpret_cast<xcb_property_notify_event_t*>(event));
+                    break;
+                default:
+                    break;
             }
             std::free(event);
             xcb_flush(m_connection);
@@ -164,15 +164,18 @@ private:
     }
 
     void Answer(const xcb_selection_request_event_t& request) {
-        xcb_atom_t property = request.property == XCB_ATOM_NONE ? request.target : static_cast<xcb_atom_t>(request.property);
+        xcb_atom_t property =
+            request.property == XCB_ATOM_NONE ? request.target : static_cast<xcb_atom_t>(request.property);
         if (request.selection != m_clipboard || m_bLost) {
             property = XCB_ATOM_NONE;
         } else if (request.target == m_targets) {
-            xcb_atom_t targets[] = {m_targets, m_timestampAtom, m_utf8, XCB_ATOM_STRING, m_textAtom, m_plain, m_plainUtf8};
+            xcb_atom_t targets[] = {m_targets,  m_timestampAtom, m_utf8,     XCB_ATOM_STRING,
+                                    m_textAtom, m_plain,         m_plainUtf8};
             xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
                                 sizeof targets / sizeof targets[0], targets);
         } else if (request.target == m_timestampAtom) {
-            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_INTEGER, 32, 1, &m_time);
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_INTEGER, 32,
+                                1, &m_time);
         } else if (IsTextTarget(request.target)) {
             xcb_atom_t type = request.target == m_textAtom ? static_cast<xcb_atom_t>(XCB_ATOM_STRING) : request.target;
             if (m_text.size() <= kChunk) {
@@ -183,7 +186,8 @@ private:
                 uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
                 xcb_change_window_attributes(m_connection, request.requestor, XCB_CW_EVENT_MASK, &mask);
                 uint32_t size = static_cast<uint32_t>(m_text.size());
-                xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, m_incr, 32, 1, &size);
+                xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, m_incr, 32, 1,
+                                    &size);
                 m_transfers.push_back({request.requestor, property, type, 0, MillisecondsNow()});
             }
         } else {
@@ -196,7 +200,8 @@ private:
         notify.selection = request.selection;
         notify.target = request.target;
         notify.property = property;
-        xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+        xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notify));
     }
 
     // The receiver deleted the last piece: send the next, and an empty one at the end.

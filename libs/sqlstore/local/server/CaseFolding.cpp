@@ -5,14 +5,12 @@
 namespace sqlstore::local::server {
 namespace {
 
-char32_t AsciiFolded(char32_t c)
-{
+char32_t AsciiFolded(char32_t c) {
     return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }
 
 template <typename Map>
-std::string Mapped(std::string_view text, Map map)
-{
+std::string Mapped(std::string_view text, Map map) {
     std::string result;
     result.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
@@ -24,17 +22,13 @@ std::string Mapped(std::string_view text, Map map)
 
 }  // namespace
 
-char32_t FoldedCase(char32_t character)
-{
-    if (character < 0x80)
-        return AsciiFolded(character);
-    if (character >= kStrayByte)
-        return character;
+char32_t FoldedCase(char32_t character) {
+    if (character < 0x80) return AsciiFolded(character);
+    if (character >= kStrayByte) return character;
     return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(character), U_FOLD_CASE_DEFAULT));
 }
 
-int CompareFolded(std::string_view a, std::string_view b)
-{
+int CompareFolded(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < a.size() && j < b.size()) {
@@ -47,21 +41,17 @@ int CompareFolded(std::string_view a, std::string_view b)
             x = FoldedCase(NextCharacter(a, i));
             y = FoldedCase(NextCharacter(b, j));
         }
-        if (x != y)
-            return x < y ? -1 : 1;
+        if (x != y) return x < y ? -1 : 1;
     }
-    if (i < a.size())
-        return 1;
+    if (i < a.size()) return 1;
     return j < b.size() ? -1 : 0;
 }
 
-std::string UpperCase(std::string_view text)
-{
+std::string UpperCase(std::string_view text) {
     return Mapped(text, [](char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); });
 }
 
-std::string LowerCase(std::string_view text)
-{
+std::string LowerCase(std::string_view text) {
     return Mapped(text, [](char32_t c) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))); });
 }
 

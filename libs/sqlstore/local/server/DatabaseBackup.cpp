@@ -124,8 +124,7 @@ fs::path CheckedTarget(const ServerFolder& server, const fs::path& targetIn) {
 
 // A new private file beside target, for the copy to be renamed over it.
 fs::path CreatePrivateSibling(const fs::path& target) {
-    fs::path temp =
-        target.parent_path() / ("." + target.filename().string() + ".part." + std::to_string(::getpid()));
+    fs::path temp = target.parent_path() / ("." + target.filename().string() + ".part." + std::to_string(::getpid()));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) Fail("Cannot create " + temp.string() + ": " + std::strerror(errno));
     ::fchmod(fd, 0600);  // whatever the umask

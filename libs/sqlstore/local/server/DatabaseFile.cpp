@@ -97,7 +97,9 @@ const fs::path& CheckedFile(const fs::path& file, const ServerAccess& access) {
     return file;
 }
 
-bool IsValidCompatibilityLevel(int level) { return level >= 100 && level <= 160 && level % 10 == 0; }
+bool IsValidCompatibilityLevel(int level) {
+    return level >= 100 && level <= 160 && level % 10 == 0;
+}
 
 bool IsEarlierFormat(const std::string& format) {
     return format == kFormatBeforeCollation || format == kFormatBeforeUnicodeCase || format == kFormatBeforeSealing;
@@ -135,8 +137,8 @@ public:
         sqlite.exec("PRAGMA secure_delete = ON");
     }
     ~SecureDelete() {
-        sqlite3_exec(m_sqlite.handle(), ("PRAGMA secure_delete = " + std::to_string(m_previous)).c_str(), nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(m_sqlite.handle(), ("PRAGMA secure_delete = " + std::to_string(m_previous)).c_str(), nullptr,
+                     nullptr, nullptr);
     }
     SecureDelete(const SecureDelete&) = delete;
     SecureDelete& operator=(const SecureDelete&) = delete;
@@ -148,13 +150,19 @@ private:
 
 }  // namespace
 
-bool DatabaseFile::IsCurrentFormat(const std::string& format) { return format == kDatabaseFormat; }
-bool DatabaseFile::IsConvertibleFormat(const std::string& format) { return IsEarlierFormat(format); }
+bool DatabaseFile::IsCurrentFormat(const std::string& format) {
+    return format == kDatabaseFormat;
+}
+bool DatabaseFile::IsConvertibleFormat(const std::string& format) {
+    return IsEarlierFormat(format);
+}
 
-fs::path DatabaseFile::LockFileFor(const fs::path& file) { return fs::path(file.string() + ".lock"); }
+fs::path DatabaseFile::LockFileFor(const fs::path& file) {
+    return fs::path(file.string() + ".lock");
+}
 
-void DatabaseFile::Initialise(const fs::path& file, std::string_view name, int compatibilityLevel, const std::string& ownerSid,
-                              const ServerAccess& access) {
+void DatabaseFile::Initialise(const fs::path& file, std::string_view name, int compatibilityLevel,
+                              const std::string& ownerSid, const ServerAccess& access) {
     // Made with the server's mode first: SQLite opens it, and gives its journals the same mode.
     access.CreateFile(file);
     try {
@@ -163,17 +171,22 @@ void DatabaseFile::Initialise(const fs::path& file, std::string_view name, int c
             SqliteTransaction transaction(sqlite);
             sqlite.exec(kDatabaseSchema);
             auto info = [&](std::string_view key, std::string_view value) {
-                SqliteStatement(sqlite, R"(INSERT INTO "$dbu_info" (key, value) VALUES (?, ?))").bind(1, key).bind(2, value).run();
+                SqliteStatement(sqlite, R"(INSERT INTO "$dbu_info" (key, value) VALUES (?, ?))")
+                    .bind(1, key)
+                    .bind(2, value)
+                    .run();
             };
             info("format", kDatabaseFormat);
             info("name", name);
             info("compatibility_level", std::to_string(compatibilityLevel));
             for (const auto& fixed : kFixedPrincipals) {
                 const bool role = fixed.type == 'R';
-                SqliteStatement insert(sqlite, std::string(R"(INSERT INTO "$dbu_principals" (principal_id, name, type, sid, )"
-                                                           R"(default_schema, owning_principal_id, is_fixed_role, create_date, modify_date) )"
-                                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ") +
-                                                   kNowSql + ", " + kNowSql + ")");
+                SqliteStatement insert(
+                    sqlite,
+                    std::string(R"(INSERT INTO "$dbu_principals" (principal_id, name, type, sid, )"
+                                R"(default_schema, owning_principal_id, is_fixed_role, create_date, modify_date) )"
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ") +
+                        kNowSql + ", " + kNowSql + ")");
                 insert.bind(1, fixed.id).bind(2, std::string_view(fixed.name)).bind(3, std::string(1, fixed.type));
                 if (fixed.id == 1)
                     insert.bind(4, ownerSid);
@@ -188,7 +201,8 @@ void DatabaseFile::Initialise(const fs::path& file, std::string_view name, int c
                 insert.run();
                 // Every fixed principal but public has a schema of its name and id.
                 if (fixed.id != 0)
-                    SqliteStatement(sqlite, R"(INSERT INTO "$dbu_schemas" (schema_id, name, principal_id) VALUES (?, ?, ?))")
+                    SqliteStatement(sqlite,
+                                    R"(INSERT INTO "$dbu_schemas" (schema_id, name, principal_id) VALUES (?, ?, ?))")
                         .bind(1, fixed.id)
                         .bind(2, std::string_view(fixed.name))
                         .bind(3, fixed.id)
@@ -238,8 +252,12 @@ void DatabaseFile::ConvertFrom(const std::string& seen) {
             if (format == kFormatBeforeCollation || format == kFormatBeforeUnicodeCase)
                 ConvertToCollation(format == kFormatBeforeCollation);
             SealEncryptedModules();
-            SqliteStatement(m_sqlite, R"(UPDATE "$dbu_info" SET value = ? WHERE key = 'format')").bind(1, kDatabaseFormat).run();
-            SqliteStatement(m_sqlite, R"(INSERT OR REPLACE INTO "$dbu_info" (key, value) VALUES (?, '1'))").bind(1, kScrubKey).run();
+            SqliteStatement(m_sqlite, R"(UPDATE "$dbu_info" SET value = ? WHERE key = 'format')")
+                .bind(1, kDatabaseFormat)
+                .run();
+            SqliteStatement(m_sqlite, R"(INSERT OR REPLACE INTO "$dbu_info" (key, value) VALUES (?, '1'))")
+                .bind(1, kScrubKey)
+                .run();
         } else if (format != kDatabaseFormat) {
             throw tsql::errors::NotADatabaseOfThisServer(m_name);
         }
@@ -259,8 +277,10 @@ void DatabaseFile::ConvertToCollation(bool fromNocase) {
         }
         if (fromNocase) {
             m_sqlite.exec("PRAGMA writable_schema = ON");
-            SqliteStatement(m_sqlite, "UPDATE sqlite_schema SET sql = replace(sql, 'COLLATE NOCASE', ?) "
-                                      "WHERE type = 'table' AND substr(name, 1, 5) <> '$dbu_' AND substr(name, 1, 7) <> 'sqlite_'")
+            SqliteStatement(
+                m_sqlite,
+                "UPDATE sqlite_schema SET sql = replace(sql, 'COLLATE NOCASE', ?) "
+                "WHERE type = 'table' AND substr(name, 1, 5) <> '$dbu_' AND substr(name, 1, 7) <> 'sqlite_'")
                 .bind(1, "COLLATE " + std::string(kCollation))
                 .run();
             m_sqlite.exec("PRAGMA schema_version = " + std::to_string(version + 1));
@@ -271,7 +291,8 @@ void DatabaseFile::ConvertToCollation(bool fromNocase) {
                 // SQLite names the columns as "UNIQUE constraint failed: T.a, T.b"
                 const std::string message = sqlite3_errmsg(db);
                 const auto colon = message.find(": ");
-                const std::string columns = colon == std::string::npos ? std::string() : " (" + message.substr(colon + 2) + ")";
+                const std::string columns =
+                    colon == std::string::npos ? std::string() : " (" + message.substr(colon + 2) + ")";
                 throw tsql::errors::KeysDifferOnlyInCase(columns);
             }
             throw tsql::errors::SqliteFailure(sqlite3_errmsg(db));
@@ -317,8 +338,7 @@ int DatabaseFile::CompatibilityLevel() const {
 }
 
 void DatabaseFile::SetCompatibilityLevel(int level) {
-    if (!IsValidCompatibilityLevel(level))
-        throw tsql::errors::InvalidCompatibilityLevel();
+    if (!IsValidCompatibilityLevel(level)) throw tsql::errors::InvalidCompatibilityLevel();
     SqliteTransaction transaction(m_sqlite);
     SqliteStatement(m_sqlite, R"(INSERT OR REPLACE INTO "$dbu_info" (key, value) VALUES ('compatibility_level', ?))")
         .bind(1, std::to_string(level))

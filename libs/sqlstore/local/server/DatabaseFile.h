@@ -65,7 +65,7 @@ private:
     void SealEncryptedModules();
     void ScrubFreeSpace();
 
-    ExclusiveLock m_lock;       // first: the lock is taken before the file is opened
+    ExclusiveLock m_lock;  // first: the lock is taken before the file is opened
     std::string m_name;
     SqliteFile m_sqlite;
     DatabasePrincipals m_principals;

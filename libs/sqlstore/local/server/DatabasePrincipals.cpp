@@ -28,37 +28,47 @@ DatabasePrincipal Read(const SqliteStatement& row) {
 }
 
 // Fixed principals (public, dbo, guest, INFORMATION_SCHEMA, sys, the db_ roles) below 5 or from 16384.
-bool IsFixed(const DatabasePrincipal& p) { return p.principalId < 5 || (p.principalId >= 16384 && p.principalId <= 16393); }
+bool IsFixed(const DatabasePrincipal& p) {
+    return p.principalId < 5 || (p.principalId >= 16384 && p.principalId <= 16393);
+}
 
-[[noreturn]] void CannotAlterRole(std::string_view role) { ThrowMissingOrDenied("alter the role", role); }
+[[noreturn]] void CannotAlterRole(std::string_view role) {
+    ThrowMissingOrDenied("alter the role", role);
+}
 
-RoleMemberTable Members(const SqliteFile& file) { return RoleMemberTable(file, R"("$dbu_role_members")"); }
+RoleMemberTable Members(const SqliteFile& file) {
+    return RoleMemberTable(file, R"("$dbu_role_members")");
+}
 
 }  // namespace
 
 std::optional<DatabasePrincipal> DatabasePrincipals::Find(std::string_view name) const {
-    SqliteStatement query(m_file, std::string("SELECT ") + kColumns + R"( FROM "$dbu_principals" WHERE name = ? COLLATE NOCASE)");
+    SqliteStatement query(
+        m_file, std::string("SELECT ") + kColumns + R"( FROM "$dbu_principals" WHERE name = ? COLLATE NOCASE)");
     query.bind(1, name);
     if (!query.step()) return std::nullopt;
     return Read(query);
 }
 
 std::optional<DatabasePrincipal> DatabasePrincipals::FindById(std::int64_t principalId) const {
-    SqliteStatement query(m_file, std::string("SELECT ") + kColumns + R"( FROM "$dbu_principals" WHERE principal_id = ?)");
+    SqliteStatement query(m_file,
+                          std::string("SELECT ") + kColumns + R"( FROM "$dbu_principals" WHERE principal_id = ?)");
     query.bind(1, principalId);
     if (!query.step()) return std::nullopt;
     return Read(query);
 }
 
 std::optional<DatabasePrincipal> DatabasePrincipals::FindUserForLogin(std::string_view loginSid) const {
-    SqliteStatement query(m_file, std::string("SELECT ") + kColumns + R"( FROM "$dbu_principals" WHERE sid = ? AND type <> 'R')");
+    SqliteStatement query(
+        m_file, std::string("SELECT ") + kColumns + R"( FROM "$dbu_principals" WHERE sid = ? AND type <> 'R')");
     query.bind(1, loginSid);
     if (!query.step()) return std::nullopt;
     return Read(query);
 }
 
 std::vector<DatabasePrincipal> DatabasePrincipals::List() const {
-    SqliteStatement query(m_file, std::string("SELECT ") + kColumns + R"( FROM "$dbu_principals" ORDER BY principal_id)");
+    SqliteStatement query(m_file,
+                          std::string("SELECT ") + kColumns + R"( FROM "$dbu_principals" ORDER BY principal_id)");
     std::vector<DatabasePrincipal> all;
     while (query.step()) all.push_back(Read(query));
     return all;
@@ -82,16 +92,19 @@ DatabasePrincipal DatabasePrincipals::CreateUser(std::string_view name, const st
     CheckName(name, "user");
     if (type == DatabasePrincipalType::DatabaseRole) throw tsql::errors::RoleIsNotAUser();
     SqliteTransaction transaction(m_file);
-    if (Find(name))
-        throw tsql::errors::PrincipalAlreadyExists(name);
-    if (loginSid && FindUserForLogin(*loginSid))
-        throw tsql::errors::LoginAlreadyHasUser();
-    SqliteStatement insert(m_file, std::string(R"(INSERT INTO "$dbu_principals" (principal_id, name, type, sid, default_schema, )"
-                                               R"(create_date, modify_date) VALUES ()"
-                                               R"((SELECT max(coalesce(max(principal_id) + 1, 5), 5) FROM "$dbu_principals" )"
-                                               "WHERE principal_id < 16384), ?, ?, ?, ?, ") +
-                                       kNowSql + ", " + kNowSql + ")");
-    insert.bind(1, name).bind(2, std::string(1, static_cast<char>(type))).bind(3, loginSid).bind(4, defaultSchema).run();
+    if (Find(name)) throw tsql::errors::PrincipalAlreadyExists(name);
+    if (loginSid && FindUserForLogin(*loginSid)) throw tsql::errors::LoginAlreadyHasUser();
+    SqliteStatement insert(
+        m_file, std::string(R"(INSERT INTO "$dbu_principals" (principal_id, name, type, sid, default_schema, )"
+                            R"(create_date, modify_date) VALUES ()"
+                            R"((SELECT max(coalesce(max(principal_id) + 1, 5), 5) FROM "$dbu_principals" )"
+                            "WHERE principal_id < 16384), ?, ?, ?, ?, ") +
+                    kNowSql + ", " + kNowSql + ")");
+    insert.bind(1, name)
+        .bind(2, std::string(1, static_cast<char>(type)))
+        .bind(3, loginSid)
+        .bind(4, defaultSchema)
+        .run();
     transaction.commit();
     return *Find(name);
 }
@@ -99,14 +112,14 @@ DatabasePrincipal DatabasePrincipals::CreateUser(std::string_view name, const st
 DatabasePrincipal DatabasePrincipals::CreateRole(std::string_view name, std::string_view owner) {
     CheckName(name, "role");
     SqliteTransaction transaction(m_file);
-    if (Find(name))
-        throw tsql::errors::PrincipalAlreadyExists(name);
+    if (Find(name)) throw tsql::errors::PrincipalAlreadyExists(name);
     const auto ownerRow = Require(owner);
-    SqliteStatement insert(m_file, std::string(R"(INSERT INTO "$dbu_principals" (principal_id, name, type, owning_principal_id, )"
-                                               R"(create_date, modify_date) VALUES ()"
-                                               R"((SELECT max(coalesce(max(principal_id) + 1, 5), 5) FROM "$dbu_principals" )"
-                                               "WHERE principal_id < 16384), ?, 'R', ?, ") +
-                                       kNowSql + ", " + kNowSql + ")");
+    SqliteStatement insert(
+        m_file, std::string(R"(INSERT INTO "$dbu_principals" (principal_id, name, type, owning_principal_id, )"
+                            R"(create_date, modify_date) VALUES ()"
+                            R"((SELECT max(coalesce(max(principal_id) + 1, 5), 5) FROM "$dbu_principals" )"
+                            "WHERE principal_id < 16384), ?, 'R', ?, ") +
+                    kNowSql + ", " + kNowSql + ")");
     insert.bind(1, name).bind(2, ownerRow.principalId).run();
     transaction.commit();
     return *Find(name);
@@ -116,8 +129,7 @@ void DatabasePrincipals::DropUser(std::string_view name) {
     SqliteTransaction transaction(m_file);
     const auto user = Find(name);
     if (!user || user->type == DatabasePrincipalType::DatabaseRole) ThrowMissingOrDenied("drop the user", name);
-    if (IsFixed(*user))
-        throw tsql::errors::FixedUserNotDropped(user->name);
+    if (IsFixed(*user)) throw tsql::errors::FixedUserNotDropped(user->name);
     Remove(*user);
     transaction.commit();
 }
@@ -137,8 +149,7 @@ void DatabasePrincipals::DropRole(std::string_view name) {
 void DatabasePrincipals::Remove(const DatabasePrincipal& principal) {
     SqliteStatement owns(m_file, R"(SELECT 1 FROM "$dbu_schemas" WHERE principal_id = ?)");
     owns.bind(1, principal.principalId);
-    if (owns.step())
-        throw tsql::errors::PrincipalOwnsSchema();
+    if (owns.step()) throw tsql::errors::PrincipalOwnsSchema();
     for (const char* sql : {R"(DELETE FROM "$dbu_role_members" WHERE member_principal_id = ?)",
                             R"(DELETE FROM "$dbu_permissions" WHERE grantee_principal_id = ?)",
                             R"(DELETE FROM "$dbu_principals" WHERE principal_id = ?)"})
@@ -148,7 +159,8 @@ void DatabasePrincipals::Remove(const DatabasePrincipal& principal) {
 void DatabasePrincipals::AddRoleMember(std::string_view role, std::string_view member) {
     SqliteTransaction transaction(m_file);
     const auto roleRow = Find(role);
-    if (!roleRow || roleRow->type != DatabasePrincipalType::DatabaseRole || roleRow->principalId == 0) CannotAlterRole(role);
+    if (!roleRow || roleRow->type != DatabasePrincipalType::DatabaseRole || roleRow->principalId == 0)
+        CannotAlterRole(role);
     const auto memberRow = Find(member);
     if (!memberRow) ThrowMissingOrDenied("add the principal", member);
     if (memberRow->principalId == 1 || memberRow->principalId == roleRow->principalId)
@@ -171,16 +183,17 @@ std::optional<bool> DatabasePrincipals::IsRoleMember(std::string_view role, std:
     const auto roleRow = Find(role);
     const auto memberRow = Find(member);
     if (!roleRow || roleRow->type != DatabasePrincipalType::DatabaseRole || !memberRow) return std::nullopt;
-    if (roleRow->principalId == 0) return true;                                        // public holds everyone
-    if (memberRow->principalId == 1 && roleRow->principalId == 16384) return true;     // dbo is db_owner
+    if (roleRow->principalId == 0) return true;                                     // public holds everyone
+    if (memberRow->principalId == 1 && roleRow->principalId == 16384) return true;  // dbo is db_owner
     return Members(m_file).Contains(roleRow->principalId, memberRow->principalId);
 }
 
 std::vector<std::string> DatabasePrincipals::RoleMembers(std::string_view role) const {
     const auto roleRow = Find(role);
     if (!roleRow) CannotAlterRole(role);
-    SqliteStatement query(m_file, R"(SELECT p.name FROM "$dbu_role_members" m JOIN "$dbu_principals" p )"
-                                  "ON p.principal_id = m.member_principal_id WHERE m.role_principal_id = ? ORDER BY p.principal_id");
+    SqliteStatement query(
+        m_file, R"(SELECT p.name FROM "$dbu_role_members" m JOIN "$dbu_principals" p )"
+                "ON p.principal_id = m.member_principal_id WHERE m.role_principal_id = ? ORDER BY p.principal_id");
     query.bind(1, roleRow->principalId);
     std::vector<std::string> names;
     while (query.step()) names.push_back(query.text(0));
@@ -195,9 +208,9 @@ std::optional<std::string> DatabasePrincipals::OwnerSid() const {
 void DatabasePrincipals::SetOwnerSid(const std::string& loginSid) {
     SqliteTransaction transaction(m_file);
     const auto user = FindUserForLogin(loginSid);
-    if (user && user->principalId != 1)
-        throw tsql::errors::NewOwnerIsUser();
-    SqliteStatement(m_file, std::string(R"(UPDATE "$dbu_principals" SET sid = ?, modify_date = )") + kNowSql + " WHERE principal_id = 1")
+    if (user && user->principalId != 1) throw tsql::errors::NewOwnerIsUser();
+    SqliteStatement(m_file, std::string(R"(UPDATE "$dbu_principals" SET sid = ?, modify_date = )") + kNowSql +
+                                " WHERE principal_id = 1")
         .bind(1, loginSid)
         .run();
     transaction.commit();

@@ -35,7 +35,7 @@ public:
     std::optional<DatabasePrincipal> FindById(std::int64_t principalId) const;
     // The user mapped to a login (dbo for the database owner's login).
     std::optional<DatabasePrincipal> FindUserForLogin(std::string_view loginSid) const;
-    std::vector<DatabasePrincipal> List() const;    // sys.database_principals, by principal_id
+    std::vector<DatabasePrincipal> List() const;  // sys.database_principals, by principal_id
 
     // sp_addrolemember / ALTER ROLE ... ADD|DROP MEMBER.
     void AddRoleMember(std::string_view role, std::string_view member);

@@ -32,7 +32,8 @@ bool TrySetLock(int fd, short type) {
 
 }  // namespace
 
-ExclusiveLock::ExclusiveLock(const std::filesystem::path& lockFile, std::string databaseName, const ServerAccess& access)
+ExclusiveLock::ExclusiveLock(const std::filesystem::path& lockFile, std::string databaseName,
+                             const ServerAccess& access)
     : m_fd(access.OpenLockFile(lockFile)), m_databaseName(std::move(databaseName)) {
     bool locked = false;
     try {
@@ -48,13 +49,12 @@ ExclusiveLock::ExclusiveLock(const std::filesystem::path& lockFile, std::string 
 }
 
 ExclusiveLock::~ExclusiveLock() {
-    if (m_fd >= 0) ::close(m_fd);   // closing the description drops the lock
+    if (m_fd >= 0) ::close(m_fd);  // closing the description drops the lock
 }
 
 void ExclusiveLock::MakeExclusive() {
     if (m_exclusive) return;
-    if (!TrySetLock(m_fd, F_WRLCK))
-        throw tsql::errors::DatabaseNotLocked(m_databaseName);
+    if (!TrySetLock(m_fd, F_WRLCK)) throw tsql::errors::DatabaseNotLocked(m_databaseName);
     m_exclusive = true;
 }
 

@@ -34,7 +34,9 @@ ServerPrincipal ReadPrincipal(const SqliteStatement& row) {
     return p;
 }
 
-RoleMemberTable Members(const SqliteFile& catalog) { return RoleMemberTable(catalog, "server_role_members"); }
+RoleMemberTable Members(const SqliteFile& catalog) {
+    return RoleMemberTable(catalog, "server_role_members");
+}
 
 [[noreturn]] void LoginFailed(std::string_view user) {
     throw tsql::errors::AsConnectError(tsql::errors::LoginFailed(user));
@@ -46,19 +48,21 @@ ServerPrincipal Logins::Create(std::string_view name, ServerPrincipalType type, 
                                const LoginOptions& options) {
     CheckName(name, type == ServerPrincipalType::ServerRole ? "server role" : "login");
     SqliteTransaction transaction(m_catalog);
-    if (FindPrincipal(name))
-        throw tsql::errors::ServerPrincipalExists(name);
-    SqliteStatement insert(m_catalog,
-                           std::string("INSERT INTO server_principals (principal_id, name, type, sid, password_hash, "
-                                       "default_database, default_language, check_policy, create_date, modify_date) "
-                                       "VALUES ((SELECT max(coalesce(max(principal_id) + 1, 256), 256) FROM server_principals), "
-                                       "?, ?, ?, ?, ?, ?, ?, ") +
-                               kNowSql + ", " + kNowSql + ")");
+    if (FindPrincipal(name)) throw tsql::errors::ServerPrincipalExists(name);
+    SqliteStatement insert(
+        m_catalog,
+        std::string("INSERT INTO server_principals (principal_id, name, type, sid, password_hash, "
+                    "default_database, default_language, check_policy, create_date, modify_date) "
+                    "VALUES ((SELECT max(coalesce(max(principal_id) + 1, 256), 256) FROM server_principals), "
+                    "?, ?, ?, ?, ?, ?, ?, ") +
+            kNowSql + ", " + kNowSql + ")");
     insert.bind(1, name).bind(2, std::string(1, static_cast<char>(type))).bind(3, NewSid()).bind(4, hash);
     if (type == ServerPrincipalType::ServerRole)
         insert.bind(5, std::string_view()).bind(6, std::string_view()).bind(7, std::int64_t{0});
     else
-        insert.bind(5, options.defaultDatabase).bind(6, options.defaultLanguage).bind(7, std::int64_t{options.checkPolicy});
+        insert.bind(5, options.defaultDatabase)
+            .bind(6, options.defaultLanguage)
+            .bind(7, std::int64_t{options.checkPolicy});
     insert.run();
     transaction.commit();
     return *FindPrincipal(name);
@@ -69,12 +73,13 @@ ServerPrincipal Logins::CreateSqlLogin(std::string_view name, std::string_view p
 }
 
 ServerPrincipal Logins::CreateOsLogin(std::string_view osAccount, const LoginOptions& options) {
-    if (!OsAccountExists(std::string(osAccount)))
-        throw tsql::errors::OsUserNotFound(osAccount);
+    if (!OsAccountExists(std::string(osAccount))) throw tsql::errors::OsUserNotFound(osAccount);
     return Create(osAccount, ServerPrincipalType::OsLogin, std::nullopt, options);
 }
 
-void Logins::CreateServerRole(std::string_view name) { Create(name, ServerPrincipalType::ServerRole, std::nullopt, {}); }
+void Logins::CreateServerRole(std::string_view name) {
+    Create(name, ServerPrincipalType::ServerRole, std::nullopt, {});
+}
 
 ServerPrincipal Logins::RequireLogin(std::string_view name) const {
     auto principal = FindPrincipal(name);
@@ -86,8 +91,7 @@ void Logins::DropLogin(std::string_view name) {
     SqliteTransaction transaction(m_catalog);
     auto principal = FindPrincipal(name);
     if (!principal || !principal->isLogin()) ThrowMissingOrDenied("drop the login", name);
-    if (principal->principalId == 1)
-        throw tsql::errors::AdministratorNotDropped(principal->name);
+    if (principal->principalId == 1) throw tsql::errors::AdministratorNotDropped(principal->name);
     for (const char* sql : {"DELETE FROM server_role_members WHERE member_principal_id = ?",
                             "DELETE FROM server_permissions WHERE grantee_principal_id = ?",
                             "DELETE FROM server_principals WHERE principal_id = ?"})
@@ -99,8 +103,7 @@ void Logins::AlterPassword(std::string_view name, std::string_view newPassword) 
     const std::string hash = HashPassword(newPassword);
     SqliteTransaction transaction(m_catalog);
     const auto login = RequireLogin(name);
-    if (login.type != ServerPrincipalType::SqlLogin)
-        throw tsql::errors::IntegratedLoginPassword(login.name);
+    if (login.type != ServerPrincipalType::SqlLogin) throw tsql::errors::IntegratedLoginPassword(login.name);
     SqliteStatement(m_catalog, std::string("UPDATE server_principals SET password_hash = ?, modify_date = ") + kNowSql +
                                    " WHERE principal_id = ?")
         .bind(1, hash)
@@ -116,8 +119,7 @@ void Logins::RenameLogin(std::string_view name, std::string_view newName) {
     if (login.type != ServerPrincipalType::SqlLogin)
         throw tsql::errors::NotSupported("Renaming the integrated login '" + login.name + "'");
     const auto existing = FindPrincipal(newName);
-    if (existing && existing->principalId != login.principalId)
-        throw tsql::errors::ServerPrincipalExists(newName);
+    if (existing && existing->principalId != login.principalId) throw tsql::errors::ServerPrincipalExists(newName);
     SqliteStatement(m_catalog, std::string("UPDATE server_principals SET name = ?, modify_date = ") + kNowSql +
                                    " WHERE principal_id = ?")
         .bind(1, newName)
@@ -127,7 +129,8 @@ void Logins::RenameLogin(std::string_view name, std::string_view newName) {
 }
 
 bool Logins::PasswordMatches(std::string_view name, std::string_view password) const {
-    SqliteStatement query(m_catalog, "SELECT password_hash FROM server_principals WHERE name = ? COLLATE NOCASE AND type = 'S'");
+    SqliteStatement query(m_catalog,
+                          "SELECT password_hash FROM server_principals WHERE name = ? COLLATE NOCASE AND type = 'S'");
     query.bind(1, name);
     if (!query.step()) return false;
     const auto hash = query.optionalText(0);
@@ -146,8 +149,8 @@ void Logins::SetDisabled(std::string_view name, bool disabled) {
 }
 
 std::optional<ServerPrincipal> Logins::FindPrincipal(std::string_view name) const {
-    SqliteStatement query(m_catalog,
-                          std::string("SELECT ") + kPrincipalColumns + " FROM server_principals WHERE name = ? COLLATE NOCASE");
+    SqliteStatement query(m_catalog, std::string("SELECT ") + kPrincipalColumns +
+                                         " FROM server_principals WHERE name = ? COLLATE NOCASE");
     query.bind(1, name);
     if (!query.step()) return std::nullopt;
     return ReadPrincipal(query);
@@ -167,15 +170,17 @@ bool Logins::LoginExists(std::string_view name) const {
 }
 
 std::vector<ServerPrincipal> Logins::ListPrincipals() const {
-    SqliteStatement query(m_catalog, std::string("SELECT ") + kPrincipalColumns + " FROM server_principals ORDER BY principal_id");
+    SqliteStatement query(m_catalog,
+                          std::string("SELECT ") + kPrincipalColumns + " FROM server_principals ORDER BY principal_id");
     std::vector<ServerPrincipal> all;
     while (query.step()) all.push_back(ReadPrincipal(query));
     return all;
 }
 
 ServerPrincipal Logins::Authenticate(std::string_view user, std::string_view password) const {
-    SqliteStatement query(m_catalog, std::string("SELECT ") + kPrincipalColumns +
-                                         ", password_hash FROM server_principals WHERE name = ? COLLATE NOCASE AND type = 'S'");
+    SqliteStatement query(m_catalog,
+                          std::string("SELECT ") + kPrincipalColumns +
+                              ", password_hash FROM server_principals WHERE name = ? COLLATE NOCASE AND type = 'S'");
     query.bind(1, user);
     if (!query.step()) LoginFailed(user);
     ServerPrincipal login = ReadPrincipal(query);
@@ -206,7 +211,8 @@ void Logins::AddRoleMember(std::string_view role, std::string_view member) {
 void Logins::DropRoleMember(std::string_view role, std::string_view member) {
     SqliteTransaction transaction(m_catalog);
     const auto roleRow = FindPrincipal(role);
-    if (!roleRow || roleRow->type != ServerPrincipalType::ServerRole) ThrowMissingOrDenied("alter the server role", role);
+    if (!roleRow || roleRow->type != ServerPrincipalType::ServerRole)
+        ThrowMissingOrDenied("alter the server role", role);
     const auto memberRow = FindPrincipal(member);
     if (!memberRow) ThrowMissingOrDenied("drop the principal", member);
     Members(m_catalog).Drop(roleRow->principalId, memberRow->principalId);
@@ -230,28 +236,32 @@ std::optional<bool> Logins::IsRoleMember(std::string_view role, std::string_view
 }
 
 std::vector<std::string> Logins::RolesOf(std::string_view login) const {
-    SqliteStatement query(m_catalog,
-                          "SELECT r.name FROM server_role_members m JOIN server_principals r ON r.principal_id = m.role_principal_id "
-                          "JOIN server_principals l ON l.principal_id = m.member_principal_id "
-                          "WHERE l.name = ? COLLATE NOCASE ORDER BY r.principal_id");
+    SqliteStatement query(
+        m_catalog,
+        "SELECT r.name FROM server_role_members m JOIN server_principals r ON r.principal_id = m.role_principal_id "
+        "JOIN server_principals l ON l.principal_id = m.member_principal_id "
+        "WHERE l.name = ? COLLATE NOCASE ORDER BY r.principal_id");
     query.bind(1, login);
     std::vector<std::string> roles;
     while (query.step()) roles.push_back(query.text(0));
     return roles;
 }
 
-void Logins::SetPermission(std::string_view permission, std::string_view grantee, std::optional<PermissionState> state) {
+void Logins::SetPermission(std::string_view permission, std::string_view grantee,
+                           std::optional<PermissionState> state) {
     const std::string normalised = NormalisePermission(permission);
     if (normalised.empty()) throw tsql::errors::IncorrectSyntaxNear("TO");
     SqliteTransaction transaction(m_catalog);
     const auto principal = FindPrincipal(grantee);
     if (!principal) ThrowMissingOrDenied("find the login", grantee);
-    SqliteStatement(m_catalog, "DELETE FROM server_permissions WHERE permission = ? COLLATE NOCASE AND grantee_principal_id = ?")
+    SqliteStatement(m_catalog,
+                    "DELETE FROM server_permissions WHERE permission = ? COLLATE NOCASE AND grantee_principal_id = ?")
         .bind(1, normalised)
         .bind(2, principal->principalId)
         .run();
     if (state)
-        SqliteStatement(m_catalog, "INSERT INTO server_permissions (permission, grantee_principal_id, state) VALUES (?, ?, ?)")
+        SqliteStatement(m_catalog,
+                        "INSERT INTO server_permissions (permission, grantee_principal_id, state) VALUES (?, ?, ?)")
             .bind(1, normalised)
             .bind(2, principal->principalId)
             .bind(3, std::string(1, static_cast<char>(*state)))
@@ -260,7 +270,8 @@ void Logins::SetPermission(std::string_view permission, std::string_view grantee
 }
 
 void Logins::GrantServerPermission(std::string_view permission, std::string_view grantee, bool withGrantOption) {
-    SetPermission(permission, grantee, withGrantOption ? PermissionState::GrantWithGrantOption : PermissionState::Grant);
+    SetPermission(permission, grantee,
+                  withGrantOption ? PermissionState::GrantWithGrantOption : PermissionState::Grant);
 }
 
 void Logins::DenyServerPermission(std::string_view permission, std::string_view grantee) {
@@ -272,9 +283,10 @@ void Logins::RevokeServerPermission(std::string_view permission, std::string_vie
 }
 
 std::vector<Logins::ServerPermission> Logins::ListServerPermissions() const {
-    SqliteStatement query(m_catalog,
-                          "SELECT p.permission, s.name, p.state FROM server_permissions p "
-                          "JOIN server_principals s ON s.principal_id = p.grantee_principal_id ORDER BY s.principal_id, p.permission");
+    SqliteStatement query(
+        m_catalog,
+        "SELECT p.permission, s.name, p.state FROM server_permissions p "
+        "JOIN server_principals s ON s.principal_id = p.grantee_principal_id ORDER BY s.principal_id, p.permission");
     std::vector<ServerPermission> all;
     while (query.step())
         all.push_back({query.text(0), query.text(1), static_cast<PermissionState>(query.text(2).at(0))});

@@ -55,7 +55,7 @@ public:
 
     // GRANT/DENY/REVOKE <permission> TO login (server scope, e.g. VIEW SERVER STATE).
     struct ServerPermission {
-        std::string permission;       // upper case, single blanks: "VIEW SERVER STATE"
+        std::string permission;  // upper case, single blanks: "VIEW SERVER STATE"
         std::string grantee;
         PermissionState state = PermissionState::Grant;
     };

@@ -22,7 +22,9 @@ void RequireSodium() {
 }
 
 // The object id as the ciphertext's associated data: a sealed text moved to another row fails.
-std::string AssociatedData(std::int64_t objectId) { return std::to_string(objectId); }
+std::string AssociatedData(std::int64_t objectId) {
+    return std::to_string(objectId);
+}
 
 }  // namespace
 
@@ -79,14 +81,13 @@ std::string ModuleKey::Seal(std::string_view text, std::int64_t objectId) const 
     std::vector<unsigned char> sealed(kNonceSize + text.size() + kTagSize);
     randombytes_buf(sealed.data(), kNonceSize);
     unsigned long long length = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + kNonceSize, &length,
-                                                   reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                                                   reinterpret_cast<const unsigned char*>(ad.data()), ad.size(), nullptr,
-                                                   sealed.data(), m_bytes) != 0)
+    if (crypto_aead_xchacha20poly1305_ietf_encrypt(
+            sealed.data() + kNonceSize, &length, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+            reinterpret_cast<const unsigned char*>(ad.data()), ad.size(), nullptr, sealed.data(), m_bytes) != 0)
         throw tsql::errors::ModuleNotEncrypted();
     std::string base64(sodium_base64_ENCODED_LEN(sealed.size(), kBase64), '\0');
     sodium_bin2base64(base64.data(), base64.size(), sealed.data(), sealed.size(), kBase64);
-    base64.pop_back();   // its NUL
+    base64.pop_back();  // its NUL
     return base64;
 }
 
@@ -94,7 +95,8 @@ std::optional<std::string> ModuleKey::Open(std::string_view sealed, std::int64_t
     std::vector<unsigned char> bytes(sealed.size() / 4 * 3 + 3);
     std::size_t size = 0;
     const char* end = nullptr;
-    if (sodium_base642bin(bytes.data(), bytes.size(), sealed.data(), sealed.size(), nullptr, &size, &end, kBase64) != 0 ||
+    if (sodium_base642bin(bytes.data(), bytes.size(), sealed.data(), sealed.size(), nullptr, &size, &end, kBase64) !=
+            0 ||
         end != sealed.data() + sealed.size() || size < kNonceSize + kTagSize)
         return std::nullopt;
     const std::string ad = AssociatedData(objectId);

@@ -26,8 +26,7 @@ std::optional<ModuleKey> Read(const SqliteFile& catalog) {
     if (!query.step()) return std::nullopt;
     WipedText stored{query.text(0)};
     auto key = ModuleKey::FromStored(stored.text);
-    if (!key)
-        throw tsql::errors::ModuleKeyDamaged(catalog.path().string());
+    if (!key) throw tsql::errors::ModuleKeyDamaged(catalog.path().string());
     return key;
 }
 
@@ -41,7 +40,10 @@ ModuleKey ModuleKeyStore::Get() {
     ModuleKey key = ModuleKey::Generate();
     {
         WipedText stored{key.ToStored()};
-        SqliteStatement(m_catalog, "INSERT INTO catalog_info (key, value) VALUES (?, ?)").bind(1, kKeyName).bind(2, stored.text).run();
+        SqliteStatement(m_catalog, "INSERT INTO catalog_info (key, value) VALUES (?, ?)")
+            .bind(1, kKeyName)
+            .bind(2, stored.text)
+            .run();
     }
     transaction.commit();
     return key;

@@ -42,22 +42,28 @@ std::optional<std::string> AccountName(uid_t uid) {
 
 }  // namespace
 
-std::optional<std::string> CurrentOsAccountName() { return AccountName(geteuid()); }
+std::optional<std::string> CurrentOsAccountName() {
+    return AccountName(geteuid());
+}
 
-std::string OsAccountName(uid_t uid) { return AccountName(uid).value_or(std::to_string(uid)); }
+std::string OsAccountName(uid_t uid) {
+    return AccountName(uid).value_or(std::to_string(uid));
+}
 
 bool OsAccountExists(const std::string& name) {
     passwd entry{};
     std::vector<char> buffer;
-    return FindEntry(_SC_GETPW_R_SIZE_MAX, entry, buffer,
-                     [&name](passwd* e, char* b, std::size_t n, passwd** f) { return getpwnam_r(name.c_str(), e, b, n, f); });
+    return FindEntry(_SC_GETPW_R_SIZE_MAX, entry, buffer, [&name](passwd* e, char* b, std::size_t n, passwd** f) {
+        return getpwnam_r(name.c_str(), e, b, n, f);
+    });
 }
 
 std::optional<gid_t> OsGroupId(const std::string& name) {
     group entry{};
     std::vector<char> buffer;
-    if (!FindEntry(_SC_GETGR_R_SIZE_MAX, entry, buffer,
-                   [&name](group* e, char* b, std::size_t n, group** f) { return getgrnam_r(name.c_str(), e, b, n, f); }))
+    if (!FindEntry(_SC_GETGR_R_SIZE_MAX, entry, buffer, [&name](group* e, char* b, std::size_t n, group** f) {
+            return getgrnam_r(name.c_str(), e, b, n, f);
+        }))
         return std::nullopt;
     return entry.gr_gid;
 }

@@ -21,6 +21,8 @@ extern std::atomic<bool> g_testHashCost;
 // Test fixtures only: new hashes in this process at libsodium's minimum limits, so that
 // building a server costs little. Inline and called by no shipped program, so none of them
 // holds it: their hashes stay at the interactive limits.
-inline void UseTestHashCost() { detail::g_testHashCost.store(true); }
+inline void UseTestHashCost() {
+    detail::g_testHashCost.store(true);
+}
 
 }  // namespace sqlstore::local::server

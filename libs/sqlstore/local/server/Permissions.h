@@ -13,20 +13,22 @@ class SqliteFile;
 struct Securable {
     enum class Class { Database, Schema, Object };
     Class securableClass = Class::Database;
-    std::string schema;     // Object: its schema ("dbo" when not given)
-    std::string name;       // Schema or Object: its name; Database: empty
+    std::string schema;  // Object: its schema ("dbo" when not given)
+    std::string name;    // Schema or Object: its name; Database: empty
 
     static Securable Database() { return {}; }
     static Securable OfSchema(std::string name) { return {Class::Schema, {}, std::move(name)}; }
-    static Securable Object(std::string schema, std::string name) { return {Class::Object, std::move(schema), std::move(name)}; }
+    static Securable Object(std::string schema, std::string name) {
+        return {Class::Object, std::move(schema), std::move(name)};
+    }
 };
 
 enum class PermissionState : char { Grant = 'G', GrantWithGrantOption = 'W', Deny = 'D' };
 
 struct PermissionRecord {
-    std::string permission;     // upper case, single blanks: "EXECUTE", "VIEW DEFINITION"
+    std::string permission;  // upper case, single blanks: "EXECUTE", "VIEW DEFINITION"
     Securable securable;
-    std::string grantee;        // a database principal
+    std::string grantee;  // a database principal
     std::string grantor;
     PermissionState state = PermissionState::Grant;
 };
@@ -38,8 +40,8 @@ class Permissions {
 public:
     explicit Permissions(SqliteFile& file) : m_file(file) {}
 
-    void Grant(std::string_view permission, const Securable& on, std::string_view grantee,
-               bool withGrantOption = false, std::string_view grantor = "dbo");
+    void Grant(std::string_view permission, const Securable& on, std::string_view grantee, bool withGrantOption = false,
+               std::string_view grantor = "dbo");
     void Deny(std::string_view permission, const Securable& on, std::string_view grantee,
               std::string_view grantor = "dbo");
     void Revoke(std::string_view permission, const Securable& on, std::string_view grantee);

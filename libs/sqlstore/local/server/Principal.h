@@ -13,7 +13,7 @@ struct PrincipalRow {
     std::string name;
     Type type = kDefaultType;
     bool isFixedRole = false;
-    std::string createDate;           // "YYYY-MM-DD HH:MM:SS.mmm", local time
+    std::string createDate;  // "YYYY-MM-DD HH:MM:SS.mmm", local time
     std::string modifyDate;
 
     char typeCode() const { return static_cast<char>(type); }

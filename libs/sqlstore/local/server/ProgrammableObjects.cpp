@@ -16,7 +16,7 @@ struct TypeInfo {
     ObjectType type;
     const char* code;
     const char* description;
-    const char* kind;       // for "Cannot ALTER 'X' because it is not a ..."
+    const char* kind;  // for "Cannot ALTER 'X' because it is not a ..."
 };
 constexpr TypeInfo kTypes[] = {
     {ObjectType::Procedure, "P ", "SQL_STORED_PROCEDURE", "stored procedure"},
@@ -40,7 +40,8 @@ const TypeInfo& InfoOf(ObjectType type) {
 }
 
 bool IsFunction(ObjectType type) {
-    return type == ObjectType::ScalarFunction || type == ObjectType::InlineTableFunction || type == ObjectType::TableFunction;
+    return type == ObjectType::ScalarFunction || type == ObjectType::InlineTableFunction ||
+           type == ObjectType::TableFunction;
 }
 
 constexpr const char* kSelect =
@@ -65,12 +66,13 @@ std::int64_t SchemaId(const SqliteFile& file, std::string_view schema) {
     const std::string_view name = schema.empty() ? std::string_view("dbo") : schema;
     SqliteStatement query(file, R"(SELECT schema_id FROM "$dbu_schemas" WHERE name = ? COLLATE NOCASE)");
     query.bind(1, name);
-    if (!query.step())
-        throw tsql::errors::SchemaNotFound(name);
+    if (!query.step()) throw tsql::errors::SchemaNotFound(name);
     return query.number(0);
 }
 
-std::string_view SchemaOrDbo(std::string_view schema) { return schema.empty() ? std::string_view("dbo") : schema; }
+std::string_view SchemaOrDbo(std::string_view schema) {
+    return schema.empty() ? std::string_view("dbo") : schema;
+}
 
 // What the definition column holds for the object: an encrypted module's text sealed for its id.
 std::string StoredDefinition(ModuleKeyStore& keys, const ProgrammableObject& object, std::int64_t objectId) {
@@ -80,8 +82,12 @@ std::string StoredDefinition(ModuleKeyStore& keys, const ProgrammableObject& obj
 
 }  // namespace
 
-std::string ObjectTypeCode(ObjectType type) { return InfoOf(type).code; }
-std::string ObjectTypeDescription(ObjectType type) { return InfoOf(type).description; }
+std::string ObjectTypeCode(ObjectType type) {
+    return InfoOf(type).code;
+}
+std::string ObjectTypeDescription(ObjectType type) {
+    return InfoOf(type).description;
+}
 
 std::optional<ObjectType> ObjectTypeFromCode(std::string_view code) {
     std::string trimmed;
@@ -96,7 +102,8 @@ std::optional<ObjectType> ObjectTypeFromCode(std::string_view code) {
 }
 
 std::optional<ProgrammableObject> ProgrammableObjects::Find(std::string_view schema, std::string_view name) const {
-    SqliteStatement query(m_file, std::string(kSelect) + "WHERE s.name = ? COLLATE NOCASE AND o.name = ? COLLATE NOCASE");
+    SqliteStatement query(m_file,
+                          std::string(kSelect) + "WHERE s.name = ? COLLATE NOCASE AND o.name = ? COLLATE NOCASE");
     query.bind(1, SchemaOrDbo(schema)).bind(2, name);
     if (!query.step()) return std::nullopt;
     return Read(query);
@@ -121,15 +128,16 @@ ProgrammableObject ProgrammableObjects::Create(const ProgrammableObject& object)
     CheckName(object.name, "object");
     SqliteTransaction transaction(m_file);
     const std::int64_t schemaId = SchemaId(m_file, object.schema);
-    if (Find(object.schema, object.name))
-        throw tsql::errors::TableAlreadyExists(object.name);
+    if (Find(object.schema, object.name)) throw tsql::errors::TableAlreadyExists(object.name);
     // the id first: an encrypted text is sealed for it
     SqliteStatement next(m_file, R"(SELECT max(coalesce(max(object_id) + 1, 1000000), 1000000) FROM "$dbu_objects")");
     next.step();
     const std::int64_t objectId = next.number(0);
-    SqliteStatement(m_file, std::string(R"(INSERT INTO "$dbu_objects" (object_id, schema_id, name, type, definition, is_encrypted, )"
-                                        R"(parent_object, create_date, modify_date) VALUES (?, ?, ?, ?, ?, ?, ?, )") +
-                                kNowSql + ", " + kNowSql + ")")
+    SqliteStatement(
+        m_file,
+        std::string(R"(INSERT INTO "$dbu_objects" (object_id, schema_id, name, type, definition, is_encrypted, )"
+                    R"(parent_object, create_date, modify_date) VALUES (?, ?, ?, ?, ?, ?, ?, )") +
+            kNowSql + ", " + kNowSql + ")")
         .bind(1, objectId)
         .bind(2, schemaId)
         .bind(3, object.name)
@@ -147,11 +155,12 @@ ProgrammableObject ProgrammableObjects::Alter(const ProgrammableObject& object) 
     const auto existing = Find(object.schema, object.name);
     if (!existing) throw tsql::errors::TableNotFound(object.name);
     const bool sameKind = existing->type == object.type || (IsFunction(existing->type) && IsFunction(object.type));
-    if (!sameKind)
-        throw tsql::errors::NotOfModuleKind(existing->name, InfoOf(object.type).kind);
-    SqliteStatement(m_file, std::string(R"(UPDATE "$dbu_objects" SET type = ?, definition = ?, is_encrypted = ?, parent_object = ?, )"
-                                        "modify_date = ") +
-                                kNowSql + " WHERE object_id = ?")
+    if (!sameKind) throw tsql::errors::NotOfModuleKind(existing->name, InfoOf(object.type).kind);
+    SqliteStatement(
+        m_file,
+        std::string(R"(UPDATE "$dbu_objects" SET type = ?, definition = ?, is_encrypted = ?, parent_object = ?, )"
+                    "modify_date = ") +
+            kNowSql + " WHERE object_id = ?")
         .bind(1, ObjectTypeCode(object.type))
         .bind(2, StoredDefinition(m_keys, object, existing->objectId))
         .bind(3, std::int64_t{object.isEncrypted})
@@ -173,8 +182,9 @@ bool ProgrammableObjects::Drop(std::string_view schema, std::string_view name) {
     SqliteTransaction transaction(m_file);
     const auto existing = Find(schema, name);
     if (!existing) return false;
-    SqliteStatement(m_file, R"(DELETE FROM "$dbu_permissions" WHERE class = 'OBJECT' AND schema_name = ? COLLATE NOCASE )"
-                            "AND object_name = ? COLLATE NOCASE")
+    SqliteStatement(m_file,
+                    R"(DELETE FROM "$dbu_permissions" WHERE class = 'OBJECT' AND schema_name = ? COLLATE NOCASE )"
+                    "AND object_name = ? COLLATE NOCASE")
         .bind(1, existing->schema)
         .bind(2, existing->name)
         .run();
@@ -191,8 +201,8 @@ void ProgrammableObjects::Rename(std::string_view schema, std::string_view name,
     if (!existing) throw tsql::errors::TableNotFound(name);
     if (const auto taken = Find(schema, newName); taken && taken->objectId != existing->objectId)
         throw tsql::errors::TableAlreadyExists(newName);
-    SqliteStatement(m_file, R"(UPDATE "$dbu_objects" SET name = ?, modify_date = )" + std::string(kNowSql) +
-                                " WHERE object_id = ?")
+    SqliteStatement(
+        m_file, R"(UPDATE "$dbu_objects" SET name = ?, modify_date = )" + std::string(kNowSql) + " WHERE object_id = ?")
         .bind(1, newName)
         .bind(2, existing->objectId)
         .run();
@@ -212,8 +222,7 @@ void ProgrammableObjects::Rename(std::string_view schema, std::string_view name,
 std::string ProgrammableObjects::Definition(const ProgrammableObject& object) const {
     if (!object.isEncrypted) return object.definition;
     auto text = m_keys.Get().Open(object.sealedDefinition, object.objectId);
-    if (!text)
-        throw tsql::errors::ModuleNotDecrypted(InfoOf(object.type).kind, object.schema + "." + object.name);
+    if (!text) throw tsql::errors::ModuleNotDecrypted(InfoOf(object.type).kind, object.schema + "." + object.name);
     return std::move(*text);
 }
 
@@ -239,8 +248,9 @@ void ProgrammableObjects::SealClearDefinitions() {
 
 void ProgrammableObjects::RecordExecution(std::int64_t objectId, std::string_view callText) {
     SqliteTransaction transaction(m_file);
-    SqliteStatement(m_file, std::string(R"(INSERT INTO "$dbu_executions" (object_id, call_text, executed_at) VALUES (?, ?, )") +
-                                kNowSql + ")")
+    SqliteStatement(m_file,
+                    std::string(R"(INSERT INTO "$dbu_executions" (object_id, call_text, executed_at) VALUES (?, ?, )") +
+                        kNowSql + ")")
         .bind(1, objectId)
         .bind(2, callText)
         .run();

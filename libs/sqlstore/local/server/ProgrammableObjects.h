@@ -15,8 +15,18 @@ class SqliteFile;
 // registered here too (UserTable) so that they get a stable object_id, and so are their
 // constraints (their parent object is the table).
 enum class ObjectType {
-    Procedure, ScalarFunction, InlineTableFunction, TableFunction, View, Trigger, UserTable,
-    PrimaryKey, UniqueKey, ForeignKey, Check, Default,
+    Procedure,
+    ScalarFunction,
+    InlineTableFunction,
+    TableFunction,
+    View,
+    Trigger,
+    UserTable,
+    PrimaryKey,
+    UniqueKey,
+    ForeignKey,
+    Check,
+    Default,
 };
 
 // "P ", "FN", "IF", "TF", "V ", "TR", "U " as sys.objects.type has them (two characters).
@@ -34,11 +44,11 @@ struct ProgrammableObject {
     // The CREATE text as sent. Read back for an encrypted module it is empty: the catalog
     // keeps it sealed with the server's key (see ProgrammableObjects::Definition).
     std::string definition;
-    bool isEncrypted = false;       // WITH ENCRYPTION: sys.sql_modules shows no definition
-    std::string parentObject;       // triggers: the table (schema-qualified as given)
-    std::string createDate;         // "YYYY-MM-DD HH:MM:SS.mmm", local time
+    bool isEncrypted = false;  // WITH ENCRYPTION: sys.sql_modules shows no definition
+    std::string parentObject;  // triggers: the table (schema-qualified as given)
+    std::string createDate;    // "YYYY-MM-DD HH:MM:SS.mmm", local time
     std::string modifyDate;
-    std::string sealedDefinition;   // encrypted, as read: the text as the database file holds it
+    std::string sealedDefinition;  // encrypted, as read: the text as the database file holds it
 };
 
 // Procedures, functions, views and triggers of one database, with their text. Names

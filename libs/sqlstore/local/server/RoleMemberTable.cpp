@@ -5,7 +5,8 @@
 namespace sqlstore::local::server {
 
 void RoleMemberTable::Add(std::int64_t roleId, std::int64_t memberId) const {
-    SqliteStatement(m_file, "INSERT OR IGNORE INTO " + m_table + " (role_principal_id, member_principal_id) VALUES (?, ?)")
+    SqliteStatement(m_file,
+                    "INSERT OR IGNORE INTO " + m_table + " (role_principal_id, member_principal_id) VALUES (?, ?)")
         .bind(1, roleId)
         .bind(2, memberId)
         .run();
@@ -19,7 +20,8 @@ void RoleMemberTable::Drop(std::int64_t roleId, std::int64_t memberId) const {
 }
 
 bool RoleMemberTable::Contains(std::int64_t roleId, std::int64_t memberId) const {
-    SqliteStatement query(m_file, "SELECT 1 FROM " + m_table + " WHERE role_principal_id = ? AND member_principal_id = ?");
+    SqliteStatement query(m_file,
+                          "SELECT 1 FROM " + m_table + " WHERE role_principal_id = ? AND member_principal_id = ?");
     query.bind(1, roleId).bind(2, memberId);
     return query.step();
 }

@@ -14,7 +14,7 @@ public:
     // table: the table's name as it is written in SQL (quoted where it needs it).
     RoleMemberTable(const SqliteFile& file, std::string table) : m_file(file), m_table(std::move(table)) {}
 
-    void Add(std::int64_t roleId, std::int64_t memberId) const;     // already a member: nothing changes
+    void Add(std::int64_t roleId, std::int64_t memberId) const;  // already a member: nothing changes
     void Drop(std::int64_t roleId, std::int64_t memberId) const;
     bool Contains(std::int64_t roleId, std::int64_t memberId) const;
 

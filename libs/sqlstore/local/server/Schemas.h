@@ -13,7 +13,7 @@ class SqliteFile;
 struct Schema {
     std::int64_t schemaId = 0;
     std::string name;
-    std::int64_t principalId = 1;   // the owner (a database principal)
+    std::int64_t principalId = 1;  // the owner (a database principal)
 };
 
 // The schemas of one database (sys.schemas): dbo, guest, INFORMATION_SCHEMA, sys and the

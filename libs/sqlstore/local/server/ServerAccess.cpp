@@ -36,7 +36,9 @@ tsql::errors::ServerError SystemError(const std::string& what, const fs::path& p
     return tsql::errors::SystemCallFailed(what, path.string(), std::strerror(errno));
 }
 
-[[noreturn]] void Refuse(const tsql::errors::ServerError& error) { throw tsql::errors::AsConnectError(error); }
+[[noreturn]] void Refuse(const tsql::errors::ServerError& error) {
+    throw tsql::errors::AsConnectError(error);
+}
 
 class Fd {
 public:
@@ -78,13 +80,14 @@ bool IsEmptyFolder(int fd) {
 
 }  // namespace
 
-ServerAccess ServerAccess::Private() { return ServerAccess(false, getegid()); }
+ServerAccess ServerAccess::Private() {
+    return ServerAccess(false, getegid());
+}
 
 ServerAccess ServerAccess::SharedWith(const std::string& groupName) {
     const auto gid = OsGroupId(groupName);
     if (!gid) throw tsql::errors::NoSuchGroup(groupName);
-    if (!CurrentOsAccountInGroup(*gid))
-        throw tsql::errors::NotInGroup(OsAccountName(geteuid()), groupName);
+    if (!CurrentOsAccountInGroup(*gid)) throw tsql::errors::NotInGroup(OsAccountName(geteuid()), groupName);
     return ServerAccess(true, *gid);
 }
 
@@ -96,12 +99,15 @@ ServerAccess ServerAccess::OfFolder(const fs::path& folder) {
     if (shared && !CurrentOsAccountInGroup(st.st_gid))
         Refuse(tsql::errors::ServerGroupNotJoined(folder.string(), access.GroupName(), OsAccountName(geteuid())));
     if (!shared && st.st_uid != geteuid())
-        Refuse(tsql::errors::ServerOfAnotherAccount(folder.string(), OsAccountName(st.st_uid), OsAccountName(geteuid())));
+        Refuse(
+            tsql::errors::ServerOfAnotherAccount(folder.string(), OsAccountName(st.st_uid), OsAccountName(geteuid())));
     access.CheckFolderStat(folder, st);
     return access;
 }
 
-std::string ServerAccess::GroupName() const { return OsGroupName(m_group); }
+std::string ServerAccess::GroupName() const {
+    return OsGroupName(m_group);
+}
 
 void ServerAccess::Apply(int fd, const fs::path& path, mode_t mode) const {
     struct stat st {};
@@ -162,7 +168,7 @@ int ServerAccess::OpenLockFile(const fs::path& file) const {
         if (errno != EEXIST) throw SystemError("Cannot open the lock file", file);
         Fd existing(::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
         if (existing.get() < 0) {
-            if (errno == ENOENT) continue;   // removed meanwhile (a dropped database): make it again
+            if (errno == ENOENT) continue;  // removed meanwhile (a dropped database): make it again
             throw SystemError("Cannot open the lock file", file);
         }
         struct stat st {};
@@ -226,9 +232,9 @@ void ServerAccess::CheckFolderStat(const fs::path& folder, const struct stat& st
     const std::string name = folder.string();
     if (m_shared) {
         if ((st.st_mode & S_ISGID) == 0 || st.st_gid != m_group)
-            Refuse(tsql::errors::FolderNotShared(name, GroupName(),
-                                                 "chgrp " + ShellWord(GroupName()) + " " + ShellWord(folder) +
-                                                     " && chmod 2770 " + ShellWord(folder)));
+            Refuse(tsql::errors::FolderNotShared(
+                name, GroupName(),
+                "chgrp " + ShellWord(GroupName()) + " " + ShellWord(folder) + " && chmod 2770 " + ShellWord(folder)));
         if (st.st_mode & S_IRWXO)
             Refuse(tsql::errors::FolderOpenOutsideGroup(name, GroupName(), "chmod 2770 " + ShellWord(folder)));
         return;

@@ -106,8 +106,7 @@ std::unique_ptr<ServerFolder> ServerFolder::Create(const fs::path& folderIn, boo
     std::error_code ec;
     const fs::path folder = fs::absolute(folderIn, ec);
     if (ec) throw tsql::errors::FolderUnusable(folderIn.string(), ec.message());
-    if (fs::exists(folder / kCatalogFileName, ec))
-        throw tsql::errors::ServerAlreadyExists(folder.string());
+    if (fs::exists(folder / kCatalogFileName, ec)) throw tsql::errors::ServerAlreadyExists(folder.string());
     const ServerAccess access = sharedGroup.empty() ? ServerAccess::Private() : ServerAccess::SharedWith(sharedGroup);
     std::optional<std::string> account;
     if (withIntegratedLogin) {
@@ -144,25 +143,29 @@ std::unique_ptr<ServerFolder> ServerFolder::Create(const fs::path& folderIn, boo
 void ServerFolder::InitialiseCatalog(bool /*withIntegratedLogin*/) {
     SqliteTransaction transaction(m_catalog);
     m_catalog.exec(kCatalogSchema);
-    SqliteStatement(m_catalog, "INSERT INTO catalog_info (key, value) VALUES ('format', ?)").bind(1, std::string_view(kCatalogFormat)).run();
+    SqliteStatement(m_catalog, "INSERT INTO catalog_info (key, value) VALUES ('format', ?)")
+        .bind(1, std::string_view(kCatalogFormat))
+        .run();
     for (const auto& fixed : kFixedPrincipals) {
-        SqliteStatement insert(m_catalog, std::string("INSERT INTO server_principals (principal_id, name, type, sid, is_disabled, "
-                                                      "is_fixed_role, default_database, default_language, create_date, modify_date) "
-                                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ") +
-                                              kNowSql + ", " + kNowSql + ")");
+        SqliteStatement insert(
+            m_catalog, std::string("INSERT INTO server_principals (principal_id, name, type, sid, is_disabled, "
+                                   "is_fixed_role, default_database, default_language, create_date, modify_date) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ") +
+                           kNowSql + ", " + kNowSql + ")");
         const bool role = fixed.type == 'R';
         insert.bind(1, fixed.id)
             .bind(2, std::string_view(fixed.name))
             .bind(3, std::string(1, fixed.type))
             .bind(4, fixed.id == 1 ? std::string("01") : NewSid())
-            .bind(5, std::int64_t{!role})   // sa stays disabled until given a password and enabled
+            .bind(5, std::int64_t{!role})  // sa stays disabled until given a password and enabled
             .bind(6, std::int64_t{role})
             .bind(7, std::string_view(role ? "" : kMasterDatabase))
             .bind(8, std::string_view(role ? "" : "us_english"))
             .run();
     }
-    SqliteStatement(m_catalog, "INSERT INTO server_role_members (role_principal_id, member_principal_id) VALUES (3, 1)").run();
-    m_moduleKeys.Get();     // the key for encrypted modules is made with the server
+    SqliteStatement(m_catalog, "INSERT INTO server_role_members (role_principal_id, member_principal_id) VALUES (3, 1)")
+        .run();
+    m_moduleKeys.Get();  // the key for encrypted modules is made with the server
     transaction.commit();
 }
 
@@ -178,7 +181,8 @@ std::unique_ptr<ServerFolder> ServerFolder::Open(const fs::path& folderIn) {
     if (!fs::exists(catalog, ec)) FolderError(folder, "holds no local server (no catalog.db).");
     access.CheckFolder(folder / kDatabasesFolderName);
     access.CheckSqliteFile(catalog);
-    if (::access(catalog.c_str(), R_OK | W_OK) != 0) FolderError(folder, "has a catalog that cannot be read and written.");
+    if (::access(catalog.c_str(), R_OK | W_OK) != 0)
+        FolderError(folder, "has a catalog that cannot be read and written.");
     std::unique_ptr<ServerFolder> server;
     try {
         server.reset(new ServerFolder(folder, access));
@@ -193,11 +197,12 @@ std::unique_ptr<ServerFolder> ServerFolder::Open(const fs::path& folderIn) {
 
 void ServerFolder::CheckCatalog() const {
     SqliteStatement query(m_catalog, "SELECT value FROM catalog_info WHERE key = 'format'");
-    if (!query.step() || query.text(0) != kCatalogFormat)
-        FolderError(m_folder, "has a catalog of an unknown format.");
+    if (!query.step() || query.text(0) != kCatalogFormat) FolderError(m_folder, "has a catalog of an unknown format.");
 }
 
-std::string ServerFolder::ServerName() const { return m_properties.Get("ServerName").value_or("localhost"); }
+std::string ServerFolder::ServerName() const {
+    return m_properties.Get("ServerName").value_or("localhost");
+}
 
 std::string ServerFolder::CanonicalDatabaseName(std::string_view name) const {
     SqliteStatement query(m_catalog, "SELECT name FROM databases WHERE name = ? COLLATE NOCASE");
@@ -205,7 +210,9 @@ std::string ServerFolder::CanonicalDatabaseName(std::string_view name) const {
     return query.step() ? query.text(0) : std::string();
 }
 
-bool ServerFolder::DatabaseExists(std::string_view name) const { return !CanonicalDatabaseName(name).empty(); }
+bool ServerFolder::DatabaseExists(std::string_view name) const {
+    return !CanonicalDatabaseName(name).empty();
+}
 
 std::int64_t ServerFolder::DatabaseId(std::string_view name) const {
     SqliteStatement query(m_catalog, "SELECT database_id FROM databases WHERE name = ? COLLATE NOCASE");
@@ -223,8 +230,7 @@ std::vector<std::string> ServerFolder::ListDatabases() const {
 fs::path ServerFolder::DatabaseFilePath(std::string_view name) const {
     SqliteStatement query(m_catalog, "SELECT file FROM databases WHERE name = ? COLLATE NOCASE");
     query.bind(1, name);
-    if (!query.step())
-        throw tsql::errors::DatabaseNotFound(name);
+    if (!query.step()) throw tsql::errors::DatabaseNotFound(name);
     const fs::path file(query.text(0));
     if (file.empty() || file != file.filename() || file == "." || file == "..")
         throw tsql::errors::CatalogEntryCorrupt(name);
@@ -234,13 +240,11 @@ fs::path ServerFolder::DatabaseFilePath(std::string_view name) const {
 void ServerFolder::CreateDatabase(std::string_view name, std::string_view ownerLogin) {
     CheckName(name, "database");
     const auto owner = m_logins.FindPrincipal(ownerLogin);
-    if (!owner || !owner->isLogin())
-        throw tsql::errors::OwnerLoginNotFound(ownerLogin);
+    if (!owner || !owner->isLogin()) throw tsql::errors::OwnerLoginNotFound(ownerLogin);
     const int compatibility = CompatibilityLevelFor(m_properties.Get("ProductMajorVersion").value_or("16"));
 
     SqliteTransaction transaction(m_catalog);
-    if (DatabaseExists(name))
-        throw tsql::errors::DatabaseAlreadyExists(name);
+    if (DatabaseExists(name)) throw tsql::errors::DatabaseAlreadyExists(name);
     std::int64_t id = 1;
     if (!NamesEqual(name, kMasterDatabase)) {
         SqliteStatement next(m_catalog, "SELECT max(coalesce(max(database_id) + 1, 5), 5) FROM databases");
@@ -258,7 +262,9 @@ void ServerFolder::CreateDatabase(std::string_view name, std::string_view ownerL
     if (taken(file)) file = SafeFileStem(name) + "-" + std::to_string(id) + ".db";
     if (taken(file)) throw tsql::errors::DatabaseFileExists(name, file);
 
-    SqliteStatement(m_catalog, std::string("INSERT INTO databases (database_id, name, file, create_date) VALUES (?, ?, ?, ") + kNowSql + ")")
+    SqliteStatement(
+        m_catalog,
+        std::string("INSERT INTO databases (database_id, name, file, create_date) VALUES (?, ?, ?, ") + kNowSql + ")")
         .bind(1, id)
         .bind(2, name)
         .bind(3, file)
@@ -273,8 +279,7 @@ void ServerFolder::CreateDatabase(std::string_view name, std::string_view ownerL
 }
 
 void ServerFolder::DropDatabase(std::string_view name) {
-    if (NamesEqual(name, kMasterDatabase))
-        throw tsql::errors::MasterNotDropped();
+    if (NamesEqual(name, kMasterDatabase)) throw tsql::errors::MasterNotDropped();
     const fs::path file = DatabaseFilePath(name);
     const std::string canonical = CanonicalDatabaseName(name);
     // Hold it exclusively while it goes, so no connection slips in.

@@ -45,7 +45,7 @@ public:
 
     const std::filesystem::path& Folder() const { return m_folder; }
     const ServerAccess& Access() const { return m_access; }
-    std::string ServerName() const;     // the host's name, as @@SERVERNAME
+    std::string ServerName() const;  // the host's name, as @@SERVERNAME
 
     Logins& LoginCatalog() { return m_logins; }
     ServerProperties& Properties() { return m_properties; }
@@ -56,8 +56,8 @@ public:
     // The owner is the given login (its sid), dbo of the new database.
     void CreateDatabase(std::string_view name, std::string_view ownerLogin = kSaLogin);
     bool DatabaseExists(std::string_view name) const;
-    std::vector<std::string> ListDatabases() const;    // by database_id, as created
-    std::int64_t DatabaseId(std::string_view name) const;   // 0 when unknown
+    std::vector<std::string> ListDatabases() const;        // by database_id, as created
+    std::int64_t DatabaseId(std::string_view name) const;  // 0 when unknown
     // DROP DATABASE: refused for master and while the database is in use.
     void DropDatabase(std::string_view name);
     // The database under its catalog name (the case as created). Unknown: engine::EngineError

@@ -10,11 +10,11 @@ namespace sqlstore::local::server {
 enum class ServerPrincipalType : char { SqlLogin = 'S', OsLogin = 'U', ServerRole = 'R' };
 
 struct ServerPrincipal : PrincipalRow<ServerPrincipalType, ServerPrincipalType::SqlLogin> {
-    std::string sid;                  // hex; database users refer to their login by it
+    std::string sid;  // hex; database users refer to their login by it
     bool isDisabled = false;
-    std::string defaultDatabase;      // logins only
-    std::string defaultLanguage;      // logins only
-    bool checkPolicy = true;          // SQL logins only
+    std::string defaultDatabase;  // logins only
+    std::string defaultLanguage;  // logins only
+    bool checkPolicy = true;      // SQL logins only
 
     bool isLogin() const { return type != ServerPrincipalType::ServerRole; }
 };
@@ -38,6 +38,6 @@ inline constexpr const char* Diskadmin = "diskadmin";
 inline constexpr const char* Dbcreator = "dbcreator";
 inline constexpr const char* Bulkadmin = "bulkadmin";
 }  // namespace serverrole
-inline constexpr const char* kSaLogin = "sa";    // principal 1: disabled, without password, sysadmin
+inline constexpr const char* kSaLogin = "sa";  // principal 1: disabled, without password, sysadmin
 
 }  // namespace sqlstore::local::server

@@ -32,8 +32,8 @@ constexpr std::array kStored{
 };
 
 // Properties computed on each call; none of them can be set.
-constexpr std::array kDerived{"ProductMajorVersion", "ProductMinorVersion", "ProductBuild", "MachineName",
-                              "ServerName", "ComputerNamePhysicalNetBIOS", "ProcessID", "IsSingleUser"};
+constexpr std::array kDerived{"ProductMajorVersion", "ProductMinorVersion",         "ProductBuild", "MachineName",
+                              "ServerName",          "ComputerNamePhysicalNetBIOS", "ProcessID",    "IsSingleUser"};
 
 std::vector<std::string> SplitVersion(std::string_view version) {
     std::vector<std::string> parts(1);
@@ -97,8 +97,7 @@ std::optional<std::string> ServerProperties::Get(std::string_view name) const {
 
 void ServerProperties::Set(std::string_view name, std::string_view value) {
     for (const char* derived : kDerived)
-        if (NamesEqual(name, derived))
-            throw tsql::errors::PropertyNotSettable(derived);
+        if (NamesEqual(name, derived)) throw tsql::errors::PropertyNotSettable(derived);
     const StoredProperty* known = nullptr;
     for (const auto& stored : kStored)
         if (NamesEqual(name, stored.name)) known = &stored;

@@ -22,8 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path LockPath(const fs::path& folder, std::int64_t id) { return folder / (std::to_string(id) + ".lock"); }
-fs::path InfoPath(const fs::path& folder, std::int64_t id) { return folder / (std::to_string(id) + ".info"); }
+fs::path LockPath(const fs::path& folder, std::int64_t id) {
+    return folder / (std::to_string(id) + ".lock");
+}
+fs::path InfoPath(const fs::path& folder, std::int64_t id) {
+    return folder / (std::to_string(id) + ".info");
+}
 
 // Open-file-description locks, as the database use locks: owned by the descriptor, so two
 // connections of one process are two sessions.
@@ -54,9 +58,8 @@ bool IsHeld(const fs::path& lockFile) {
 std::string Now() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local {};
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
     localtime_r(&seconds, &local);
     char text[96];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
@@ -80,7 +83,7 @@ SessionRegistration::SessionRegistration(const fs::path& serverFolder, const Ser
         try {
             m_access.MakeFolder(m_folder);
         } catch (const engine::EngineError&) {
-            if (!fs::is_directory(m_folder, ec)) throw;   // made meanwhile by another connection
+            if (!fs::is_directory(m_folder, ec)) throw;  // made meanwhile by another connection
         }
     }
     m_access.CheckFolder(m_folder);
@@ -151,7 +154,7 @@ std::vector<SessionInfo> SessionRegistration::List(const fs::path& serverFolder)
     for (const std::int64_t id : ids) {
         if (!IsHeld(LockPath(folder, id))) continue;
         std::ifstream in(InfoPath(folder, id));
-        if (!in) continue;   // taken a moment ago: its details follow
+        if (!in) continue;  // taken a moment ago: its details follow
         SessionInfo info;
         info.sessionId = id;
         std::string line;
@@ -160,12 +163,18 @@ std::vector<SessionInfo> SessionRegistration::List(const fs::path& serverFolder)
             if (equals == std::string::npos) continue;
             const std::string key = line.substr(0, equals);
             const std::string value = line.substr(equals + 1);
-            if (key == "login") info.loginName = value;
-            else if (key == "program") info.programName = value;
-            else if (key == "host") info.hostName = value;
-            else if (key == "database") info.databaseId = std::atoll(value.c_str());
-            else if (key == "login_time") info.loginTime = value;
-            else if (key == "pid") info.processId = std::atoll(value.c_str());
+            if (key == "login")
+                info.loginName = value;
+            else if (key == "program")
+                info.programName = value;
+            else if (key == "host")
+                info.hostName = value;
+            else if (key == "database")
+                info.databaseId = std::atoll(value.c_str());
+            else if (key == "login_time")
+                info.loginTime = value;
+            else if (key == "pid")
+                info.processId = std::atoll(value.c_str());
         }
         sessions.push_back(std::move(info));
     }

@@ -11,13 +11,13 @@ namespace sqlstore::local::server {
 
 // A connection as sys.dm_exec_sessions and sysprocesses show it.
 struct SessionInfo {
-    std::int64_t sessionId = 0;     // @@SPID
+    std::int64_t sessionId = 0;  // @@SPID
     std::string loginName;
-    std::string programName;        // the application name the client gave, or empty
+    std::string programName;  // the application name the client gave, or empty
     std::string hostName;
-    std::int64_t databaseId = 0;    // the current database
-    std::string loginTime;          // "YYYY-MM-DD HH:MM:SS.mmm", local time
-    std::int64_t processId = 0;     // the client process
+    std::int64_t databaseId = 0;  // the current database
+    std::string loginTime;        // "YYYY-MM-DD HH:MM:SS.mmm", local time
+    std::int64_t processId = 0;   // the client process
 };
 
 // This connection's entry in its server's list of live sessions (the sessions/ folder): a

@@ -25,15 +25,15 @@ SqliteTestHooks& TestHooks() {
 
 }  // namespace
 
-void SetSqliteHooksForTests(SqliteTestHooks hooks) { TestHooks() = std::move(hooks); }
+void SetSqliteHooksForTests(SqliteTestHooks hooks) {
+    TestHooks() = std::move(hooks);
+}
 
 SqliteFile::SqliteFile(const std::filesystem::path& path, Mode mode) : m_path(path) {
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
-    if (mode == Mode::OpenExisting && !exists)
-        throw tsql::errors::FileMissing(path.string());
-    if (mode == Mode::CreateNew && exists)
-        throw tsql::errors::FileAlreadyExists(path.string());
+    if (mode == Mode::OpenExisting && !exists) throw tsql::errors::FileMissing(path.string());
+    if (mode == Mode::CreateNew && exists) throw tsql::errors::FileAlreadyExists(path.string());
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == Mode::CreateNew ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -59,7 +59,7 @@ SqliteFile::SqliteFile(const std::filesystem::path& path, Mode mode) : m_path(pa
 
 SqliteFile::~SqliteFile() {
     if (TestHooks().closing) TestHooks().closing(m_db);
-    m_statements.reset();   // its statements are finalized before the connection closes
+    m_statements.reset();  // its statements are finalized before the connection closes
     sqlite3_close_v2(m_db);
 }
 
@@ -74,7 +74,9 @@ void SqliteFile::exec(std::string_view sql) {
     }
 }
 
-bool SqliteFile::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+bool SqliteFile::inTransaction() const {
+    return sqlite3_get_autocommit(m_db) == 0;
+}
 
 bool SqliteFile::readHeader(int offset, unsigned char* bytes, int size) const {
     if (!m_file || !m_file->pMethods) return false;
@@ -84,7 +86,8 @@ bool SqliteFile::readHeader(int offset, unsigned char* bytes, int size) const {
 namespace {
 
 std::uint32_t BigEndian(const unsigned char* bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) | bytes[3];
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           bytes[3];
 }
 
 }  // namespace
@@ -109,7 +112,9 @@ SqliteStatement::SqliteStatement(const SqliteFile& file, std::string_view sql)
         Fail(m_db, "SQLite error in '" + file.path().filename().string() + "'");
 }
 
-SqliteStatement::~SqliteStatement() { m_cache.Release(m_stmt); }
+SqliteStatement::~SqliteStatement() {
+    m_cache.Release(m_stmt);
+}
 
 SqliteStatement& SqliteStatement::bind(int index, std::string_view text) {
     // an empty view may have no data at all, which SQLite would take for NULL
@@ -145,7 +150,9 @@ void SqliteStatement::run() {
     }
 }
 
-bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+bool SqliteStatement::isNull(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
 
 std::string SqliteStatement::text(int column) const {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
@@ -158,7 +165,9 @@ std::optional<std::string> SqliteStatement::optionalText(int column) const {
     return text(column);
 }
 
-std::int64_t SqliteStatement::number(int column) const { return sqlite3_column_int64(m_stmt, column); }
+std::int64_t SqliteStatement::number(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
 
 SqliteTransaction::SqliteTransaction(SqliteFile& file) : m_file(file), m_nested(file.inTransaction()) {
     m_file.exec(m_nested ? "SAVEPOINT dbu_catalog" : "BEGIN IMMEDIATE");

@@ -56,7 +56,7 @@ private:
     bool readHeader(int offset, unsigned char* bytes, int size) const;
 
     sqlite3* m_db = nullptr;
-    sqlite3_file* m_file = nullptr;     // the main file, as SQLite opened it: it lives as long as m_db
+    sqlite3_file* m_file = nullptr;  // the main file, as SQLite opened it: it lives as long as m_db
     std::filesystem::path m_path;
     std::unique_ptr<StatementCache> m_statements;
 };

@@ -66,7 +66,8 @@ void StatementCache::Release(sqlite3_stmt* statement) noexcept {
 void StatementCache::EvictOne() {
     auto oldest = m_entries.end();
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-        if (!it->second.inUse && (oldest == m_entries.end() || it->second.lastUse < oldest->second.lastUse)) oldest = it;
+        if (!it->second.inUse && (oldest == m_entries.end() || it->second.lastUse < oldest->second.lastUse))
+            oldest = it;
     if (oldest == m_entries.end()) return;
     m_keys.erase(oldest->second.statement);
     sqlite3_finalize(oldest->second.statement);

@@ -44,7 +44,7 @@ private:
 
     sqlite3* m_db;
     std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> m_entries;
-    std::unordered_map<sqlite3_stmt*, Entry*> m_keys;    // kept statements, by handle
+    std::unordered_map<sqlite3_stmt*, Entry*> m_keys;  // kept statements, by handle
     std::uint64_t m_clock = 0;
 };
 

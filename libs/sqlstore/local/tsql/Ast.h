@@ -14,7 +14,7 @@ struct Name {
     const std::string& object() const { return parts.back(); }
     std::string schema() const { return parts.size() >= 2 ? parts[parts.size() - 2] : std::string(); }
     std::string database() const { return parts.size() >= 3 ? parts[parts.size() - 3] : std::string(); }
-    std::string text() const;    // parts joined by '.', as a message shows them
+    std::string text() const;  // parts joined by '.', as a message shows them
 };
 
 // A T-SQL data type as written: name in lower case, length (-1 for max), precision, scale.
@@ -31,28 +31,28 @@ using ExprPtr = std::unique_ptr<Expr>;
 
 enum class ExprKind {
     Null,
-    Integer,        // text: the digits
-    Decimal,        // text: as written
-    String,         // text: the value
-    Binary,         // text: 0x...
-    Column,         // name: the parts
-    Variable,       // text: @name as written
-    SystemVariable, // text: @@name as written
-    Parameter,      // index: 0-based position of the '?' in the batch
-    Unary,          // text: "-", "+", "~", "NOT"; args[0]
-    Binary_,        // text: operator; args[0], args[1]
-    IsNull,         // args[0]; negated: IS NOT NULL
-    InList,         // args[0] IN (args[1..])
-    InSelect,       // args[0] IN (select)
-    Between,        // args[0] BETWEEN args[1] AND args[2]
-    Like,           // args[0] LIKE args[1] [ESCAPE args[2]]
-    Exists,         // EXISTS (select)
-    Subquery,       // (select) as a value
-    Function,       // name; args; star: COUNT(*); distinct
-    Cast,           // CAST(args[0] AS type) / CONVERT(type, args[0] [, args[1] style])
-    Case,           // args: [operand] then pairs when/then, then [else]; hasOperand, hasElse
-    Star,           // * or qualifier.* in a select list; name: the qualifier parts
-    Collate,        // args[0] COLLATE text
+    Integer,         // text: the digits
+    Decimal,         // text: as written
+    String,          // text: the value
+    Binary,          // text: 0x...
+    Column,          // name: the parts
+    Variable,        // text: @name as written
+    SystemVariable,  // text: @@name as written
+    Parameter,       // index: 0-based position of the '?' in the batch
+    Unary,           // text: "-", "+", "~", "NOT"; args[0]
+    Binary_,         // text: operator; args[0], args[1]
+    IsNull,          // args[0]; negated: IS NOT NULL
+    InList,          // args[0] IN (args[1..])
+    InSelect,        // args[0] IN (select)
+    Between,         // args[0] BETWEEN args[1] AND args[2]
+    Like,            // args[0] LIKE args[1] [ESCAPE args[2]]
+    Exists,          // EXISTS (select)
+    Subquery,        // (select) as a value
+    Function,        // name; args; star: COUNT(*); distinct
+    Cast,            // CAST(args[0] AS type) / CONVERT(type, args[0] [, args[1] style])
+    Case,            // args: [operand] then pairs when/then, then [else]; hasOperand, hasElse
+    Star,            // * or qualifier.* in a select list; name: the qualifier parts
+    Collate,         // args[0] COLLATE text
 };
 
 struct Expr {
@@ -69,7 +69,7 @@ struct Expr {
     bool hasOperand = false;
     bool hasElse = false;
     bool national = false;
-    std::size_t offset = 0;     // where it starts in the batch
+    std::size_t offset = 0;  // where it starts in the batch
 
     Expr() = default;
     Expr(const Expr&) = delete;
@@ -84,7 +84,7 @@ struct TableFactor;
 using TableFactorPtr = std::unique_ptr<TableFactor>;
 
 struct JoinClause {
-    std::string type;           // "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "CROSS APPLY", "OUTER APPLY"
+    std::string type;  // "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "CROSS APPLY", "OUTER APPLY"
     TableFactorPtr factor;
     ExprPtr on;
 };
@@ -92,11 +92,11 @@ struct JoinClause {
 struct TableFactor {
     enum class Kind { Table, Derived, Joined, Function };
     Kind kind = Kind::Table;
-    Name name;                              // Table; Function: the table-valued function
-    std::vector<ExprPtr> args;              // Function
-    std::unique_ptr<Select> select;         // Derived
+    Name name;                       // Table; Function: the table-valued function
+    std::vector<ExprPtr> args;       // Function
+    std::unique_ptr<Select> select;  // Derived
     std::string alias;
-    TableFactorPtr left;                    // Joined: left, then joins
+    TableFactorPtr left;  // Joined: left, then joins
     std::vector<JoinClause> joins;
 };
 
@@ -104,7 +104,7 @@ struct SelectItem {
     ExprPtr expr;
     std::string alias;
     bool hasAlias = false;
-    std::string assignTo;       // SELECT @v = expr
+    std::string assignTo;  // SELECT @v = expr
 };
 
 struct OrderItem {
@@ -117,7 +117,7 @@ struct SelectCore {
     ExprPtr top;
     bool topPercent = false;
     std::vector<SelectItem> items;
-    std::optional<Name> into;               // SELECT ... INTO table
+    std::optional<Name> into;  // SELECT ... INTO table
     std::vector<TableFactorPtr> from;
     ExprPtr where;
     std::vector<ExprPtr> groupBy;
@@ -135,21 +135,58 @@ struct Select {
     std::vector<CommonTable> with;
     std::optional<long long> maxRecursion;  // OPTION (MAXRECURSION n)
     std::vector<SelectCore> cores;
-    std::vector<std::string> operators;     // between cores: "UNION", "UNION ALL", "EXCEPT", "INTERSECT"
+    std::vector<std::string> operators;  // between cores: "UNION", "UNION ALL", "EXCEPT", "INTERSECT"
     std::vector<OrderItem> orderBy;
 };
 
 // ---- statements ----
 
 enum class StmtKind {
-    Select, Insert, Update, Delete, Truncate,
-    CreateTable, AlterTable, DropObjects, CreateIndex, CreateModule,
-    Declare, DeclareCursor, SetVariable, SetOption,
-    If, While, Block, Break, Continue, Return,
-    Print, Raiserror, Exec, ExecString, Use, AlterDatabase,
-    OpenCursor, FetchCursor, CloseCursor, DeallocateCursor,
-    CreateLogin, AlterLogin, CreateUser, CreateRole, CreateSchema, AlterRole, AlterServerRole,
-    Permission, AlterAuthorization, Transaction, Empty, TryCatch, Throw, ExecuteAs, Revert,
+    Select,
+    Insert,
+    Update,
+    Delete,
+    Truncate,
+    CreateTable,
+    AlterTable,
+    DropObjects,
+    CreateIndex,
+    CreateModule,
+    Declare,
+    DeclareCursor,
+    SetVariable,
+    SetOption,
+    If,
+    While,
+    Block,
+    Break,
+    Continue,
+    Return,
+    Print,
+    Raiserror,
+    Exec,
+    ExecString,
+    Use,
+    AlterDatabase,
+    OpenCursor,
+    FetchCursor,
+    CloseCursor,
+    DeallocateCursor,
+    CreateLogin,
+    AlterLogin,
+    CreateUser,
+    CreateRole,
+    CreateSchema,
+    AlterRole,
+    AlterServerRole,
+    Permission,
+    AlterAuthorization,
+    Transaction,
+    Empty,
+    TryCatch,
+    Throw,
+    ExecuteAs,
+    Revert,
 };
 
 struct Stmt {
@@ -157,7 +194,7 @@ struct Stmt {
     virtual ~Stmt() = default;
     StmtKind kind;
     std::size_t offset = 0;
-    std::string leadWord;       // the statement's first word as written, for messages
+    std::string leadWord;  // the statement's first word as written, for messages
 };
 using StmtPtr = std::unique_ptr<Stmt>;
 
@@ -170,14 +207,14 @@ struct InsertStmt : Stmt {
     InsertStmt() : Stmt(StmtKind::Insert) {}
     Name table;
     std::vector<std::string> columns;
-    std::vector<std::vector<ExprPtr>> rows;     // VALUES
-    std::unique_ptr<Select> select;             // INSERT ... SELECT
+    std::vector<std::vector<ExprPtr>> rows;  // VALUES
+    std::unique_ptr<Select> select;          // INSERT ... SELECT
     bool defaultValues = false;
 };
 
 struct Assignment {
-    Name column;            // a column, or empty with variable set
-    std::string variable;   // SET @v = expr (in UPDATE)
+    Name column;           // a column, or empty with variable set
+    std::string variable;  // SET @v = expr (in UPDATE)
     std::string op = "=";
     ExprPtr value;
 };
@@ -208,7 +245,7 @@ struct TruncateStmt : Stmt {
 
 // CHECK (expr) with its text as written, for the catalog.
 struct CheckClause {
-    std::string name;           // CONSTRAINT name, or empty
+    std::string name;  // CONSTRAINT name, or empty
     ExprPtr expr;
     std::string text;
 };
@@ -223,11 +260,11 @@ struct ColumnDef {
     bool primaryKey = false;
     bool unique = false;
     ExprPtr defaultValue;
-    std::string defaultText;            // the default as written
+    std::string defaultText;  // the default as written
     std::optional<Name> references;
     std::vector<std::string> referencesColumns;
-    std::string referentialActions;     // " ON DELETE CASCADE" ... as SQLite writes them
-    bool withValues = false;            // DEFAULT ... WITH VALUES (ALTER TABLE ADD)
+    std::string referentialActions;  // " ON DELETE CASCADE" ... as SQLite writes them
+    bool withValues = false;         // DEFAULT ... WITH VALUES (ALTER TABLE ADD)
     // CONSTRAINT names given to the column's constraints; empty when unnamed
     std::string primaryKeyName, uniqueName, defaultName, referencesName;
     bool primaryKeyNonclustered = false, uniqueClustered = false;
@@ -237,13 +274,13 @@ struct ColumnDef {
 struct TableConstraint {
     std::string name;
     enum class Kind { PrimaryKey, Unique, ForeignKey, Check, Default } kind = Kind::PrimaryKey;
-    std::vector<std::string> columns;       // Default: the FOR column
+    std::vector<std::string> columns;  // Default: the FOR column
     Name references;
     std::vector<std::string> referencesColumns;
     std::string referentialActions;
-    bool clustered = false;                 // PRIMARY KEY / UNIQUE: CLUSTERED given
+    bool clustered = false;  // PRIMARY KEY / UNIQUE: CLUSTERED given
     bool nonclustered = false;
-    ExprPtr check;                          // Check: the condition; Default: the value
+    ExprPtr check;  // Check: the condition; Default: the value
     std::string checkText;
 };
 
@@ -255,7 +292,7 @@ struct CreateTableStmt : Stmt {
 };
 
 struct AlterTableDrop {
-    bool column = false;        // DROP COLUMN x; otherwise DROP [CONSTRAINT] x
+    bool column = false;  // DROP COLUMN x; otherwise DROP [CONSTRAINT] x
     bool ifExists = false;
     std::string name;
 };
@@ -263,21 +300,21 @@ struct AlterTableDrop {
 struct AlterTableStmt : Stmt {
     AlterTableStmt() : Stmt(StmtKind::AlterTable) {}
     Name table;
-    std::string with;           // "CHECK", "NOCHECK" or empty: WITH CHECK / WITH NOCHECK before ADD
+    std::string with;  // "CHECK", "NOCHECK" or empty: WITH CHECK / WITH NOCHECK before ADD
     std::vector<ColumnDef> addColumns;
     std::vector<TableConstraint> addConstraints;
     std::vector<AlterTableDrop> drops;
-    std::optional<ColumnDef> alterColumn;   // ALTER COLUMN: name, type, nullability
+    std::optional<ColumnDef> alterColumn;       // ALTER COLUMN: name, type, nullability
     std::vector<std::string> checkConstraints;  // CHECK CONSTRAINT names (ALL: "*")
 };
 
 // DROP TABLE / PROCEDURE / FUNCTION / VIEW / TRIGGER / LOGIN / USER / ROLE / SCHEMA / INDEX.
 struct DropStmt : Stmt {
     DropStmt() : Stmt(StmtKind::DropObjects) {}
-    std::string objectKind;     // upper case: "TABLE", "PROCEDURE", ...
+    std::string objectKind;  // upper case: "TABLE", "PROCEDURE", ...
     bool ifExists = false;
     std::vector<Name> names;
-    std::vector<Name> onTables; // DROP INDEX i ON t
+    std::vector<Name> onTables;  // DROP INDEX i ON t
 };
 
 struct CreateIndexStmt : Stmt {
@@ -289,16 +326,16 @@ struct CreateIndexStmt : Stmt {
     std::vector<std::string> columns;
     std::vector<bool> descending;
     std::vector<std::string> include;
-    ExprPtr where;              // a filtered index
+    ExprPtr where;  // a filtered index
     std::string whereText;
     bool dropExisting = false;  // WITH (DROP_EXISTING = ON)
 };
 
 // A procedure's or function's parameter as declared.
 struct ModuleParameter {
-    std::string name;           // @name
+    std::string name;  // @name
     DataType type;
-    ExprPtr defaultValue;       // with hasDefault: the value (a NULL literal for "= NULL")
+    ExprPtr defaultValue;  // with hasDefault: the value (a NULL literal for "= NULL")
     bool hasDefault = false;
     bool output = false;
 };
@@ -306,28 +343,28 @@ struct ModuleParameter {
 // CREATE / ALTER / CREATE OR ALTER of PROCEDURE, FUNCTION, VIEW, TRIGGER: kept with its text.
 struct CreateModuleStmt : Stmt {
     CreateModuleStmt() : Stmt(StmtKind::CreateModule) {}
-    std::string objectKind;     // "PROCEDURE", "FUNCTION", "VIEW", "TRIGGER"
+    std::string objectKind;  // "PROCEDURE", "FUNCTION", "VIEW", "TRIGGER"
     bool isAlter = false;
     bool orAlter = false;
     Name name;
-    std::string functionKind;   // FUNCTION: "FN" scalar, "IF" inline table, "TF" table
+    std::string functionKind;  // FUNCTION: "FN" scalar, "IF" inline table, "TF" table
     bool encrypted = false;
-    Name parentTable;           // TRIGGER
-    std::string definition;     // the batch text from CREATE on
-    std::string executeAs;      // upper case: "CALLER", "OWNER", "SELF", or the user's name as written
+    Name parentTable;        // TRIGGER
+    std::string definition;  // the batch text from CREATE on
+    std::string executeAs;   // upper case: "CALLER", "OWNER", "SELF", or the user's name as written
     std::vector<ModuleParameter> parameters;
-    std::vector<StmtPtr> body;  // PROCEDURE
-    std::vector<std::string> columns;   // VIEW: the column list, when given
-    std::unique_ptr<Select> query;      // VIEW; inline table function: what it returns
-    DataType returns;                   // scalar function
-    std::unique_ptr<CreateTableStmt> returnTable;   // table function: RETURNS @t TABLE (...)
+    std::vector<StmtPtr> body;                     // PROCEDURE
+    std::vector<std::string> columns;              // VIEW: the column list, when given
+    std::unique_ptr<Select> query;                 // VIEW; inline table function: what it returns
+    DataType returns;                              // scalar function
+    std::unique_ptr<CreateTableStmt> returnTable;  // table function: RETURNS @t TABLE (...)
 };
 
 struct VariableDecl {
     std::string name;
     DataType type;
     ExprPtr init;
-    std::shared_ptr<CreateTableStmt> table;     // DECLARE @t TABLE (...)
+    std::shared_ptr<CreateTableStmt> table;  // DECLARE @t TABLE (...)
 };
 
 struct DeclareStmt : Stmt {
@@ -351,14 +388,14 @@ struct SetVariableStmt : Stmt {
     std::string name;
     std::string op = "=";
     ExprPtr value;
-    std::string cursorName;     // SET @c = CURSOR ... is not supported; kept for the message
+    std::string cursorName;  // SET @c = CURSOR ... is not supported; kept for the message
 };
 
 struct SetOptionStmt : Stmt {
     SetOptionStmt() : Stmt(StmtKind::SetOption) {}
-    std::vector<std::string> options;   // upper case
-    std::string value;                  // "ON", "OFF", or the value (DATEFORMAT dmy ...)
-    Name table;                         // IDENTITY_INSERT
+    std::vector<std::string> options;  // upper case
+    std::string value;                 // "ON", "OFF", or the value (DATEFORMAT dmy ...)
+    Name table;                        // IDENTITY_INSERT
 };
 
 struct IfStmt : Stmt {
@@ -383,7 +420,7 @@ struct BlockStmt : Stmt {
 
 struct SimpleStmt : Stmt {  // BREAK, CONTINUE, RETURN, Empty
     using Stmt::Stmt;
-    ExprPtr value;          // RETURN n
+    ExprPtr value;  // RETURN n
 };
 
 struct PrintStmt : Stmt {
@@ -393,7 +430,7 @@ struct PrintStmt : Stmt {
 
 struct RaiserrorStmt : Stmt {
     RaiserrorStmt() : Stmt(StmtKind::Raiserror) {}
-    std::vector<ExprPtr> args;      // message, severity, state, arguments...
+    std::vector<ExprPtr> args;  // message, severity, state, arguments...
     bool withLog = false;
 };
 
@@ -405,12 +442,12 @@ struct TryCatchStmt : Stmt {
 
 struct ThrowStmt : Stmt {
     ThrowStmt() : Stmt(StmtKind::Throw) {}
-    std::vector<ExprPtr> args;      // number, message, state; none: the caught error again
+    std::vector<ExprPtr> args;  // number, message, state; none: the caught error again
 };
 
 struct ExecArgument {
-    std::string parameter;      // @name = value, or empty
-    ExprPtr value;              // null: DEFAULT
+    std::string parameter;  // @name = value, or empty
+    ExprPtr value;          // null: DEFAULT
     bool output = false;
 };
 
@@ -419,13 +456,13 @@ struct ExecStmt : Stmt {
     Name procedure;
     std::string returnVariable;
     std::vector<ExecArgument> args;
-    std::string callText;       // as written
-    bool callEscape = false;    // {CALL name}
+    std::string callText;     // as written
+    bool callEscape = false;  // {CALL name}
 };
 
 struct ExecStringStmt : Stmt {
     ExecStringStmt() : Stmt(StmtKind::ExecString) {}
-    std::vector<ExprPtr> parts;     // EXEC (@a + 'b' + ...)
+    std::vector<ExprPtr> parts;  // EXEC (@a + 'b' + ...)
 };
 
 struct UseStmt : Stmt {
@@ -435,13 +472,13 @@ struct UseStmt : Stmt {
 
 struct AlterDatabaseStmt : Stmt {
     AlterDatabaseStmt() : Stmt(StmtKind::AlterDatabase) {}
-    std::string database;       // empty: CURRENT
-    std::string option;         // "SINGLE_USER", "MULTI_USER", "COMPATIBILITY_LEVEL"
-    std::string termination;    // "ROLLBACK IMMEDIATE", "NO_WAIT", ...
+    std::string database;     // empty: CURRENT
+    std::string option;       // "SINGLE_USER", "MULTI_USER", "COMPATIBILITY_LEVEL"
+    std::string termination;  // "ROLLBACK IMMEDIATE", "NO_WAIT", ...
     long long level = 0;
 };
 
-struct CursorStmt : Stmt {      // OPEN, CLOSE, DEALLOCATE, FETCH
+struct CursorStmt : Stmt {  // OPEN, CLOSE, DEALLOCATE, FETCH
     using Stmt::Stmt;
     std::string cursor;
     std::string direction = "NEXT";
@@ -449,7 +486,7 @@ struct CursorStmt : Stmt {      // OPEN, CLOSE, DEALLOCATE, FETCH
 };
 
 struct LoginOption {
-    std::string name;           // upper case: PASSWORD, DEFAULT_DATABASE, DEFAULT_LANGUAGE, CHECK_POLICY, ...
+    std::string name;  // upper case: PASSWORD, DEFAULT_DATABASE, DEFAULT_LANGUAGE, CHECK_POLICY, ...
     std::string value;
     bool hashed = false;
 };
@@ -464,14 +501,14 @@ struct CreateLoginStmt : Stmt {
 struct AlterLoginStmt : Stmt {
     AlterLoginStmt() : Stmt(StmtKind::AlterLogin) {}
     std::string name;
-    std::string action;         // "ENABLE", "DISABLE", "WITH"
+    std::string action;  // "ENABLE", "DISABLE", "WITH"
     std::vector<LoginOption> options;
 };
 
 struct CreateUserStmt : Stmt {
     CreateUserStmt() : Stmt(StmtKind::CreateUser) {}
     std::string name;
-    std::string login;          // FOR/FROM LOGIN; empty: the user's own name
+    std::string login;  // FOR/FROM LOGIN; empty: the user's own name
     bool withoutLogin = false;
     std::string defaultSchema;
 };
@@ -488,7 +525,7 @@ struct CreateSchemaStmt : Stmt {
     std::string owner;
 };
 
-struct AlterRoleStmt : Stmt {   // ALTER ROLE / ALTER SERVER ROLE r ADD|DROP MEMBER m
+struct AlterRoleStmt : Stmt {  // ALTER ROLE / ALTER SERVER ROLE r ADD|DROP MEMBER m
     using Stmt::Stmt;
     std::string role;
     bool add = true;
@@ -497,9 +534,9 @@ struct AlterRoleStmt : Stmt {   // ALTER ROLE / ALTER SERVER ROLE r ADD|DROP MEM
 
 struct PermissionStmt : Stmt {
     PermissionStmt() : Stmt(StmtKind::Permission) {}
-    std::string action;                 // "GRANT", "DENY", "REVOKE"
-    std::vector<std::string> permissions;   // upper case, single blanks
-    std::string securableClass;         // "", "OBJECT", "SCHEMA", "DATABASE", "LOGIN", "SERVER"
+    std::string action;                    // "GRANT", "DENY", "REVOKE"
+    std::vector<std::string> permissions;  // upper case, single blanks
+    std::string securableClass;            // "", "OBJECT", "SCHEMA", "DATABASE", "LOGIN", "SERVER"
     std::optional<Name> on;
     std::vector<std::string> principals;
     bool withGrantOption = false;
@@ -507,7 +544,7 @@ struct PermissionStmt : Stmt {
 
 struct AlterAuthorizationStmt : Stmt {
     AlterAuthorizationStmt() : Stmt(StmtKind::AlterAuthorization) {}
-    std::string securableClass;     // "DATABASE", "SCHEMA", "OBJECT"
+    std::string securableClass;  // "DATABASE", "SCHEMA", "OBJECT"
     Name on;
     std::string principal;
 };
@@ -517,12 +554,12 @@ struct ExecuteAsStmt : Stmt {
     ExecuteAsStmt() : Stmt(StmtKind::ExecuteAs) {}
     std::string principalKind;  // "USER", "LOGIN", "CALLER"
     std::string principal;
-    bool withOptions = false;   // WITH NO REVERT / COOKIE INTO
+    bool withOptions = false;  // WITH NO REVERT / COOKIE INTO
 };
 
 struct TransactionStmt : Stmt {
     TransactionStmt() : Stmt(StmtKind::Transaction) {}
-    std::string action;         // "BEGIN", "COMMIT", "ROLLBACK"
+    std::string action;  // "BEGIN", "COMMIT", "ROLLBACK"
 };
 
 }  // namespace sqlstore::local::tsql

@@ -11,17 +11,17 @@ class Session;
 // A constraint of a user table as the catalogue views show it, from the table catalog.
 struct CatalogConstraint {
     std::string name;
-    std::string type;               // "PK", "UQ", "F", "C", "D": sys.objects.type
+    std::string type;  // "PK", "UQ", "F", "C", "D": sys.objects.type
     std::int64_t objectId = 0;
     std::string table;
     std::int64_t tableId = 0;
     std::vector<std::string> columns;
-    std::string referencedTable;    // foreign keys
+    std::string referencedTable;  // foreign keys
     std::vector<std::string> referencedColumns;
-    std::string actions;            // foreign keys: " ON DELETE CASCADE ON UPDATE SET NULL", as declared
-    std::string definition;         // defaults and checks, as sys.default_constraints shows it
+    std::string actions;     // foreign keys: " ON DELETE CASCADE ON UPDATE SET NULL", as declared
+    std::string definition;  // defaults and checks, as sys.default_constraints shows it
     bool systemNamed = true;
-    bool registered = false;        // an object of the database (sys.objects lists it)
+    bool registered = false;  // an object of the database (sys.objects lists it)
     bool notTrusted = false;
 };
 

@@ -24,7 +24,7 @@ constexpr const char* kIndexColumns =
     "partition_ordinal INTEGER, is_descending_key INTEGER, is_included_column INTEGER";
 
 struct Entry {
-    std::string name;           // empty: the heap
+    std::string name;  // empty: the heap
     std::int64_t id = 0;
     bool clustered = false, unique = false, primaryKey = false, uniqueConstraint = false;
     std::vector<std::string> columns;
@@ -33,22 +33,18 @@ struct Entry {
     std::string filter;
 };
 
-void Insert(server::SqliteFile& db, const std::string& table, const std::vector<SqlValue>& row)
-{
+void Insert(server::SqliteFile& db, const std::string& table, const std::vector<SqlValue>& row) {
     std::string sql = "INSERT INTO " + table + " VALUES (";
-    for (std::size_t i = 0; i < row.size(); ++i)
-        sql += i ? ", ?" : "?";
+    for (std::size_t i = 0; i < row.size(); ++i) sql += i ? ", ?" : "?";
     Query(db, sql + ")", row).Run();
 }
 
-std::vector<Entry> Entries(Session& session, const std::string& table)
-{
+std::vector<Entry> Entries(Session& session, const std::string& table) {
     TableCatalog catalog(session);
     const TableModel model = catalog.Load(table);
     std::vector<Entry> entries;
     for (const auto& c : model.constraints) {
-        if (c.kind != ConstraintKind::PrimaryKey && c.kind != ConstraintKind::Unique)
-            continue;
+        if (c.kind != ConstraintKind::PrimaryKey && c.kind != ConstraintKind::Unique) continue;
         Entry e;
         e.name = c.name;
         e.clustered = c.clustered;
@@ -80,40 +76,33 @@ std::vector<Entry> Entries(Session& session, const std::string& table)
             e.id = next++;
         }
     }
-    if (!clustered)
-        entries.insert(entries.begin(), Entry{});
+    if (!clustered) entries.insert(entries.begin(), Entry{});
     return entries;
 }
 
 }  // namespace
 
-std::map<std::string, std::int64_t, dbu::NoCaseLess> KeyIndexIds(Session& session, const std::string& table)
-{
+std::map<std::string, std::int64_t, dbu::NoCaseLess> KeyIndexIds(Session& session, const std::string& table) {
     std::map<std::string, std::int64_t, dbu::NoCaseLess> ids;
     for (const auto& e : Entries(session, table))
-        if (e.primaryKey || e.uniqueConstraint)
-            ids[e.name] = e.id;
+        if (e.primaryKey || e.uniqueConstraint) ids[e.name] = e.id;
     return ids;
 }
 
-bool RefreshIndexView(Session& session, const std::string& key)
-{
-    if (key != "sys.indexes" && key != "sys.index_columns")
-        return false;
+bool RefreshIndexView(Session& session, const std::string& key) {
+    if (key != "sys.indexes" && key != "sys.index_columns") return false;
     server::SqliteFile& db = session.Sqlite();
     const std::string view = CatalogViewTable(key);
-    ExecSql(db.handle(), "CREATE TABLE IF NOT EXISTS " + view + " (" + (key == "sys.indexes" ? kIndexes : kIndexColumns) +
-                             "); DELETE FROM " + view + ";");
+    ExecSql(db.handle(), "CREATE TABLE IF NOT EXISTS " + view + " (" +
+                             (key == "sys.indexes" ? kIndexes : kIndexColumns) + "); DELETE FROM " + view + ";");
     for (const auto& table : UserTables(session)) {
         const auto object = session.Database().Objects().Find("dbo", table);
-        if (!object)
-            continue;
+        if (!object) continue;
         const SqlValue id = SqlValue::Int(object->objectId);
         const std::vector<ColumnInfo> columns = TableColumns(session, table);
         auto columnId = [&](const std::string& name) {
             for (std::size_t i = 0; i < columns.size(); ++i)
-                if (server::NamesEqual(columns[i].name, name))
-                    return SqlValue::Int(static_cast<std::int64_t>(i + 1));
+                if (server::NamesEqual(columns[i].name, name)) return SqlValue::Int(static_cast<std::int64_t>(i + 1));
             return SqlValue::Null();
         };
         for (const auto& e : Entries(session, table)) {
@@ -123,9 +112,9 @@ bool RefreshIndexView(Session& session, const std::string& key)
                 Insert(db, view,
                        {id, e.name.empty() ? SqlValue::Null() : SqlValue::Text(e.name), SqlValue::Int(e.id),
                         SqlValue::Int(type), SqlValue::Text(desc), SqlValue::Int(e.unique ? 1 : 0), SqlValue::Int(1),
-                        SqlValue::Int(0), SqlValue::Int(e.primaryKey ? 1 : 0), SqlValue::Int(e.uniqueConstraint ? 1 : 0),
-                        SqlValue::Int(0), SqlValue::Int(0), SqlValue::Int(0), SqlValue::Int(0), SqlValue::Int(1),
-                        SqlValue::Int(1), SqlValue::Int(e.filter.empty() ? 0 : 1),
+                        SqlValue::Int(0), SqlValue::Int(e.primaryKey ? 1 : 0),
+                        SqlValue::Int(e.uniqueConstraint ? 1 : 0), SqlValue::Int(0), SqlValue::Int(0), SqlValue::Int(0),
+                        SqlValue::Int(0), SqlValue::Int(1), SqlValue::Int(1), SqlValue::Int(e.filter.empty() ? 0 : 1),
                         e.filter.empty() ? SqlValue::Null() : SqlValue::Text("(" + e.filter + ")")});
                 continue;
             }

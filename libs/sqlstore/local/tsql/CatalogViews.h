@@ -34,9 +34,9 @@ std::vector<std::string> UserTables(Session& session);
 // A user table's column as T-SQL shows it.
 struct ColumnInfo {
     std::string name;
-    std::string dataType;           // "int", "nvarchar", ...
-    long long maxLength = 0;        // characters; -1 for max; the precision of decimal; 0 otherwise
-    long long scale = -1;           // decimal's scale, datetime2's and time's digits; -1 when not given
+    std::string dataType;     // "int", "nvarchar", ...
+    long long maxLength = 0;  // characters; -1 for max; the precision of decimal; 0 otherwise
+    long long scale = -1;     // decimal's scale, datetime2's and time's digits; -1 when not given
     bool nullable = true;
     bool identity = false;
     std::string defaultText;

@@ -18,15 +18,12 @@ namespace {
 constexpr const char* kCaseSensitive = "tsql_cs";
 constexpr const char* kBinary = "tsql_bin";
 
-std::string_view TrimRight(std::string_view text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
+std::string_view TrimRight(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return text;
 }
 
-std::vector<std::string> Words(const std::string& name)
-{
+std::vector<std::string> Words(const std::string& name) {
     std::vector<std::string> words;
     std::string current;
     for (char ch : name) {
@@ -41,61 +38,51 @@ std::vector<std::string> Words(const std::string& name)
     return words;
 }
 
-std::string_view View(int length, const void* text)
-{
+std::string_view View(int length, const void* text) {
     return std::string_view(static_cast<const char*>(text), static_cast<std::size_t>(length));
 }
 
-int CaseSensitiveCallback(void*, int lengthA, const void* a, int lengthB, const void* b)
-{
+int CaseSensitiveCallback(void*, int lengthA, const void* a, int lengthB, const void* b) {
     return CompareCaseSensitive(View(lengthA, a), View(lengthB, b));
 }
 
-int BinaryCallback(void*, int lengthA, const void* a, int lengthB, const void* b)
-{
+int BinaryCallback(void*, int lengthA, const void* a, int lengthB, const void* b) {
     return CompareBinary(View(lengthA, a), View(lengthB, b));
 }
 
 }  // namespace
 
-Collation CollationOf(const std::string& name)
-{
+Collation CollationOf(const std::string& name) {
     const std::vector<std::string> words = Words(name);
     const auto has = [&](const char* word) { return std::find(words.begin(), words.end(), word) != words.end(); };
     const bool binary = has("BIN") || has("BIN2");
     const bool sensitive = has("CS");
     const bool insensitive = has("CI");
     const bool accents = has("AS");
-    if (!binary && !sensitive && !insensitive)
-        throw errors::InvalidCollation(name);
-    if ((sensitive || insensitive) && !has("AS") && !has("AI"))
-        throw errors::InvalidCollation(name);
+    if (!binary && !sensitive && !insensitive) throw errors::InvalidCollation(name);
+    if ((sensitive || insensitive) && !has("AS") && !has("AI")) throw errors::InvalidCollation(name);
     // Latin1 and code page 1252 only: other alphabets have case rules of their own
     const std::string upper = Upper(name);
     const bool latin = upper.rfind("LATIN1_GENERAL_", 0) == 0 || upper.rfind("SQL_LATIN1_GENERAL_CP1_", 0) == 0 ||
                        upper.rfind("SQL_LATIN1_GENERAL_CP1252_", 0) == 0;
-    if (!latin || (!binary && !accents))
-        throw errors::NotSupported("COLLATE " + name);
-    if (binary)
-        return Collation::Binary;
+    if (!latin || (!binary && !accents)) throw errors::NotSupported("COLLATE " + name);
+    if (binary) return Collation::Binary;
     return sensitive ? Collation::CaseSensitive : Collation::CaseInsensitive;
 }
 
-std::string SqliteCollation(Collation collation)
-{
+std::string SqliteCollation(Collation collation) {
     switch (collation) {
-    case Collation::CaseSensitive:
-        return kCaseSensitive;
-    case Collation::Binary:
-        return kBinary;
-    case Collation::CaseInsensitive:
-        break;
+        case Collation::CaseSensitive:
+            return kCaseSensitive;
+        case Collation::Binary:
+            return kBinary;
+        case Collation::CaseInsensitive:
+            break;
     }
     return std::string(server::kCollation);
 }
 
-int CompareBinary(std::string_view a, std::string_view b)
-{
+int CompareBinary(std::string_view a, std::string_view b) {
     a = TrimRight(a);
     b = TrimRight(b);
     // UTF-8 bytes in order are code points in order
@@ -103,8 +90,7 @@ int CompareBinary(std::string_view a, std::string_view b)
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-int CompareCaseSensitive(std::string_view a, std::string_view b)
-{
+int CompareCaseSensitive(std::string_view a, std::string_view b) {
     a = TrimRight(a);
     b = TrimRight(b);
     std::size_t i = 0;
@@ -115,18 +101,14 @@ int CompareCaseSensitive(std::string_view a, std::string_view b)
         const char32_t y = server::NextCharacter(b, j);
         const char32_t foldedX = server::FoldedCase(x);
         const char32_t foldedY = server::FoldedCase(y);
-        if (foldedX != foldedY)
-            return foldedX < foldedY ? -1 : 1;
-        if (tie == 0 && x != y)
-            tie = x == foldedX ? -1 : 1;    // the lower-case one first
+        if (foldedX != foldedY) return foldedX < foldedY ? -1 : 1;
+        if (tie == 0 && x != y) tie = x == foldedX ? -1 : 1;  // the lower-case one first
     }
-    if (i < a.size() || j < b.size())
-        return i < a.size() ? 1 : -1;
+    if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
     return tie;
 }
 
-void RegisterCollations(sqlite3* db)
-{
+void RegisterCollations(sqlite3* db) {
     if (sqlite3_create_collation_v2(db, kCaseSensitive, SQLITE_UTF8, nullptr, CaseSensitiveCallback, nullptr) !=
             SQLITE_OK ||
         sqlite3_create_collation_v2(db, kBinary, SQLITE_UTF8, nullptr, BinaryCallback, nullptr) != SQLITE_OK)

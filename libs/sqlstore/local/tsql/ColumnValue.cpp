@@ -6,25 +6,20 @@
 
 namespace sqlstore::local::tsql {
 
-engine::EngineError TextIntoBinary(const ColumnTarget& target)
-{
+engine::EngineError TextIntoBinary(const ColumnTarget& target) {
     return errors::ImplicitConversionNotAllowed(target.nationalValue ? "nvarchar" : "varchar",
                                                 target.type.name + (target.type.isMax() ? "(max)" : ""));
 }
 
-void CheckValueType(ColumnTarget& target, const std::optional<DataType>& valueType)
-{
-    if (!valueType)
-        return;
+void CheckValueType(ColumnTarget& target, const std::optional<DataType>& valueType) {
+    if (!valueType) return;
     const TypeFamily value = FamilyOf(valueType->name);
     const bool text = value == TypeFamily::FixedText || value == TypeFamily::VarText;
     target.nationalValue = text && IsNationalType(*valueType);
-    if (text && FamilyOf(target.type.name) == TypeFamily::Binary)
-        throw TextIntoBinary(target);
+    if (text && FamilyOf(target.type.name) == TypeFamily::Binary) throw TextIntoBinary(target);
 }
 
-SqlValue StoreValue(const SqlValue& value, const ColumnTarget& target, std::string_view dateFormat)
-{
+SqlValue StoreValue(const SqlValue& value, const ColumnTarget& target, std::string_view dateFormat) {
     if (value.isNull()) {
         if (target.notNull)
             throw errors::NullNotAllowed(target.column, target.table, target.update ? "UPDATE" : "INSERT");
@@ -41,12 +36,10 @@ SqlValue StoreValue(const SqlValue& value, const ColumnTarget& target, std::stri
                 throw errors::StringTruncated(target.table, target.column, kept);
             text = std::move(kept);
         }
-        if (family == TypeFamily::FixedText)
-            text.append(limit - CharacterCount(text), ' ');
+        if (family == TypeFamily::FixedText) text.append(limit - CharacterCount(text), ' ');
         return SqlValue::Text(std::move(text));
     }
-    if (family == TypeFamily::Binary && value.type == SqlValue::Type::Text)
-        throw TextIntoBinary(target);
+    if (family == TypeFamily::Binary && value.type == SqlValue::Type::Text) throw TextIntoBinary(target);
     if (family == TypeFamily::Binary && target.type.length && !target.type.isMax()) {
         const SqlValue bytes = ConvertValue(value, DataType{"varbinary", -1, {}}, false, dateFormat);
         if (bytes.text.size() > static_cast<std::size_t>(*target.type.length))

@@ -12,12 +12,12 @@ namespace sqlstore::local::tsql {
 
 // The column an INSERT or UPDATE writes to.
 struct ColumnTarget {
-    DataType type;              // length: characters, -1 for (max), none for types without one
+    DataType type;  // length: characters, -1 for (max), none for types without one
     bool notNull = false;
     std::string column;
-    std::string table;          // as T-SQL names it in messages: 'db.dbo.T'
-    bool update = false;        // the failing statement's word in the NULL message
-    bool nationalValue = false; // the value is nchar or nvarchar text, as 257 names it
+    std::string table;           // as T-SQL names it in messages: 'db.dbo.T'
+    bool update = false;         // the failing statement's word in the NULL message
+    bool nationalValue = false;  // the value is nchar or nvarchar text, as 257 names it
 };
 
 // 257 for text stored into a binary column.

@@ -13,19 +13,19 @@ namespace sqlstore::local::tsql {
 // never fetched again. Over anything else it is a static copy of the rows taken at OPEN.
 struct Cursor {
     std::string name;
-    std::string selectText;         // parsed again at OPEN: a global cursor outlives its batch
+    std::string selectText;  // parsed again at OPEN: a global cursor outlives its batch
     bool quotedIdentifier = true;
     bool readOnly = false;
 
     bool open = false;
-    std::string table;              // the SQLite table of a keyset cursor; empty: static
+    std::string table;  // the SQLite table of a keyset cursor; empty: static
     std::vector<std::int64_t> keys;
-    std::string fetchSql;           // keyset: the row by its key (bound last)
+    std::string fetchSql;  // keyset: the row by its key (bound last)
     std::vector<SqlValue> fetchBinds;
     std::vector<std::string> columns;
-    std::vector<std::vector<SqlValue>> rows;    // static
-    long long position = -1;        // index of the current row; -1 before the first
-    bool onRow = false;             // the last FETCH found a row
+    std::vector<std::vector<SqlValue>> rows;  // static
+    long long position = -1;                  // index of the current row; -1 before the first
+    bool onRow = false;                       // the last FETCH found a row
 };
 
 }  // namespace sqlstore::local::tsql

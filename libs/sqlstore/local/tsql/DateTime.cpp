@@ -19,39 +19,30 @@ constexpr std::int64_t kMillisPerDay = 86'400'000;
 using Parts = DateTimeParts;
 using Kind = DateKind;
 
-[[noreturn]] void NotADate()
-{
+[[noreturn]] void NotADate() {
     throw errors::DateConversionFailed();
 }
 
-[[noreturn]] void OutOfRange(Kind kind, std::string_view typeName)
-{
+[[noreturn]] void OutOfRange(Kind kind, std::string_view typeName) {
     // The two legacy types name the range; the newer ones fail as for any bad text.
-    if (kind != Kind::DateTime && kind != Kind::SmallDateTime)
-        NotADate();
+    if (kind != Kind::DateTime && kind != Kind::SmallDateTime) NotADate();
     throw errors::DateOutOfRange(typeName);
 }
 
-bool AllDigits(std::string_view text)
-{
-    if (text.empty())
-        return false;
+bool AllDigits(std::string_view text) {
+    if (text.empty()) return false;
     for (char ch : text)
-        if (!std::isdigit(static_cast<unsigned char>(ch)))
-            return false;
+        if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
     return true;
 }
 
-int Number(std::string_view digits)
-{
+int Number(std::string_view digits) {
     int value = 0;
-    for (char ch : digits)
-        value = value * 10 + (ch - '0');
+    for (char ch : digits) value = value * 10 + (ch - '0');
     return value;
 }
 
-std::vector<std::string_view> Split(std::string_view text, char separator)
-{
+std::vector<std::string_view> Split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -63,10 +54,8 @@ std::vector<std::string_view> Split(std::string_view text, char separator)
     return parts;
 }
 
-int FullYear(std::string_view digits)
-{
-    if (digits.size() == 4)
-        return Number(digits);
+int FullYear(std::string_view digits) {
+    if (digits.size() == 4) return Number(digits);
     if (digits.size() <= 2) {
         // two-digit year cutoff 2049, as the server's default
         const int year = Number(digits);
@@ -77,8 +66,7 @@ int FullYear(std::string_view digits)
 
 // 'YYYYMMDD', 'YYMMDD', 'YYYY', or three numbers joined by '/', '-' or '.' in the
 // session's order.
-void ReadDate(std::string_view text, std::string_view order, Kind kind, Parts& parts)
-{
+void ReadDate(std::string_view text, std::string_view order, Kind kind, Parts& parts) {
     if (AllDigits(text)) {
         if (text.size() == 8) {
             parts.year = Number(text.substr(0, 4));
@@ -96,14 +84,11 @@ void ReadDate(std::string_view text, std::string_view order, Kind kind, Parts& p
         return;
     }
     const auto separator = text.find_first_of("/-.");
-    if (separator == std::string_view::npos)
-        NotADate();
+    if (separator == std::string_view::npos) NotADate();
     const std::vector<std::string_view> fields = Split(text, text[separator]);
-    if (fields.size() != 3)
-        NotADate();
+    if (fields.size() != 3) NotADate();
     for (const auto& field : fields)
-        if (!AllDigits(field) || field.size() > 4)
-            NotADate();
+        if (!AllDigits(field) || field.size() > 4) NotADate();
     const bool dayBeforeMonth = order.find('d') < order.find('m');
     if (fields[0].size() == 4) {
         // Year first. datetime and smalldatetime still take the order of day and month from
@@ -112,34 +97,29 @@ void ReadDate(std::string_view text, std::string_view order, Kind kind, Parts& p
         const bool swap = dayBeforeMonth && (kind == Kind::DateTime || kind == Kind::SmallDateTime);
         parts.month = Number(fields[swap ? 2 : 1]);
         parts.day = Number(fields[swap ? 1 : 2]);
-        if (fields[1].size() > 2 || fields[2].size() > 2)
-            NotADate();
+        if (fields[1].size() > 2 || fields[2].size() > 2) NotADate();
         return;
     }
-    if (order.size() != 3)
-        NotADate();
+    if (order.size() != 3) NotADate();
     for (std::size_t i = 0; i < 3; ++i) {
         switch (order[i]) {
-        case 'y':
-            parts.year = FullYear(fields[i]);
-            break;
-        case 'm':
-            if (fields[i].size() > 2)
-                NotADate();
-            parts.month = Number(fields[i]);
-            break;
-        default:
-            if (fields[i].size() > 2)
-                NotADate();
-            parts.day = Number(fields[i]);
-            break;
+            case 'y':
+                parts.year = FullYear(fields[i]);
+                break;
+            case 'm':
+                if (fields[i].size() > 2) NotADate();
+                parts.month = Number(fields[i]);
+                break;
+            default:
+                if (fields[i].size() > 2) NotADate();
+                parts.day = Number(fields[i]);
+                break;
         }
     }
 }
 
 // hh:mm[:ss[.fff]] with an optional AM/PM (attached or as its own word).
-void ReadTime(std::string_view text, std::string_view meridiem, Parts& parts)
-{
+void ReadTime(std::string_view text, std::string_view meridiem, Parts& parts) {
     if (meridiem.empty() && text.size() > 2) {
         const std::string tail(text.substr(text.size() - 2));
         if (apputil::EqualsNoCase(tail, "AM") || apputil::EqualsNoCase(tail, "PM")) {
@@ -151,15 +131,12 @@ void ReadTime(std::string_view text, std::string_view meridiem, Parts& parts)
     if (const auto dot = text.find('.'); dot != std::string_view::npos) {
         fraction = text.substr(dot + 1);
         text = text.substr(0, dot);
-        if (!AllDigits(fraction))
-            NotADate();
+        if (!AllDigits(fraction)) NotADate();
     }
     const std::vector<std::string_view> fields = Split(text, ':');
-    if (fields.size() < 2 || fields.size() > 3 || (fields.size() == 2 && !fraction.empty()))
-        NotADate();
+    if (fields.size() < 2 || fields.size() > 3 || (fields.size() == 2 && !fraction.empty())) NotADate();
     for (const auto& field : fields)
-        if (!AllDigits(field) || field.size() > 2)
-            NotADate();
+        if (!AllDigits(field) || field.size() > 2) NotADate();
     parts.hour = Number(fields[0]);
     parts.minute = Number(fields[1]);
     parts.second = fields.size() == 3 ? Number(fields[2]) : 0;
@@ -167,32 +144,27 @@ void ReadTime(std::string_view text, std::string_view meridiem, Parts& parts)
     double millis = 0, scale = 100;
     for (std::size_t i = 0; i < fraction.size() && i < 7; ++i, scale /= 10) {
         millis += (fraction[i] - '0') * scale;
-        if (i >= 3 && fraction[i] != '0')
-            parts.belowMillisecond = true;
+        if (i >= 3 && fraction[i] != '0') parts.belowMillisecond = true;
     }
     parts.millisecond = static_cast<int>(std::llround(millis));
     if (!meridiem.empty()) {
-        if (parts.hour < 1 || parts.hour > 12)
-            NotADate();
+        if (parts.hour < 1 || parts.hour > 12) NotADate();
         const bool pm = apputil::EqualsNoCase(std::string(meridiem), "PM");
         parts.hour = parts.hour % 12 + (pm ? 12 : 0);
     }
 }
 
-bool IsLeap(int year)
-{
+bool IsLeap(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-int DaysInMonth(int year, int month)
-{
+int DaysInMonth(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
 }
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-std::int64_t DaysFromCivil(int y, int m, int d)
-{
+std::int64_t DaysFromCivil(int y, int m, int d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const std::int64_t yoe = y - era * 400;
@@ -201,8 +173,7 @@ std::int64_t DaysFromCivil(int y, int m, int d)
     return era * 146097 + doe - 719468;
 }
 
-void CivilFromDays(std::int64_t z, Parts& parts)
-{
+void CivilFromDays(std::int64_t z, Parts& parts) {
     z += 719468;
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const std::int64_t doe = z - era * 146097;
@@ -214,19 +185,16 @@ void CivilFromDays(std::int64_t z, Parts& parts)
     parts.year = static_cast<int>(yoe + era * 400 + (parts.month <= 2));
 }
 
-std::int64_t ToMillis(const Parts& parts)
-{
+std::int64_t ToMillis(const Parts& parts) {
     return DaysFromCivil(parts.year, parts.month, parts.day) * kMillisPerDay +
            ((parts.hour * 60 + parts.minute) * 60 + parts.second) * std::int64_t{1000} + parts.millisecond;
 }
 
-Parts FromMillis(std::int64_t millis)
-{
+Parts FromMillis(std::int64_t millis) {
     Parts parts;
     std::int64_t days = millis / kMillisPerDay;
     std::int64_t rest = millis % kMillisPerDay;
-    if (rest < 0)
-        rest += kMillisPerDay, --days;
+    if (rest < 0) rest += kMillisPerDay, --days;
     CivilFromDays(days, parts);
     parts.millisecond = static_cast<int>(rest % 1000);
     parts.second = static_cast<int>(rest / 1000 % 60);
@@ -236,8 +204,7 @@ Parts FromMillis(std::int64_t millis)
 }
 
 // The precision of the type: datetime keeps 1/300 s, smalldatetime whole minutes.
-std::int64_t RoundToType(std::int64_t millis, Kind kind)
-{
+std::int64_t RoundToType(std::int64_t millis, Kind kind) {
     if (kind == Kind::SmallDateTime) {
         const std::int64_t minutes = static_cast<std::int64_t>(std::llround(static_cast<double>(millis) / 60000.0));
         return minutes * 60000;
@@ -251,16 +218,14 @@ std::int64_t RoundToType(std::int64_t millis, Kind kind)
     return millis;
 }
 
-void CheckRange(const Parts& parts, Kind kind, std::string_view typeName)
-{
+void CheckRange(const Parts& parts, Kind kind, std::string_view typeName) {
     const int low = kind == Kind::DateTime ? 1753 : kind == Kind::SmallDateTime ? 1900 : 1;
     const int high = kind == Kind::SmallDateTime ? 2079 : 9999;
     if (parts.year < low || parts.year > high || (kind == Kind::SmallDateTime && parts.year == 2079 && parts.month > 6))
         OutOfRange(kind, typeName);
 }
 
-std::string Format(const Parts& parts, Kind kind)
-{
+std::string Format(const Parts& parts, Kind kind) {
     char buffer[64];
     if (kind == Kind::Date)
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", parts.year, parts.month, parts.day);
@@ -273,31 +238,24 @@ std::string Format(const Parts& parts, Kind kind)
     return buffer;
 }
 
-bool IsMeridiem(std::string_view word)
-{
+bool IsMeridiem(std::string_view word) {
     return apputil::EqualsNoCase(std::string(word), "AM") || apputil::EqualsNoCase(std::string(word), "PM");
 }
 
-Parts ReadText(std::string_view text, std::string_view order, Kind kind, std::string_view typeName)
-{
+Parts ReadText(std::string_view text, std::string_view order, Kind kind, std::string_view typeName) {
     std::vector<std::string_view> words;
     for (std::size_t i = 0; i < text.size();) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-            ++i;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
         const std::size_t start = i;
-        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
-            ++i;
-        if (i > start)
-            words.push_back(text.substr(start, i - start));
+        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
     }
     Parts parts;
-    if (words.empty())
-        return parts;    // '' is 1900-01-01 00:00
+    if (words.empty()) return parts;  // '' is 1900-01-01 00:00
     // ISO 8601: YYYY-MM-DDThh:mm:ss[.fff], whatever the session's order
     if (words.size() == 1 && words[0].size() > 11 && words[0][10] == 'T' && words[0][4] == '-' && words[0][7] == '-') {
         const std::string_view date = words[0].substr(0, 10);
-        if (!AllDigits(date.substr(0, 4)) || !AllDigits(date.substr(5, 2)) || !AllDigits(date.substr(8, 2)))
-            NotADate();
+        if (!AllDigits(date.substr(0, 4)) || !AllDigits(date.substr(5, 2)) || !AllDigits(date.substr(8, 2))) NotADate();
         parts.year = Number(date.substr(0, 4));
         parts.month = Number(date.substr(5, 2));
         parts.day = Number(date.substr(8, 2));
@@ -317,53 +275,41 @@ Parts ReadText(std::string_view text, std::string_view order, Kind kind, std::st
     }
     if (parts.month < 1 || parts.month > 12 || parts.day < 1 || parts.day > DaysInMonth(parts.year, parts.month))
         OutOfRange(kind, typeName);
-    if (parts.hour > 23 || parts.minute > 59 || parts.second > 59)
-        NotADate();
+    if (parts.hour > 23 || parts.minute > 59 || parts.second > 59) NotADate();
     return parts;
 }
 
 }  // namespace
 
-DateKind DateKindOf(std::string_view name)
-{
-    if (apputil::EqualsNoCase(std::string(name), "smalldatetime"))
-        return Kind::SmallDateTime;
-    if (apputil::EqualsNoCase(std::string(name), "datetime2"))
-        return Kind::DateTime2;
-    if (apputil::EqualsNoCase(std::string(name), "date"))
-        return Kind::Date;
-    if (apputil::EqualsNoCase(std::string(name), "time"))
-        return Kind::Time;
+DateKind DateKindOf(std::string_view name) {
+    if (apputil::EqualsNoCase(std::string(name), "smalldatetime")) return Kind::SmallDateTime;
+    if (apputil::EqualsNoCase(std::string(name), "datetime2")) return Kind::DateTime2;
+    if (apputil::EqualsNoCase(std::string(name), "date")) return Kind::Date;
+    if (apputil::EqualsNoCase(std::string(name), "time")) return Kind::Time;
     return Kind::DateTime;
 }
 
-std::int64_t DateTimeMillis(const DateTimeParts& parts)
-{
+std::int64_t DateTimeMillis(const DateTimeParts& parts) {
     return ToMillis(parts);
 }
 
-DateTimeParts DateTimeFromMillis(std::int64_t millis)
-{
+DateTimeParts DateTimeFromMillis(std::int64_t millis) {
     return FromMillis(millis);
 }
 
-std::int64_t DateTimeDays(const DateTimeParts& parts)
-{
+std::int64_t DateTimeDays(const DateTimeParts& parts) {
     return DaysFromCivil(parts.year, parts.month, parts.day);
 }
 
-int DaysOfMonth(int year, int month)
-{
+int DaysOfMonth(int year, int month) {
     return DaysInMonth(year, month);
 }
 
-std::string FormatDateTime(const DateTimeParts& parts, DateKind kind)
-{
+std::string FormatDateTime(const DateTimeParts& parts, DateKind kind) {
     return Format(parts, kind);
 }
 
-std::optional<DateTimeParts> FitDateTime(const DateTimeParts& parts, DateKind kind)
-{
+std::optional<DateTimeParts> FitDateTime(const DateTimeParts& parts, DateKind kind) {
     const Parts rounded = FromMillis(RoundToType(ToMillis(parts), kind));
     const int low = kind == Kind::DateTime ? 1753 : kind == Kind::SmallDateTime ? 1900 : 1;
     const int high = kind == Kind::SmallDateTime ? 2079 : 9999;
@@ -373,10 +319,10 @@ std::optional<DateTimeParts> FitDateTime(const DateTimeParts& parts, DateKind ki
     return rounded;
 }
 
-DateValue ReadDateValue(const SqlValue& value, std::string_view dateFormat)
-{
+DateValue ReadDateValue(const SqlValue& value, std::string_view dateFormat) {
     // Our own stored forms keep their type: 'YYYY-MM-DD' a date, 'hh:mm:ss.fff' a time.
-    const std::string_view text = value.type == SqlValue::Type::Text ? std::string_view(value.text) : std::string_view();
+    const std::string_view text =
+        value.type == SqlValue::Type::Text ? std::string_view(value.text) : std::string_view();
     DateKind kind = Kind::DateTime;
     if (text.size() == 10 && text[4] == '-' && text[7] == '-' && AllDigits(text.substr(0, 4)))
         kind = Kind::Date;
@@ -396,10 +342,9 @@ DateValue ReadDateValue(const SqlValue& value, std::string_view dateFormat)
     return {parts, kind};
 }
 
-SqlValue ConvertToDateTime(const SqlValue& value, std::string_view typeName, std::string_view dateFormat, int precision)
-{
-    if (value.isNull())
-        return value;
+SqlValue ConvertToDateTime(const SqlValue& value, std::string_view typeName, std::string_view dateFormat,
+                           int precision) {
+    if (value.isNull()) return value;
     const Kind kind = DateKindOf(typeName);
     Parts parts;
     if (value.type == SqlValue::Type::Text) {
@@ -410,8 +355,7 @@ SqlValue ConvertToDateTime(const SqlValue& value, std::string_view typeName, std
             throw errors::ExplicitConversionNotAllowed(value.type == SqlValue::Type::Integer ? "int" : "float",
                                                        typeName);
         const double days = value.type == SqlValue::Type::Integer ? static_cast<double>(value.integer) : value.real;
-        if (!(std::fabs(days) < 3.0e6))
-            OutOfRange(kind, typeName);
+        if (!(std::fabs(days) < 3.0e6)) OutOfRange(kind, typeName);
         const Parts base;
         parts = FromMillis(ToMillis(base) + std::llround(days * static_cast<double>(kMillisPerDay)));
     }
@@ -421,7 +365,8 @@ SqlValue ConvertToDateTime(const SqlValue& value, std::string_view typeName, std
     std::int64_t millis = RoundToType(ToMillis(parts), kind);
     if (fine && precision < 3) {
         const std::int64_t unit = precision == 0 ? 1000 : precision == 1 ? 100 : 10;
-        millis = static_cast<std::int64_t>(std::llround(static_cast<double>(millis) / static_cast<double>(unit))) * unit;
+        millis =
+            static_cast<std::int64_t>(std::llround(static_cast<double>(millis) / static_cast<double>(unit))) * unit;
     }
     parts = FromMillis(millis);
     CheckRange(parts, kind, typeName);

@@ -66,7 +66,8 @@ public:
     std::optional<TableFunctionSource> TableFunction(const Name& name, bool viaView) override;
     // UserFunctionRunner
     SqlValue CallUserFunction(std::int64_t objectId, const std::vector<SqlValue>& args) override;
-    std::vector<std::vector<SqlValue>> CallTableFunction(std::int64_t objectId, const std::vector<SqlValue>& args) override;
+    std::vector<std::vector<SqlValue>> CallTableFunction(std::int64_t objectId,
+                                                         const std::vector<SqlValue>& args) override;
 
 private:
     enum class Flow { Next, Break, Continue, Return };
@@ -78,13 +79,13 @@ private:
         std::map<std::string, Variable, apputil::CaseInsensitiveLess> variables;
         std::vector<SqlValue> params;
         std::map<std::string, Cursor, apputil::CaseInsensitiveLess> localCursors;
-        std::vector<std::string> temporaryTables;   // #tables made in a call or dynamic batch
+        std::vector<std::string> temporaryTables;  // #tables made in a call or dynamic batch
         std::map<std::string, std::string, apputil::CaseInsensitiveLess> tableVariables;  // @t: its SQLite table
-        std::string_view text;      // the batch or module text, for ERROR_LINE()
-        std::string procedure;      // the module running, for ERROR_PROCEDURE()
-        std::string function;       // a user function's body: its pool key's start (id and version)
+        std::string_view text;                      // the batch or module text, for ERROR_LINE()
+        std::string procedure;                      // the module running, for ERROR_PROCEDURE()
+        std::string function;                       // a user function's body: its pool key's start (id and version)
         std::map<std::string, std::string> pooled;  // its table variables' SQLite tables: their pool keys
-        bool chained = false;       // a module of dbo's: its statements run on the owner's rights
+        bool chained = false;                       // a module of dbo's: its statements run on the owner's rights
     };
 
     void RunText(std::string_view batch, std::vector<SqlValue> params);
@@ -122,6 +123,7 @@ private:
     // The system procedures (ExecutorSystemProcedures.cpp, their one index). False: not one
     // this engine runs nor one of the server's that it refuses.
     bool ExecSystemProcedure(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args);
+
 public:
     // Each is called by its name in that index.
     void SpRoleMember(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args);
@@ -130,6 +132,7 @@ public:
     void SpGrantDbAccess(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args);
     void SpExecuteSql(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args);
     void Rename(const ExecStmt& stmt, const std::string& name, const std::vector<SqlValue>& args);
+
 private:
     void Use(const UseStmt& stmt);
     void AlterDatabase(const AlterDatabaseStmt& stmt);
@@ -141,8 +144,8 @@ private:
 
     // ExecutorData.cpp
     struct DataTarget {
-        std::string table;      // the user table's SQLite name
-        std::string alias;      // the name the statement's other parts use for it
+        std::string table;  // the user table's SQLite name
+        std::string alias;  // the name the statement's other parts use for it
     };
     DataTarget ResolveTarget(const Name& name, const std::vector<TableFactorPtr>& from, const std::string& permission);
     // The WHERE of an UPDATE or DELETE: the cursor's row, the rows a FROM/TOP picks, or the plain filter.
@@ -234,18 +237,19 @@ private:
 
     // ExecutorProcedures.cpp
     struct StoredModule {
-        std::string stored;         // the text as the catalog keeps it (sealed when encrypted)
-        std::string definition;     // the text the statements were parsed from
+        std::string stored;      // the text as the catalog keeps it (sealed when encrypted)
+        std::string definition;  // the text the statements were parsed from
         std::unique_ptr<CreateModuleStmt> create;
         std::int64_t objectId = 0;
-        std::string name;           // schema.name, for messages
+        std::string name;  // schema.name, for messages
     };
     // The module's parsed text, parsed (and an encrypted one decrypted) once while its
     // definition stays the same.
     std::shared_ptr<const StoredModule> LoadModule(const server::ProgrammableObject& object);
     // What CREATE and ALTER of stored code refuse beyond the parser.
     void CheckModule(const CreateModuleStmt& stmt);
-    void CallProcedure(const ExecStmt& stmt, const server::ProgrammableObject& object, const std::vector<SqlValue>& args);
+    void CallProcedure(const ExecStmt& stmt, const server::ProgrammableObject& object,
+                       const std::vector<SqlValue>& args);
     // Pushes the frame of an inner scope (a call, dynamic SQL), within the nesting limit.
     void EnterScope(Frame frame);
     // Pops it, dropping the #tables made in it.
@@ -271,7 +275,7 @@ private:
     struct PoolEntry {
         std::string table;
         bool inUse = false;
-        std::vector<std::pair<std::string, long long>> seeds;   // identity seeds to restore
+        std::vector<std::pair<std::string, long long>> seeds;  // identity seeds to restore
     };
     std::map<std::string, std::vector<PoolEntry>> m_tablePool;
     static std::string FunctionKey(const StoredModule& module);
@@ -325,24 +329,24 @@ private:
     Session& m_session;
     engine::BatchResult* m_result = nullptr;
     std::vector<Frame> m_frames;
-    ParsedBatches m_parsedBatches;      // the client's batches sent last
-    std::optional<errors::ServerError> m_statementError;   // the batch's first statement-level error
-    std::string m_laterErrors;                              // the texts of the ones after it
-    std::map<std::string, std::string, apputil::CaseInsensitiveLess> m_tables;        // name -> SQLite name
+    ParsedBatches m_parsedBatches;                        // the client's batches sent last
+    std::optional<errors::ServerError> m_statementError;  // the batch's first statement-level error
+    std::string m_laterErrors;                            // the texts of the ones after it
+    std::map<std::string, std::string, apputil::CaseInsensitiveLess> m_tables;  // name -> SQLite name
     std::map<std::string, std::vector<ColumnInfo>, apputil::CaseInsensitiveLess> m_columns;
     // the tables above stay known across batches while the database's schema is unchanged
     std::optional<std::uint32_t> m_schemaCookie;
     const server::DatabaseFile* m_schemaDatabase = nullptr;
     std::uint64_t m_statementLimit = 0;
     std::uint64_t m_statementsRun = 0;
-    std::map<std::int64_t, std::shared_ptr<const StoredModule>> m_modules;     // by object_id
+    std::map<std::int64_t, std::shared_ptr<const StoredModule>> m_modules;  // by object_id
     // The batch's answers to "is this name a view": looked up once per name and batch.
     std::map<std::string, std::shared_ptr<const StoredModule>> m_viewLookups;
-    std::map<std::string, std::shared_ptr<const StoredModule>> m_functionLookups;      // by name, for the batch
+    std::map<std::string, std::shared_ptr<const StoredModule>> m_functionLookups;  // by name, for the batch
     std::map<std::string, std::shared_ptr<const StoredModule>> m_tableFunctionLookups;
     TableFunctionModules m_tableFunctions;
-    std::vector<std::string> m_pendingDrops;    // session tables left until no statement runs
-    std::map<std::int64_t, std::shared_ptr<const StoredModule>> m_functionsById;       // what the batch called
+    std::vector<std::string> m_pendingDrops;  // session tables left until no statement runs
+    std::map<std::int64_t, std::shared_ptr<const StoredModule>> m_functionsById;  // what the batch called
     // The module found for a name of the current database, of one of the types, or nullptr.
     std::shared_ptr<const StoredModule> FindModule(std::map<std::string, std::shared_ptr<const StoredModule>>& lookups,
                                                    const Name& name, std::initializer_list<server::ObjectType> types);
@@ -351,13 +355,13 @@ private:
     std::shared_ptr<const StoredModule> PrepareFunctionCall(
         std::map<std::string, std::shared_ptr<const StoredModule>>& lookups, const Name& name,
         std::initializer_list<server::ObjectType> types, const char* permission, bool viaView);
-    SqlValue m_returnValue;                                 // of the last RETURN
-    int m_functionDepth = 0;                                // user function bodies running
-    long long m_tableSerial = 0;                            // names the SQLite tables of table variables
-    int m_tryDepth = 0;                                     // TRY blocks running
-    std::optional<ErrorPlace> m_errorPlace;                 // of the error on its way out
-    std::vector<CaughtError> m_caught;                      // the errors CATCH blocks are handling
-    long m_raisedSeverity = 16, m_raisedState = 1;          // of the last RAISERROR
+    SqlValue m_returnValue;                         // of the last RETURN
+    int m_functionDepth = 0;                        // user function bodies running
+    long long m_tableSerial = 0;                    // names the SQLite tables of table variables
+    int m_tryDepth = 0;                             // TRY blocks running
+    std::optional<ErrorPlace> m_errorPlace;         // of the error on its way out
+    std::vector<CaughtError> m_caught;              // the errors CATCH blocks are handling
+    long m_raisedSeverity = 16, m_raisedState = 1;  // of the last RAISERROR
 };
 
 }  // namespace sqlstore::local::tsql

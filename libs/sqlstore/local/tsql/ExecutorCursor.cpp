@@ -6,30 +6,24 @@
 
 namespace sqlstore::local::tsql {
 
-Cursor* Executor::FindCursor(const std::string& name)
-{
+Cursor* Executor::FindCursor(const std::string& name) {
     for (auto frame = m_frames.rbegin(); frame != m_frames.rend(); ++frame) {
         const auto it = frame->localCursors.find(name);
-        if (it != frame->localCursors.end())
-            return &it->second;
+        if (it != frame->localCursors.end()) return &it->second;
     }
     const auto it = m_session.cursors.find(name);
     return it == m_session.cursors.end() ? nullptr : &it->second;
 }
 
-Cursor& Executor::RequireCursor(const std::string& name)
-{
+Cursor& Executor::RequireCursor(const std::string& name) {
     Cursor* cursor = FindCursor(name);
-    if (!cursor)
-        throw errors::CursorNotFound(name);
+    if (!cursor) throw errors::CursorNotFound(name);
     return *cursor;
 }
 
-void Executor::DeclareCursor(const DeclareCursorStmt& stmt)
-{
+void Executor::DeclareCursor(const DeclareCursorStmt& stmt) {
     auto& cursors = stmt.local ? Top().localCursors : m_session.cursors;
-    if (cursors.count(stmt.name))
-        throw errors::CursorAlreadyExists(stmt.name);
+    if (cursors.count(stmt.name)) throw errors::CursorAlreadyExists(stmt.name);
     Cursor cursor;
     cursor.name = stmt.name;
     cursor.selectText = stmt.selectText;
@@ -38,11 +32,9 @@ void Executor::DeclareCursor(const DeclareCursorStmt& stmt)
     cursors.emplace(stmt.name, std::move(cursor));
 }
 
-void Executor::OpenCursor(const CursorStmt& stmt)
-{
+void Executor::OpenCursor(const CursorStmt& stmt) {
     Cursor& cursor = RequireCursor(stmt.cursor);
-    if (cursor.open)
-        throw errors::CursorAlreadyOpen();
+    if (cursor.open) throw errors::CursorAlreadyOpen();
     Parser parser(cursor.selectText, ParseOptions{cursor.quotedIdentifier});
     const auto statements = parser.ParseBatch();
     const auto& select = *static_cast<const SelectStmt&>(*statements.front()).select;
@@ -59,8 +51,7 @@ void Executor::OpenCursor(const CursorStmt& stmt)
         const std::string keySql = keys.SelectSql(select, SelectOptions{true, false});
         CheckReads(keys);
         Query keyQuery(m_session.Sqlite(), keySql, keys.Binds());
-        while (keyQuery.Step())
-            cursor.keys.push_back(keyQuery.Column(0).integer);
+        while (keyQuery.Step()) cursor.keys.push_back(keyQuery.Column(0).integer);
         SqliteTranslator fetch(*this);
         cursor.fetchSql = fetch.SelectSql(select, SelectOptions{false, true});
         cursor.fetchBinds = fetch.Binds();
@@ -69,20 +60,17 @@ void Executor::OpenCursor(const CursorStmt& stmt)
             binds.push_back(SqlValue::Int(0));
             return binds;
         }());
-        for (int i = 0; i < shape.ColumnCount(); ++i)
-            cursor.columns.push_back(shape.ColumnName(i));
+        for (int i = 0; i < shape.ColumnCount(); ++i) cursor.columns.push_back(shape.ColumnName(i));
         cursor.table = table;
     } else {
         SqliteTranslator translator(*this);
         const std::string sql = PrepareSelect(translator, select);
         Query query(m_session.Sqlite(), sql, translator.Binds());
-        for (int i = 0; i < query.ColumnCount(); ++i)
-            cursor.columns.push_back(query.ColumnName(i));
+        for (int i = 0; i < query.ColumnCount(); ++i) cursor.columns.push_back(query.ColumnName(i));
         while (query.Step()) {
             std::vector<SqlValue> row;
             row.reserve(query.ColumnCount());
-for (int i = 0; i < query.ColumnCount(); ++i)
-                row.push_back(query.Column(i));
+            for (int i = 0; i < query.ColumnCount(); ++i) row.push_back(query.Column(i));
             cursor.rows.push_back(std::move(row));
         }
     }
@@ -91,11 +79,9 @@ for (int i = 0; i < query.ColumnCount(); ++i)
     cursor.onRow = false;
 }
 
-void Executor::FetchCursor(const CursorStmt& stmt)
-{
+void Executor::FetchCursor(const CursorStmt& stmt) {
     Cursor& cursor = RequireCursor(stmt.cursor);
-    if (!cursor.open)
-        throw errors::CursorNotOpen();
+    if (!cursor.open) throw errors::CursorNotOpen();
     const long long count = static_cast<long long>(cursor.table.empty() ? cursor.rows.size() : cursor.keys.size());
     if (stmt.direction == "NEXT")
         cursor.position = std::min(cursor.position + 1, count);
@@ -116,21 +102,18 @@ void Executor::FetchCursor(const CursorStmt& stmt)
             binds.push_back(SqlValue::Int(cursor.keys[static_cast<std::size_t>(cursor.position)]));
             Query query(m_session.Sqlite(), cursor.fetchSql, binds);
             if (query.Step()) {
-                for (int i = 0; i < query.ColumnCount(); ++i)
-                    row.push_back(query.Column(i));
+                for (int i = 0; i < query.ColumnCount(); ++i) row.push_back(query.Column(i));
                 status = 0;
             } else {
-                status = -2;   // the row is gone since OPEN
+                status = -2;  // the row is gone since OPEN
             }
         }
     }
     cursor.onRow = status == 0;
     m_session.fetchStatus = status;
     if (!stmt.into.empty()) {
-        if (stmt.into.size() != cursor.columns.size())
-            throw errors::CursorFetchIntoMismatch();
-        for (std::size_t i = 0; i < stmt.into.size() && cursor.onRow; ++i)
-            Assign(stmt.into[i], row[i]);
+        if (stmt.into.size() != cursor.columns.size()) throw errors::CursorFetchIntoMismatch();
+        for (std::size_t i = 0; i < stmt.into.size() && cursor.onRow; ++i) Assign(stmt.into[i], row[i]);
         return;
     }
     engine::ResultSet set;
@@ -138,44 +121,34 @@ void Executor::FetchCursor(const CursorStmt& stmt)
     if (cursor.onRow) {
         std::vector<engine::Value> values;
         values.reserve(row.size());
-for (const auto& value : row)
-            values.push_back(value.ToText());
+        for (const auto& value : row) values.push_back(value.ToText());
         set.rows.push_back(std::move(values));
     }
     m_result->resultSets.push_back(std::move(set));
 }
 
-void Executor::CloseCursor(const CursorStmt& stmt)
-{
+void Executor::CloseCursor(const CursorStmt& stmt) {
     Cursor& cursor = RequireCursor(stmt.cursor);
-    if (!cursor.open)
-        throw errors::CursorNotOpen();
+    if (!cursor.open) throw errors::CursorNotOpen();
     cursor.open = false;
     cursor.onRow = false;
     cursor.keys.clear();
     cursor.rows.clear();
 }
 
-void Executor::DeallocateCursor(const CursorStmt& stmt)
-{
+void Executor::DeallocateCursor(const CursorStmt& stmt) {
     RequireCursor(stmt.cursor);
     for (auto frame = m_frames.rbegin(); frame != m_frames.rend(); ++frame)
-        if (frame->localCursors.erase(stmt.cursor))
-            return;
+        if (frame->localCursors.erase(stmt.cursor)) return;
     m_session.cursors.erase(stmt.cursor);
 }
 
-std::int64_t Executor::CurrentKey(const std::string& name, const std::string& table)
-{
+std::int64_t Executor::CurrentKey(const std::string& name, const std::string& table) {
     Cursor& cursor = RequireCursor(name);
-    if (!cursor.open)
-        throw errors::CursorNotOpen();
-    if (cursor.readOnly || cursor.table.empty())
-        throw errors::CursorReadOnly();
-    if (!server::NamesEqual(cursor.table, table))
-        throw errors::CursorTargetMismatch(table, name);
-    if (!cursor.onRow)
-        throw errors::CursorRowNotFetched();
+    if (!cursor.open) throw errors::CursorNotOpen();
+    if (cursor.readOnly || cursor.table.empty()) throw errors::CursorReadOnly();
+    if (!server::NamesEqual(cursor.table, table)) throw errors::CursorTargetMismatch(table, name);
+    if (!cursor.onRow) throw errors::CursorRowNotFetched();
     return cursor.keys[static_cast<std::size_t>(cursor.position)];
 }
 

@@ -7,16 +7,13 @@
 // Dynamic SQL: EXEC (@text) and sp_executesql, each a batch of its own scope.
 namespace sqlstore::local::tsql {
 
-void Executor::ExecString(const ExecStringStmt& stmt)
-{
+void Executor::ExecString(const ExecStringStmt& stmt) {
     std::string text;
-    for (const auto& part : stmt.parts)
-        text += Evaluate(*part).ToText().value_or("");
+    for (const auto& part : stmt.parts) text += Evaluate(*part).ToText().value_or("");
     RunText(text, {});
 }
 
-void Executor::SpExecuteSql(const ExecStmt& stmt, const std::string&, const std::vector<SqlValue>& args)
-{
+void Executor::SpExecuteSql(const ExecStmt& stmt, const std::string&, const std::vector<SqlValue>& args) {
     RequireArguments("sp_executesql", args, 1);
     // Parameters as declared in the second argument, values from the rest (by position or name).
     std::vector<SqlValue> none;
@@ -49,8 +46,7 @@ void Executor::SpExecuteSql(const ExecStmt& stmt, const std::string&, const std:
     // the parsers read their texts while the statements run: the texts outlive them
     Parser declarations(declarationText, ParseOptions{m_session.options.quotedIdentifier});
     auto parsed = declarations.ParseBatch();
-    if (parsed.size() != 1 || parsed[0]->kind != StmtKind::Declare)
-        throw errors::IncorrectSyntaxNear(declared);
+    if (parsed.size() != 1 || parsed[0]->kind != StmtKind::Declare) throw errors::IncorrectSyntaxNear(declared);
     const auto& declare = static_cast<const DeclareStmt&>(*parsed[0]);
     Frame frame;
     // an OUTPUT parameter's value goes back to the caller's variable after the call
@@ -79,15 +75,13 @@ void Executor::SpExecuteSql(const ExecStmt& stmt, const std::string&, const std:
     std::vector<std::pair<std::string, SqlValue>> values;
     try {
         RunScope(statements);
-        for (const auto& [inner, outer] : results)
-            values.emplace_back(outer, VariableValue(inner));
+        for (const auto& [inner, outer] : results) values.emplace_back(outer, VariableValue(inner));
     } catch (...) {
         LeaveScope();
         throw;
     }
     LeaveScope();
-    for (const auto& [outer, value] : values)
-        Assign(outer, value);
+    for (const auto& [outer, value] : values) Assign(outer, value);
 }
 
 }  // namespace sqlstore::local::tsql

@@ -9,16 +9,13 @@ namespace sqlstore::local::tsql {
 namespace {
 
 // tsql_udf(object_id, arguments...): the session's executor runs the function's body.
-void UserFunctionCall(sqlite3_context* context, int argc, sqlite3_value** argv)
-{
+void UserFunctionCall(sqlite3_context* context, int argc, sqlite3_value** argv) {
     auto* session = static_cast<Session*>(sqlite3_user_data(context));
     try {
-        if (!session->userFunctions || argc < 1)
-            throw errors::FunctionOutsideBatch();
+        if (!session->userFunctions || argc < 1) throw errors::FunctionOutsideBatch();
         std::vector<SqlValue> args;
         args.reserve(static_cast<std::size_t>(argc - 1));
-        for (int i = 1; i < argc; ++i)
-            args.push_back(ReadSqliteValue(argv[i]));
+        for (int i = 1; i < argc; ++i) args.push_back(ReadSqliteValue(argv[i]));
         ResultSqlValue(context, session->userFunctions->CallUserFunction(sqlite3_value_int64(argv[0]), args));
     } catch (const std::exception& error) {
         NoteFunctionError(error);
@@ -28,8 +25,7 @@ void UserFunctionCall(sqlite3_context* context, int argc, sqlite3_value** argv)
 
 // tsql_cte_level(level, limit): the level of a recursive common table's row, failing past the limit
 // (0: none) where SQLite alone would recurse for ever.
-void CommonTableLevel(sqlite3_context* context, int, sqlite3_value** argv)
-{
+void CommonTableLevel(sqlite3_context* context, int, sqlite3_value** argv) {
     const sqlite3_int64 level = sqlite3_value_int64(argv[0]);
     const sqlite3_int64 limit = sqlite3_value_int64(argv[1]);
     if (limit > 0 && level > limit) {
@@ -42,8 +38,7 @@ void CommonTableLevel(sqlite3_context* context, int, sqlite3_value** argv)
 }
 
 // OBJECT_DEFINITION(object_id): the module's text, NULL when encrypted or unknown.
-void ObjectDefinition(sqlite3_context* context, int, sqlite3_value** argv)
-{
+void ObjectDefinition(sqlite3_context* context, int, sqlite3_value** argv) {
     auto* session = static_cast<Session*>(sqlite3_user_data(context));
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
@@ -64,8 +59,7 @@ void ObjectDefinition(sqlite3_context* context, int, sqlite3_value** argv)
 
 }  // namespace
 
-void RegisterUserFunctionCall(sqlite3* db, Session* session)
-{
+void RegisterUserFunctionCall(sqlite3* db, Session* session) {
     if (sqlite3_create_function_v2(db, "tsql_udf", -1, SQLITE_UTF8, session, UserFunctionCall, nullptr, nullptr,
                                    nullptr) != SQLITE_OK ||
         sqlite3_create_function_v2(db, "tsql_cte_level", 2, SQLITE_UTF8, nullptr, CommonTableLevel, nullptr, nullptr,
@@ -75,25 +69,20 @@ void RegisterUserFunctionCall(sqlite3* db, Session* session)
         throw errors::ModuleFunctionsNotRegistered();
 }
 
-std::optional<std::int64_t> Executor::ScalarFunction(const Name& name, bool viaView)
-{
+std::optional<std::int64_t> Executor::ScalarFunction(const Name& name, bool viaView) {
     // user functions are called with their schema
-    if (name.parts.size() < 2)
-        return std::nullopt;
+    if (name.parts.size() < 2) return std::nullopt;
     const auto module =
         PrepareFunctionCall(m_functionLookups, name, {server::ObjectType::ScalarFunction}, "EXECUTE", viaView);
-    if (!module)
-        return std::nullopt;
+    if (!module) return std::nullopt;
     return module->objectId;
 }
 
 std::shared_ptr<const Executor::StoredModule> Executor::PrepareFunctionCall(
     std::map<std::string, std::shared_ptr<const StoredModule>>& lookups, const Name& name,
-    std::initializer_list<server::ObjectType> types, const char* permission, bool viaView)
-{
+    std::initializer_list<server::ObjectType> types, const char* permission, bool viaView) {
     auto module = FindModule(lookups, name, types);
-    if (!module)
-        return nullptr;
+    if (!module) return nullptr;
     const std::string schema = module->create->name.schema().empty() ? "dbo" : module->create->name.schema();
     if (!viaView || !SchemaOwnedByDbo(schema))
         RequireObjectPermission(permission, schema, module->create->name.object());
@@ -102,8 +91,7 @@ std::shared_ptr<const Executor::StoredModule> Executor::PrepareFunctionCall(
     return module;
 }
 
-SqlValue Executor::CallUserFunction(std::int64_t objectId, const std::vector<SqlValue>& args)
-{
+SqlValue Executor::CallUserFunction(std::int64_t objectId, const std::vector<SqlValue>& args) {
     SqlValue result;
     const CreateModuleStmt* called = nullptr;
     RunFunctionCall(objectId, args, [&](const CreateModuleStmt& function) {
@@ -116,11 +104,9 @@ SqlValue Executor::CallUserFunction(std::int64_t objectId, const std::vector<Sql
 }
 
 void Executor::RunFunctionCall(std::int64_t objectId, const std::vector<SqlValue>& args,
-                               const std::function<void(const CreateModuleStmt&)>& body)
-{
+                               const std::function<void(const CreateModuleStmt&)>& body) {
     const auto it = m_functionsById.find(objectId);
-    if (it == m_functionsById.end())
-        throw errors::FunctionOutsideItsBatch();
+    if (it == m_functionsById.end()) throw errors::FunctionOutsideItsBatch();
     const std::shared_ptr<const StoredModule> module = it->second;
     EnterScope(FunctionFrame(*module, args));
     ++m_functionDepth;

@@ -13,21 +13,17 @@ namespace sqlstore::local::tsql {
 namespace {
 
 // The clustered index or key of the table, if any.
-std::string ClusteredName(const TableModel& model, const std::vector<IndexInfo>& indexes)
-{
+std::string ClusteredName(const TableModel& model, const std::vector<IndexInfo>& indexes) {
     for (const auto& c : model.constraints)
-        if ((c.kind == ConstraintKind::PrimaryKey || c.kind == ConstraintKind::Unique) && c.clustered)
-            return c.name;
+        if ((c.kind == ConstraintKind::PrimaryKey || c.kind == ConstraintKind::Unique) && c.clustered) return c.name;
     for (const auto& index : indexes)
-        if (index.clustered)
-            return index.name;
+        if (index.clustered) return index.name;
     return {};
 }
 
 }  // namespace
 
-void Executor::CreateIndex(const CreateIndexStmt& stmt)
-{
+void Executor::CreateIndex(const CreateIndexStmt& stmt) {
     const std::string table = ExistingTable(stmt.table);
     RequireDdl();
     TableCatalog catalog(m_session);
@@ -35,12 +31,9 @@ void Executor::CreateIndex(const CreateIndexStmt& stmt)
     std::vector<IndexInfo> indexes = catalog.Indexes(table);
     bool exists = model.Find(stmt.name) && (model.Find(stmt.name)->kind == ConstraintKind::PrimaryKey ||
                                             model.Find(stmt.name)->kind == ConstraintKind::Unique);
-    for (const auto& index : indexes)
-        exists = exists || server::NamesEqual(index.name, stmt.name);
-    if (stmt.dropExisting && !exists)
-        throw errors::IndexNotFound(stmt.name, table);
-    if (!stmt.dropExisting && exists)
-        throw errors::IndexAlreadyExists(stmt.name, table);
+    for (const auto& index : indexes) exists = exists || server::NamesEqual(index.name, stmt.name);
+    if (stmt.dropExisting && !exists) throw errors::IndexNotFound(stmt.name, table);
+    if (!stmt.dropExisting && exists) throw errors::IndexAlreadyExists(stmt.name, table);
     IndexInfo index;
     index.name = stmt.name;
     index.sqliteName = table + "." + stmt.name;
@@ -51,24 +44,18 @@ void Executor::CreateIndex(const CreateIndexStmt& stmt)
     std::vector<std::string> seen;
     auto column = [&](const std::string& name) {
         const TableColumn* found = model.Column(name);
-        if (!found)
-            throw errors::ColumnNotInTarget(name);
+        if (!found) throw errors::ColumnNotInTarget(name);
         for (const auto& other : seen)
-            if (server::NamesEqual(other, name))
-                throw errors::DuplicateIndexColumn(found->name);
+            if (server::NamesEqual(other, name)) throw errors::DuplicateIndexColumn(found->name);
         seen.push_back(found->name);
         return found->name;
     };
-    for (const auto& name : stmt.columns)
-        index.columns.push_back(column(name));
-    for (const auto& name : stmt.include)
-        index.included.push_back(column(name));
+    for (const auto& name : stmt.columns) index.columns.push_back(column(name));
+    for (const auto& name : stmt.include) index.included.push_back(column(name));
     if (stmt.clustered) {
         std::string existing = ClusteredName(model, indexes);
-        if (stmt.dropExisting && server::NamesEqual(existing, stmt.name))
-            existing.clear();
-        if (!existing.empty())
-            throw errors::SecondClusteredIndex(table, existing);
+        if (stmt.dropExisting && server::NamesEqual(existing, stmt.name)) existing.clear();
+        if (!existing.empty()) throw errors::SecondClusteredIndex(table, existing);
     }
     if (stmt.dropExisting && model.Find(stmt.name))
         throw errors::NotSupported("DROP_EXISTING of the index of a PRIMARY KEY or UNIQUE constraint");
@@ -92,17 +79,15 @@ void Executor::CreateIndex(const CreateIndexStmt& stmt)
             throw errors::UniqueIndexDuplicate(table, stmt.name, value);
         }
     }
-    std::string sql = std::string(stmt.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + QuoteName(index.sqliteName) +
-                      " ON " + QuoteName(table) + " (";
+    std::string sql = std::string(stmt.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+                      QuoteName(index.sqliteName) + " ON " + QuoteName(table) + " (";
     for (std::size_t i = 0; i < index.columns.size(); ++i)
         sql += (i ? ", " : "") + QuoteName(index.columns[i]) + (index.descending[i] ? " DESC" : "");
     sql += ")";
-    if (!filter.empty())
-        sql += " WHERE " + filter;
+    if (!filter.empty()) sql += " WHERE " + filter;
     std::int64_t next = 2;
     for (const auto& other : indexes)
-        if (!server::NamesEqual(other.name, stmt.name))
-            next = std::max(next, other.indexId + 1);
+        if (!server::NamesEqual(other.name, stmt.name)) next = std::max(next, other.indexId + 1);
     index.indexId = stmt.clustered ? 1 : next;
     server::SqliteTransaction transaction(m_session.Sqlite());
     if (stmt.dropExisting) {
@@ -116,8 +101,7 @@ void Executor::CreateIndex(const CreateIndexStmt& stmt)
     transaction.commit();
 }
 
-void Executor::DropIndex(const Name& name, const Name& onTable, bool ifExists)
-{
+void Executor::DropIndex(const Name& name, const Name& onTable, bool ifExists) {
     // DROP INDEX T.ix, DROP INDEX [schema.]T.ix, DROP INDEX ix ON T
     Name tableName;
     if (!onTable.parts.empty()) {
@@ -132,8 +116,7 @@ void Executor::DropIndex(const Name& name, const Name& onTable, bool ifExists)
     try {
         table = ExistingTable(tableName);
     } catch (const engine::EngineError&) {
-        if (ifExists)
-            return;
+        if (ifExists) return;
         throw errors::CannotDropMissing("index", shown);
     }
     TableCatalog catalog(m_session);
@@ -145,8 +128,7 @@ void Executor::DropIndex(const Name& name, const Name& onTable, bool ifExists)
     // The lookup is finished before the drop: SQLite refuses to drop what a running statement reads.
     const std::optional<IndexInfo> index = catalog.FindIndex(table, name.object());
     if (!index) {
-        if (ifExists)
-            return;
+        if (ifExists) return;
         throw errors::CannotDropMissing("index", shown);
     }
     server::SqliteTransaction transaction(m_session.Sqlite());

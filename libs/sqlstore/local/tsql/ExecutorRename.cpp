@@ -14,19 +14,16 @@ namespace sqlstore::local::tsql {
 
 namespace {
 
-[[noreturn]] void Ambiguous(const std::string& type)
-{
+[[noreturn]] void Ambiguous(const std::string& type) {
     throw errors::RenameAmbiguous(type);
 }
 
-[[noreturn]] void InUse(const std::string& name, const std::string& type)
-{
+[[noreturn]] void InUse(const std::string& name, const std::string& type) {
     throw errors::RenameDuplicate(name, type);
 }
 
 // 'dbo.T.col', '[T].[col]': the parts of a name as T-SQL writes it.
-Name ParseObjectName(const std::string& text, const std::string& type)
-{
+Name ParseObjectName(const std::string& text, const std::string& type) {
     try {
         const std::string query = "SELECT " + text;  // the parser reads it in place
         Parser parser(query);
@@ -43,20 +40,17 @@ Name ParseObjectName(const std::string& text, const std::string& type)
 }
 
 // An index's CREATE INDEX text under another SQLite name.
-std::string RenamedIndexSql(const IndexInfo& index, const std::string& sqliteName)
-{
+std::string RenamedIndexSql(const IndexInfo& index, const std::string& sqliteName) {
     std::string sql = index.sql;
     const std::string old = QuoteName(index.sqliteName);
     const auto at = sql.find(old);
-    if (at != std::string::npos)
-        sql.replace(at, old.size(), QuoteName(sqliteName));
+    if (at != std::string::npos) sql.replace(at, old.size(), QuoteName(sqliteName));
     return sql;
 }
 
 }  // namespace
 
-void Executor::Rename(const ExecStmt& stmt, const std::string&, const std::vector<SqlValue>& args)
-{
+void Executor::Rename(const ExecStmt& stmt, const std::string&, const std::vector<SqlValue>& args) {
     // by position or by name
     std::optional<std::string> objname, newname, objtype;
     static const char* kParameters[] = {"@objname", "@newname", "@objtype"};
@@ -65,14 +59,11 @@ void Executor::Rename(const ExecStmt& stmt, const std::string&, const std::vecto
         if (!stmt.args[i].parameter.empty()) {
             slot = 3;
             for (std::size_t k = 0; k < 3; ++k)
-                if (server::NamesEqual(stmt.args[i].parameter, kParameters[k]))
-                    slot = k;
-            if (slot == 3)
-                throw errors::TooManyArguments("sp_rename");
+                if (server::NamesEqual(stmt.args[i].parameter, kParameters[k])) slot = k;
+            if (slot == 3) throw errors::TooManyArguments("sp_rename");
         }
         auto& target = slot == 0 ? objname : slot == 1 ? newname : objtype;
-        if (slot < 3)
-            target = args[i].ToText();
+        if (slot < 3) target = args[i].ToText();
     }
     if (!objname || !newname || objname->empty() || newname->empty())
         throw errors::ParameterMissing("sp_rename", !objname || objname->empty() ? "@objname" : "@newname");
@@ -86,8 +77,7 @@ void Executor::Rename(const ExecStmt& stmt, const std::string&, const std::vecto
     sqlite3* db = m_session.Db();
     // 'T.part', 'dbo.T.part': the existing table the column or index belongs to
     const auto tableOf = [&](const Name& name) {
-        if (name.parts.size() < 2)
-            Ambiguous(type);
+        if (name.parts.size() < 2) Ambiguous(type);
         Name tableName;
         tableName.parts.assign(name.parts.begin(), name.parts.end() - 1);
         try {
@@ -101,12 +91,11 @@ void Executor::Rename(const ExecStmt& stmt, const std::string&, const std::vecto
         const std::string table = tableOf(name);
         const TableModel model = catalog.Load(table);
         const TableColumn* column = model.Column(name.object());
-        if (!column)
-            Ambiguous(type);
-        if (const TableColumn* taken = model.Column(to); taken && taken != column)
-            InUse(to, "COLUMN");
+        if (!column) Ambiguous(type);
+        if (const TableColumn* taken = model.Column(to); taken && taken != column) InUse(to, "COLUMN");
         server::SqliteTransaction transaction(m_session.Sqlite());
-        ExecSql(db, "ALTER TABLE " + QuoteName(table) + " RENAME COLUMN " + QuoteName(column->name) + " TO " + QuoteName(to));
+        ExecSql(db, "ALTER TABLE " + QuoteName(table) + " RENAME COLUMN " + QuoteName(column->name) + " TO " +
+                        QuoteName(to));
         catalog.RenameColumn(table, column->name, to);
         transaction.commit();
     } else if (type == "INDEX") {
@@ -119,19 +108,15 @@ void Executor::Rename(const ExecStmt& stmt, const std::string&, const std::vecto
             if ((c.kind == ConstraintKind::PrimaryKey || c.kind == ConstraintKind::Unique) &&
                 server::NamesEqual(c.name, name.object()))
                 key = &c;
-        if (!index && !key)
-            Ambiguous(type);
-        if (catalog.FindIndex(table, to) || model.Find(to))
-            InUse(to, "INDEX");
+        if (!index && !key) Ambiguous(type);
+        if (catalog.FindIndex(table, to) || model.Find(to)) InUse(to, "INDEX");
         if (key) {
             // the index of a key: the constraint is renamed with it
-            if (objects.Find("dbo", to))
-                InUse(to, "OBJECT");
+            if (objects.Find("dbo", to)) InUse(to, "OBJECT");
             const std::string old = key->name;
             key->name = to;
             std::vector<std::string> copy;
-            for (const auto& column : model.columns)
-                copy.push_back(QuoteName(column.name));
+            for (const auto& column : model.columns) copy.push_back(QuoteName(column.name));
             catalog.Rebuild(model, copy, false, false, [&] {
                 objects.Rename("dbo", old, to);
                 Query(m_session.Sqlite(), "UPDATE \"$dbu_constraints\" SET name = ? WHERE object_id = ?",
@@ -152,12 +137,12 @@ void Executor::Rename(const ExecStmt& stmt, const std::string&, const std::vecto
         }
     } else if (type == "OBJECT") {
         const Name name = ParseObjectName(*objname, type);
-        if (name.parts.size() > 3 || (name.parts.size() == 3 && !server::NamesEqual(name.database(), m_session.Database().Name())))
+        if (name.parts.size() > 3 ||
+            (name.parts.size() == 3 && !server::NamesEqual(name.database(), m_session.Database().Name())))
             Ambiguous(type);
         const std::string schema = name.schema().empty() ? "dbo" : name.schema();
         const auto object = objects.Find(schema, name.object());
-        if (!object)
-            Ambiguous(type);
+        if (!object) Ambiguous(type);
         if (const auto taken = objects.Find(schema, to); taken && taken->objectId != object->objectId)
             InUse(to, "OBJECT");
         if (object->type == server::ObjectType::UserTable) {
@@ -170,8 +155,7 @@ void Executor::Rename(const ExecStmt& stmt, const std::string&, const std::vecto
                 ExecSql(db, "DROP INDEX " + QuoteName(index.sqliteName));
                 ExecSql(db, RenamedIndexSql(index, sqliteName));
             }
-            if (m_session.options.identityInsertTable == table)
-                m_session.options.identityInsertTable = to;
+            if (m_session.options.identityInsertTable == table) m_session.options.identityInsertTable = to;
             objects.Rename(schema, object->name, to);
             catalog.RenameTable(table, to);
             catalog.SyncNullKeys(to);
@@ -183,15 +167,12 @@ void Executor::Rename(const ExecStmt& stmt, const std::string&, const std::vecto
             TableModel model = catalog.Load(table);
             ConstraintInfo* c = nullptr;
             for (auto& each : model.constraints)
-                if (server::NamesEqual(each.name, object->name))
-                    c = &each;
-            if (!c)
-                Ambiguous(type);
+                if (server::NamesEqual(each.name, object->name)) c = &each;
+            if (!c) Ambiguous(type);
             const std::string old = c->name;
             c->name = to;
             std::vector<std::string> copy;
-            for (const auto& column : model.columns)
-                copy.push_back(QuoteName(column.name));
+            for (const auto& column : model.columns) copy.push_back(QuoteName(column.name));
             bool unchecked = false;
             for (const auto& each : model.constraints)
                 unchecked = unchecked || (each.kind == ConstraintKind::Check && each.notTrusted);

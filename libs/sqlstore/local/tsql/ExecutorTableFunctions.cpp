@@ -13,13 +13,10 @@
 // into the table they return; SQLite reaches both through TableFunctionModules.
 namespace sqlstore::local::tsql {
 
-Executor::Frame Executor::FunctionFrame(const StoredModule& module, const std::vector<SqlValue>& args)
-{
+Executor::Frame Executor::FunctionFrame(const StoredModule& module, const std::vector<SqlValue>& args) {
     const auto& parameters = module.create->parameters;
-    if (args.size() > parameters.size())
-        throw errors::TooManyArguments(module.name);
-    if (args.size() < parameters.size())
-        throw errors::InsufficientArguments(module.name);
+    if (args.size() > parameters.size()) throw errors::TooManyArguments(module.name);
+    if (args.size() < parameters.size()) throw errors::InsufficientArguments(module.name);
     Frame frame;
     frame.text = module.definition;
     frame.procedure = module.create->name.object();
@@ -34,8 +31,7 @@ Executor::Frame Executor::FunctionFrame(const StoredModule& module, const std::v
     return frame;
 }
 
-TableFunctionShape Executor::Shape(const CreateModuleStmt& function)
-{
+TableFunctionShape Executor::Shape(const CreateModuleStmt& function) {
     TableFunctionShape shape;
     shape.parameters = function.parameters.size();
     std::vector<std::string> names;
@@ -50,7 +46,7 @@ TableFunctionShape Executor::Shape(const CreateModuleStmt& function)
         Frame frame;
         frame.text = function.definition;
         frame.procedure = function.name.object();
-        frame.chained = true;   // what the function may read is checked when it is called
+        frame.chained = true;  // what the function may read is checked when it is called
         for (const auto& parameter : function.parameters)
             frame.variables.emplace(parameter.name, Variable{parameter.type, SqlValue::Null()});
         EnterScope(std::move(frame));
@@ -80,8 +76,7 @@ TableFunctionShape Executor::Shape(const CreateModuleStmt& function)
     }
     std::set<std::string> seen;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i].empty())
-            throw errors::ViewColumnUnnamed(std::to_string(i + 1));
+        if (names[i].empty()) throw errors::ViewColumnUnnamed(std::to_string(i + 1));
         if (!seen.insert(Lower(names[i])).second)
             throw errors::ViewColumnDuplicate(MessageText(names[i]), MessageText(function.name.object()));
         // every column compares text as the server's collation does
@@ -90,13 +85,11 @@ TableFunctionShape Executor::Shape(const CreateModuleStmt& function)
     return shape;
 }
 
-std::optional<TableFunctionSource> Executor::TableFunction(const Name& name, bool viaView)
-{
-    const auto module = PrepareFunctionCall(m_tableFunctionLookups, name,
-                                            {server::ObjectType::InlineTableFunction, server::ObjectType::TableFunction},
-                                            "SELECT", viaView);
-    if (!module)
-        return std::nullopt;
+std::optional<TableFunctionSource> Executor::TableFunction(const Name& name, bool viaView) {
+    const auto module = PrepareFunctionCall(
+        m_tableFunctionLookups, name, {server::ObjectType::InlineTableFunction, server::ObjectType::TableFunction},
+        "SELECT", viaView);
+    if (!module) return std::nullopt;
     TableFunctionSource source;
     source.table = m_tableFunctions.Register(m_session.Db(), m_session, module->objectId, module->definition,
                                              [&] { return Shape(*module->create); });
@@ -105,8 +98,8 @@ std::optional<TableFunctionSource> Executor::TableFunction(const Name& name, boo
     return source;
 }
 
-std::vector<std::vector<SqlValue>> Executor::CallTableFunction(std::int64_t objectId, const std::vector<SqlValue>& args)
-{
+std::vector<std::vector<SqlValue>> Executor::CallTableFunction(std::int64_t objectId,
+                                                               const std::vector<SqlValue>& args) {
     std::vector<std::vector<SqlValue>> rows;
     RunFunctionCall(objectId, args, [&](const CreateModuleStmt& function) {
         std::string sql;
@@ -130,8 +123,7 @@ std::vector<std::vector<SqlValue>> Executor::CallTableFunction(std::int64_t obje
             std::vector<SqlValue> row;
             const int columns = query.ColumnCount();
             row.reserve(static_cast<std::size_t>(columns));
-            for (int c = 0; c < columns; ++c)
-                row.push_back(query.Column(c));
+            for (int c = 0; c < columns; ++c) row.push_back(query.Column(c));
             rows.push_back(std::move(row));
         }
     });

@@ -21,13 +21,11 @@ namespace sqlstore::local::tsql {
 namespace {
 
 // "Could not create constraint or index. See previous errors." follows these on SQL Server.
-[[noreturn]] void FailConstraint(const errors::ServerError& error)
-{
+[[noreturn]] void FailConstraint(const errors::ServerError& error) {
     throw error;
 }
 
-void CollectColumns(const Expr& root, std::vector<std::string>& columns)
-{
+void CollectColumns(const Expr& root, std::vector<std::string>& columns) {
     // in the order written, without recursion (a chain of terms is as deep as it is long)
     std::vector<const Expr*> pending{&root};
     while (!pending.empty()) {
@@ -35,44 +33,35 @@ void CollectColumns(const Expr& root, std::vector<std::string>& columns)
         pending.pop_back();
         if (expr.kind == ExprKind::Column) {
             bool known = false;
-            for (const auto& c : columns)
-                known = known || server::NamesEqual(c, expr.name.object());
-            if (!known)
-                columns.push_back(expr.name.object());
+            for (const auto& c : columns) known = known || server::NamesEqual(c, expr.name.object());
+            if (!known) columns.push_back(expr.name.object());
         }
         for (auto arg = expr.args.rbegin(); arg != expr.args.rend(); ++arg)
-            if (*arg)
-                pending.push_back(arg->get());
+            if (*arg) pending.push_back(arg->get());
     }
 }
 
-bool Mentions(const std::vector<std::string>& names, const std::string& name)
-{
+bool Mentions(const std::vector<std::string>& names, const std::string& name) {
     for (const auto& n : names)
-        if (server::NamesEqual(n, name))
-            return true;
+        if (server::NamesEqual(n, name)) return true;
     return false;
 }
 
 // The type's name and length as ColumnInfo has them, for the store conversion.
-ColumnInfo InfoOf(const TableColumn& column)
-{
+ColumnInfo InfoOf(const TableColumn& column) {
     return DeclaredColumn(column.name, Lower(column.declared), !column.notNull);
 }
 
 }  // namespace
 
-TableColumn Executor::ModelColumn(const ColumnDef& column)
-{
+TableColumn Executor::ModelColumn(const ColumnDef& column) {
     CheckDataType(column.type, column.name);
     TableColumn result;
     result.name = column.name;
     if (column.identity) {
         const TypeFamily family = FamilyOf(column.type.name);
-        if (family != TypeFamily::Integer && family != TypeFamily::Exact)
-            throw errors::IdentityColumnType(column.name);
-        if (column.identityStep != 1)
-            throw errors::NotSupported("An IDENTITY increment other than 1");
+        if (family != TypeFamily::Integer && family != TypeFamily::Exact) throw errors::IdentityColumnType(column.name);
+        if (column.identityStep != 1) throw errors::NotSupported("An IDENTITY increment other than 1");
         result.identity = true;
         result.notNull = true;
         result.declared = "INTEGER";
@@ -84,20 +73,16 @@ TableColumn Executor::ModelColumn(const ColumnDef& column)
     return result;
 }
 
-std::string Executor::CheckCondition(const Expr& check, std::vector<std::string>& columns)
-{
+std::string Executor::CheckCondition(const Expr& check, std::vector<std::string>& columns) {
     SqliteTranslator translator(*this);
     std::string sql = translator.Expression(check);
-    if (translator.ReadsUserTables())
-        throw errors::SubqueryNotAllowed();
-    if (!translator.Binds().empty())
-        throw errors::VariableInTableDefinition();
+    if (translator.ReadsUserTables()) throw errors::SubqueryNotAllowed();
+    if (!translator.Binds().empty()) throw errors::VariableInTableDefinition();
     CollectColumns(check, columns);
     return sql;
 }
 
-void Executor::ColumnConstraints(const ColumnDef& column, const TableModel& model, std::vector<ConstraintInfo>& out)
-{
+void Executor::ColumnConstraints(const ColumnDef& column, const TableModel& model, std::vector<ConstraintInfo>& out) {
     const std::string& table = model.name;
     auto named = [&](const std::string& given, ConstraintKind kind) {
         return given.empty() ? GeneratedConstraintName(kind, table, column.name) : given;
@@ -145,35 +130,33 @@ void Executor::ColumnConstraints(const ColumnDef& column, const TableModel& mode
         std::vector<std::string> read;
         c.sql = CheckCondition(*check.expr, read);
         for (const auto& other : read)
-            if (!server::NamesEqual(other, column.name))
-                throw errors::CheckReferencesOtherColumn(column.name, table);
+            if (!server::NamesEqual(other, column.name)) throw errors::CheckReferencesOtherColumn(column.name, table);
         c.definition = check.text;
         out.push_back(std::move(c));
     }
 }
 
-ConstraintInfo Executor::ModelConstraint(const TableConstraint& constraint, const TableModel& model)
-{
+ConstraintInfo Executor::ModelConstraint(const TableConstraint& constraint, const TableModel& model) {
     const std::string& table = model.name;
     ConstraintInfo c;
     switch (constraint.kind) {
-    case TableConstraint::Kind::PrimaryKey:
-        c.kind = ConstraintKind::PrimaryKey;
-        c.clustered = !constraint.nonclustered;
-        break;
-    case TableConstraint::Kind::Unique:
-        c.kind = ConstraintKind::Unique;
-        c.clustered = constraint.clustered;
-        break;
-    case TableConstraint::Kind::ForeignKey:
-        c.kind = ConstraintKind::ForeignKey;
-        break;
-    case TableConstraint::Kind::Check:
-        c.kind = ConstraintKind::Check;
-        break;
-    case TableConstraint::Kind::Default:
-        c.kind = ConstraintKind::Default;
-        break;
+        case TableConstraint::Kind::PrimaryKey:
+            c.kind = ConstraintKind::PrimaryKey;
+            c.clustered = !constraint.nonclustered;
+            break;
+        case TableConstraint::Kind::Unique:
+            c.kind = ConstraintKind::Unique;
+            c.clustered = constraint.clustered;
+            break;
+        case TableConstraint::Kind::ForeignKey:
+            c.kind = ConstraintKind::ForeignKey;
+            break;
+        case TableConstraint::Kind::Check:
+            c.kind = ConstraintKind::Check;
+            break;
+        case TableConstraint::Kind::Default:
+            c.kind = ConstraintKind::Default;
+            break;
     }
     c.columns = constraint.columns;
     if (c.kind == ConstraintKind::Check) {
@@ -191,16 +174,15 @@ ConstraintInfo Executor::ModelConstraint(const TableConstraint& constraint, cons
         if (!found) {
             if (c.kind == ConstraintKind::ForeignKey)
                 FailConstraint(errors::ForeignKeyInvalidColumn(c.name, column, table));
-            if (c.kind == ConstraintKind::Check)
-                throw errors::ColumnNotInTable(column);
-            if (c.kind == ConstraintKind::Default)
-                FailConstraint(errors::DefaultOnInvalidColumn(column, table));
+            if (c.kind == ConstraintKind::Check) throw errors::ColumnNotInTable(column);
+            if (c.kind == ConstraintKind::Default) FailConstraint(errors::DefaultOnInvalidColumn(column, table));
             FailConstraint(errors::ColumnNotInTarget(column));
         }
         column = found->name;
     }
     if (c.kind == ConstraintKind::ForeignKey) {
-        const bool self = constraint.references.parts.size() == 1 && server::NamesEqual(constraint.references.object(), table);
+        const bool self =
+            constraint.references.parts.size() == 1 && server::NamesEqual(constraint.references.object(), table);
         if (!self) {
             try {
                 c.refTable = ExistingTable(constraint.references);
@@ -213,46 +195,37 @@ ConstraintInfo Executor::ModelConstraint(const TableConstraint& constraint, cons
         c.actions = constraint.referentialActions;
         const TableModel referenced = self ? model : TableCatalog(m_session).Load(c.refTable);
         if (constraint.referencesColumns.empty()) {
-            if (const ConstraintInfo* key = referenced.PrimaryKey())
-                c.refColumns = key->columns;
+            if (const ConstraintInfo* key = referenced.PrimaryKey()) c.refColumns = key->columns;
         } else {
             c.refColumns = constraint.referencesColumns;
         }
-        if (c.refColumns.empty())
-            FailConstraint(errors::ForeignKeyWithoutPrimaryKey(c.name, c.refTable));
-        if (c.refColumns.size() != c.columns.size())
-            FailConstraint(errors::ForeignKeyColumnCount(table));
+        if (c.refColumns.empty()) FailConstraint(errors::ForeignKeyWithoutPrimaryKey(c.name, c.refTable));
+        if (c.refColumns.size() != c.columns.size()) FailConstraint(errors::ForeignKeyColumnCount(table));
         bool keyed = false;
         for (const auto& other : referenced.constraints)
             if ((other.kind == ConstraintKind::PrimaryKey || other.kind == ConstraintKind::Unique) &&
                 other.columns.size() == c.refColumns.size()) {
                 bool same = true;
-                for (const auto& column : c.refColumns)
-                    same = same && Mentions(other.columns, column);
+                for (const auto& column : c.refColumns) same = same && Mentions(other.columns, column);
                 keyed = keyed || same;
             }
         for (const auto& index : TableCatalog(m_session).Indexes(c.refTable))
             if (index.unique && index.filter.empty() && index.columns.size() == c.refColumns.size()) {
                 bool same = true;
-                for (const auto& column : c.refColumns)
-                    same = same && Mentions(index.columns, column);
+                for (const auto& column : c.refColumns) same = same && Mentions(index.columns, column);
                 keyed = keyed || same;
             }
-        if (!keyed)
-            FailConstraint(errors::ForeignKeyNoCandidateKey(c.refTable, c.name));
+        if (!keyed) FailConstraint(errors::ForeignKeyNoCandidateKey(c.refTable, c.name));
         for (auto& column : c.refColumns)
-            if (const TableColumn* found = referenced.Column(column))
-                column = found->name;
+            if (const TableColumn* found = referenced.Column(column)) column = found->name;
     }
     return c;
 }
 
-void Executor::CreateTable(const CreateTableStmt& stmt)
-{
+void Executor::CreateTable(const CreateTableStmt& stmt) {
     // a #table (or a table variable's) is the session's: no rights needed, nothing in the catalog
     const bool temporary = IsTemporary(stmt.table);
-    if (!temporary)
-        RequireDdl();
+    if (!temporary) RequireDdl();
     SqliteTranslator translator(*this);
     translator.UserTable(stmt.table);
     const std::string name = stmt.table.object();
@@ -263,26 +236,20 @@ void Executor::CreateTable(const CreateTableStmt& stmt)
     std::size_t identities = 0;
     for (const auto& column : stmt.columns) {
         for (const auto& existing : model.columns)
-            if (server::NamesEqual(existing.name, column.name))
-                throw errors::DuplicateColumnInTable(column.name, name);
+            if (server::NamesEqual(existing.name, column.name)) throw errors::DuplicateColumnInTable(column.name, name);
         model.columns.push_back(ModelColumn(column));
         identities += column.identity ? 1 : 0;
     }
-    if (identities > 1)
-        throw errors::MultipleIdentityColumns(name);
-    for (const auto& column : stmt.columns)
-        ColumnConstraints(column, model, model.constraints);
-    for (const auto& constraint : stmt.constraints)
-        model.constraints.push_back(ModelConstraint(constraint, model));
+    if (identities > 1) throw errors::MultipleIdentityColumns(name);
+    for (const auto& column : stmt.columns) ColumnConstraints(column, model, model.constraints);
+    for (const auto& constraint : stmt.constraints) model.constraints.push_back(ModelConstraint(constraint, model));
     std::size_t keys = 0;
     for (const auto& c : model.constraints) {
-        if (c.kind != ConstraintKind::PrimaryKey)
-            continue;
+        if (c.kind != ConstraintKind::PrimaryKey) continue;
         ++keys;
         for (const auto& column : c.columns) {
             for (auto& own : model.columns) {
-                if (!server::NamesEqual(own.name, column))
-                    continue;
+                if (!server::NamesEqual(own.name, column)) continue;
                 for (const auto& def : stmt.columns)
                     if (server::NamesEqual(def.name, column) && def.nullable == true)
                         FailConstraint(errors::PrimaryKeyOnNullable(name));
@@ -290,8 +257,7 @@ void Executor::CreateTable(const CreateTableStmt& stmt)
             }
         }
     }
-    if (keys > 1)
-        FailConstraint(errors::MultiplePrimaryKeys(name));
+    if (keys > 1) FailConstraint(errors::MultiplePrimaryKeys(name));
     for (const auto& column : model.columns) {
         const ConstraintInfo* key = model.PrimaryKey();
         if (column.identity && key && !(key->columns.size() == 1 && server::NamesEqual(key->columns[0], column.name)))
@@ -309,21 +275,19 @@ void Executor::CreateTable(const CreateTableStmt& stmt)
     // a function's table variable is made while the statement that called it steps: inside
     // that statement's own transaction, which a transaction of ours could not commit within
     std::optional<server::SqliteTransaction> transaction;
-    if (!temporary || m_functionDepth == 0)
-        transaction.emplace(m_session.Sqlite());
+    if (!temporary || m_functionDepth == 0) transaction.emplace(m_session.Sqlite());
     std::string create = model.CreateSql(name);
-    if (temporary && create.rfind("CREATE TABLE ", 0) == 0)
-        create.replace(0, 13, "CREATE TEMP TABLE ");
+    if (temporary && create.rfind("CREATE TABLE ", 0) == 0) create.replace(0, 13, "CREATE TEMP TABLE ");
     ExecSql(m_session.Db(), create);
     for (const auto& column : stmt.columns)
         if (column.identity && column.identitySeed != 1)
             Query(m_session.Sqlite(),
-                  std::string("INSERT INTO ") + (temporary ? "temp" : "main") + ".sqlite_sequence (name, seq) VALUES (?, ?)",
+                  std::string("INSERT INTO ") + (temporary ? "temp" : "main") +
+                      ".sqlite_sequence (name, seq) VALUES (?, ?)",
                   {SqlValue::Text(name), SqlValue::Int(column.identitySeed - 1)})
                 .Run();
     if (temporary) {
-        if (transaction)
-            transaction->commit();
+        if (transaction) transaction->commit();
         NoteTemporary(name);
         return;
     }
@@ -338,8 +302,7 @@ void Executor::CreateTable(const CreateTableStmt& stmt)
     transaction->commit();
 }
 
-void Executor::AlterTable(const AlterTableStmt& stmt)
-{
+void Executor::AlterTable(const AlterTableStmt& stmt) {
     const std::string table = ExistingTable(stmt.table);
     RequireDdl();
     TableChange change(m_session);
@@ -353,25 +316,20 @@ void Executor::AlterTable(const AlterTableStmt& stmt)
         }
         return;
     }
-    for (const auto& drop : stmt.drops)
-        AlterDrop(table, drop);
-    if (!stmt.addColumns.empty() || !stmt.addConstraints.empty())
-        AlterAdd(table, stmt);
-    if (stmt.alterColumn)
-        AlterColumn(table, *stmt.alterColumn);
+    for (const auto& drop : stmt.drops) AlterDrop(table, drop);
+    if (!stmt.addColumns.empty() || !stmt.addConstraints.empty()) AlterAdd(table, stmt);
+    if (stmt.alterColumn) AlterColumn(table, *stmt.alterColumn);
     change.Commit();
 }
 
-void Executor::AlterDrop(const std::string& table, const AlterTableDrop& drop)
-{
+void Executor::AlterDrop(const std::string& table, const AlterTableDrop& drop) {
     TableCatalog catalog(m_session);
     TableModel model = catalog.Load(table);
     std::vector<std::string> copy;
     if (!drop.column) {
         const ConstraintInfo* found = model.Find(drop.name);
         if (!found) {
-            if (drop.ifExists)
-                return;
+            if (drop.ifExists) return;
             throw errors::NotAConstraint(drop.name);
         }
         const ConstraintInfo dropped = *found;
@@ -381,19 +339,16 @@ void Executor::AlterDrop(const std::string& table, const AlterTableDrop& drop)
                     if (c.kind == ConstraintKind::ForeignKey && server::NamesEqual(c.refTable, table) &&
                         c.refColumns.size() == dropped.columns.size()) {
                         bool same = true;
-                        for (const auto& column : c.refColumns)
-                            same = same && Mentions(dropped.columns, column);
-                        if (same)
-                            throw errors::ConstraintReferenced(dropped.name, other, c.name);
+                        for (const auto& column : c.refColumns) same = same && Mentions(dropped.columns, column);
+                        if (same) throw errors::ConstraintReferenced(dropped.name, other, c.name);
                     }
             }
         }
-        std::erase_if(model.constraints, [&](const ConstraintInfo& c) { return server::NamesEqual(c.name, drop.name); });
-        for (const auto& column : model.columns)
-            copy.push_back(QuoteName(column.name));
+        std::erase_if(model.constraints,
+                      [&](const ConstraintInfo& c) { return server::NamesEqual(c.name, drop.name); });
+        for (const auto& column : model.columns) copy.push_back(QuoteName(column.name));
         bool unchecked = false;
-        for (const auto& c : model.constraints)
-            unchecked = unchecked || c.notTrusted;
+        for (const auto& c : model.constraints) unchecked = unchecked || c.notTrusted;
         catalog.Rebuild(model, copy, unchecked, false, [&] {
             catalog.Unregister(dropped);
             catalog.RegisterAll(model);
@@ -402,37 +357,29 @@ void Executor::AlterDrop(const std::string& table, const AlterTableDrop& drop)
     }
     const TableColumn* column = model.Column(drop.name);
     if (!column) {
-        if (drop.ifExists)
-            return;
+        if (drop.ifExists) return;
         throw errors::DropColumnMissing(drop.name, table);
     }
     const std::string name = column->name;
-    auto dependent = [&](const std::string& what) {
-        throw errors::DependsOnColumn(what, name);
-    };
+    auto dependent = [&](const std::string& what) { throw errors::DependsOnColumn(what, name); };
     for (const auto& c : model.constraints)
-        if (Mentions(c.columns, name))
-            dependent("object '" + c.name + "'");
+        if (Mentions(c.columns, name)) dependent("object '" + c.name + "'");
     for (const auto& other : catalog.ReferencingTables(table))
         for (const auto& c : catalog.Load(other).constraints)
-            if (c.kind == ConstraintKind::ForeignKey && server::NamesEqual(c.refTable, table) && Mentions(c.refColumns, name))
+            if (c.kind == ConstraintKind::ForeignKey && server::NamesEqual(c.refTable, table) &&
+                Mentions(c.refColumns, name))
                 dependent("object '" + c.name + "'");
     for (const auto& index : catalog.Indexes(table))
-        if (Mentions(index.columns, name) || Mentions(index.included, name))
-            dependent("index '" + index.name + "'");
-    if (model.columns.size() == 1)
-        throw errors::DropOnlyColumn(name, table);
+        if (Mentions(index.columns, name) || Mentions(index.included, name)) dependent("index '" + index.name + "'");
+    if (model.columns.size() == 1) throw errors::DropOnlyColumn(name, table);
     std::erase_if(model.columns, [&](const TableColumn& c) { return server::NamesEqual(c.name, name); });
-    for (const auto& c : model.columns)
-        copy.push_back(QuoteName(c.name));
+    for (const auto& c : model.columns) copy.push_back(QuoteName(c.name));
     bool unchecked = false;
-    for (const auto& c : model.constraints)
-        unchecked = unchecked || c.notTrusted;
+    for (const auto& c : model.constraints) unchecked = unchecked || c.notTrusted;
     catalog.Rebuild(model, copy, unchecked, false, [&] { catalog.RegisterAll(model); });
 }
 
-void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
-{
+void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt) {
     TableCatalog catalog(m_session);
     // Plain nullable columns need no rebuild: SQLite adds them with NULL in every row.
     bool plain = stmt.addConstraints.empty();
@@ -444,8 +391,8 @@ void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
         std::vector<std::string> added;
         for (const auto& column : stmt.addColumns) {
             if (model.Column(column.name) || std::find_if(added.begin(), added.end(), [&](const std::string& name) {
-                    return server::NamesEqual(name, column.name);
-                }) != added.end())
+                                                 return server::NamesEqual(name, column.name);
+                                             }) != added.end())
                 throw errors::DuplicateColumnInTable(column.name, table);
             added.push_back(column.name);
         }
@@ -461,29 +408,23 @@ void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
     TableModel model = catalog.Load(table);
     const long long rows = catalog.RowCount(table);
     std::vector<std::string> copy;
-    for (const auto& column : model.columns)
-        copy.push_back(QuoteName(column.name));
+    for (const auto& column : model.columns) copy.push_back(QuoteName(column.name));
     std::vector<ConstraintInfo> added;
     for (const auto& column : stmt.addColumns) {
-        if (model.Column(column.name))
-            throw errors::DuplicateColumnInTable(column.name, table);
-        if (column.identity)
-            throw errors::NotSupported("Adding an IDENTITY column to an existing table");
+        if (model.Column(column.name)) throw errors::DuplicateColumnInTable(column.name, table);
+        if (column.identity) throw errors::NotSupported("Adding an IDENTITY column to an existing table");
         model.columns.push_back(ModelColumn(column));
         const std::size_t first = added.size();
         ColumnConstraints(column, model, added);
         const ConstraintInfo* value = nullptr;
         for (std::size_t i = first; i < added.size(); ++i)
-            if (added[i].kind == ConstraintKind::Default)
-                value = &added[i];
+            if (added[i].kind == ConstraintKind::Default) value = &added[i];
         const bool notNull = model.columns.back().notNull;
-        if (notNull && !value && rows > 0)
-            throw errors::ColumnCannotBeAdded(column.name, table);
+        if (notNull && !value && rows > 0) throw errors::ColumnCannotBeAdded(column.name, table);
         // existing rows get the default only when the column needs a value or WITH VALUES asks for it
         copy.push_back(value && (notNull || column.withValues) ? "(" + value->sql + ")" : "NULL");
     }
-    for (const auto& constraint : stmt.addConstraints)
-        added.push_back(ModelConstraint(constraint, model));
+    for (const auto& constraint : stmt.addConstraints) added.push_back(ModelConstraint(constraint, model));
     const bool nocheck = stmt.with == "NOCHECK";
     // the rows as they will be, new columns included: what the new constraints are checked on
     std::string rowsAfter = "(SELECT ";
@@ -493,90 +434,81 @@ void Executor::AlterAdd(const std::string& table, const AlterTableStmt& stmt)
     bool foreignKeysUnchecked = false;
     for (auto& c : added) {
         for (const auto& existing : model.constraints)
-            if (server::NamesEqual(existing.name, c.name))
-                FailConstraint(errors::ObjectAlreadyExists(c.name));
-        if (m_session.Database().Objects().Find("dbo", c.name))
-            FailConstraint(errors::ObjectAlreadyExists(c.name));
+            if (server::NamesEqual(existing.name, c.name)) FailConstraint(errors::ObjectAlreadyExists(c.name));
+        if (m_session.Database().Objects().Find("dbo", c.name)) FailConstraint(errors::ObjectAlreadyExists(c.name));
         switch (c.kind) {
-        case ConstraintKind::PrimaryKey:
-        case ConstraintKind::Unique: {
-            if (c.kind == ConstraintKind::PrimaryKey) {
-                if (model.PrimaryKey())
-                    FailConstraint(errors::PrimaryKeyAlreadyDefined(table));
-                for (const auto& column : c.columns)
-                    if (!model.Column(column)->notNull)
-                        FailConstraint(errors::PrimaryKeyOnNullable(table));
-                for (const auto& column : model.columns)
-                    if (column.identity && !(c.columns.size() == 1 && server::NamesEqual(c.columns[0], column.name)))
-                        throw errors::NotSupported("An IDENTITY column beside another PRIMARY KEY");
-            }
-            if (rows == 0)
-                break;
-            const std::string list = QuotedList(c.columns);
-            Query duplicate(m_session.Sqlite(), "SELECT " + list + " FROM " + rowsAfter + " GROUP BY " + list +
-                                                    " HAVING count(*) > 1 LIMIT 1");
-            if (duplicate.Step()) {
-                std::string value;
-                for (int i = 0; i < duplicate.ColumnCount(); ++i)
-                    value += (i ? ", " : "") + duplicate.Column(i).ToText().value_or("<NULL>");
-                throw errors::UniqueIndexDuplicate(table, c.name, value);
-            }
-            break;
-        }
-        case ConstraintKind::ForeignKey: {
-            if (nocheck) {
-                c.notTrusted = true;
-                foreignKeysUnchecked = true;
+            case ConstraintKind::PrimaryKey:
+            case ConstraintKind::Unique: {
+                if (c.kind == ConstraintKind::PrimaryKey) {
+                    if (model.PrimaryKey()) FailConstraint(errors::PrimaryKeyAlreadyDefined(table));
+                    for (const auto& column : c.columns)
+                        if (!model.Column(column)->notNull) FailConstraint(errors::PrimaryKeyOnNullable(table));
+                    for (const auto& column : model.columns)
+                        if (column.identity &&
+                            !(c.columns.size() == 1 && server::NamesEqual(c.columns[0], column.name)))
+                            throw errors::NotSupported("An IDENTITY column beside another PRIMARY KEY");
+                }
+                if (rows == 0) break;
+                const std::string list = QuotedList(c.columns);
+                Query duplicate(m_session.Sqlite(), "SELECT " + list + " FROM " + rowsAfter + " GROUP BY " + list +
+                                                        " HAVING count(*) > 1 LIMIT 1");
+                if (duplicate.Step()) {
+                    std::string value;
+                    for (int i = 0; i < duplicate.ColumnCount(); ++i)
+                        value += (i ? ", " : "") + duplicate.Column(i).ToText().value_or("<NULL>");
+                    throw errors::UniqueIndexDuplicate(table, c.name, value);
+                }
                 break;
             }
-            std::string sql = "SELECT 1 FROM " + rowsAfter + " AS c WHERE ";
-            std::string match;
-            for (std::size_t i = 0; i < c.columns.size(); ++i) {
-                sql += (i ? " AND " : "") + std::string("c.") + QuoteName(c.columns[i]) + " IS NOT NULL";
-                match += (i ? " AND " : "") + std::string("p.") + QuoteName(c.refColumns[i]) + " = c." +
-                         QuoteName(c.columns[i]);
-            }
-            sql += " AND NOT EXISTS (SELECT 1 FROM " + QuoteName(c.refTable) + " AS p WHERE " + match + ") LIMIT 1";
-            Query orphan(m_session.Sqlite(), sql);
-            if (orphan.Step())
-                throw errors::AlterForeignKeyConflict(c.name, m_session.Database().Name(), c.refTable,
-                                                      c.refColumns.size() == 1 ? ", column '" + c.refColumns[0] + "'"
-                                                                               : "");
-            break;
-        }
-        case ConstraintKind::Check: {
-            if (nocheck) {
-                c.notTrusted = true;
+            case ConstraintKind::ForeignKey: {
+                if (nocheck) {
+                    c.notTrusted = true;
+                    foreignKeysUnchecked = true;
+                    break;
+                }
+                std::string sql = "SELECT 1 FROM " + rowsAfter + " AS c WHERE ";
+                std::string match;
+                for (std::size_t i = 0; i < c.columns.size(); ++i) {
+                    sql += (i ? " AND " : "") + std::string("c.") + QuoteName(c.columns[i]) + " IS NOT NULL";
+                    match += (i ? " AND " : "") + std::string("p.") + QuoteName(c.refColumns[i]) + " = c." +
+                             QuoteName(c.columns[i]);
+                }
+                sql += " AND NOT EXISTS (SELECT 1 FROM " + QuoteName(c.refTable) + " AS p WHERE " + match + ") LIMIT 1";
+                Query orphan(m_session.Sqlite(), sql);
+                if (orphan.Step())
+                    throw errors::AlterForeignKeyConflict(
+                        c.name, m_session.Database().Name(), c.refTable,
+                        c.refColumns.size() == 1 ? ", column '" + c.refColumns[0] + "'" : "");
                 break;
             }
-            Query failing(m_session.Sqlite(), "SELECT 1 FROM " + rowsAfter + " WHERE NOT (" + c.sql + ") LIMIT 1");
-            if (failing.Step())
-                throw errors::AlterCheckConflict(c.name, m_session.Database().Name(), table,
-                                                 c.columns.size() == 1 ? ", column '" + c.columns[0] + "'" : "");
-            break;
-        }
-        case ConstraintKind::Default:
-            if (model.DefaultFor(c.columns[0]))
-                FailConstraint(errors::DefaultAlreadyBound());
-            break;
+            case ConstraintKind::Check: {
+                if (nocheck) {
+                    c.notTrusted = true;
+                    break;
+                }
+                Query failing(m_session.Sqlite(), "SELECT 1 FROM " + rowsAfter + " WHERE NOT (" + c.sql + ") LIMIT 1");
+                if (failing.Step())
+                    throw errors::AlterCheckConflict(c.name, m_session.Database().Name(), table,
+                                                     c.columns.size() == 1 ? ", column '" + c.columns[0] + "'" : "");
+                break;
+            }
+            case ConstraintKind::Default:
+                if (model.DefaultFor(c.columns[0])) FailConstraint(errors::DefaultAlreadyBound());
+                break;
         }
         model.constraints.push_back(c);
     }
     bool unchecked = false;
-    for (const auto& c : model.constraints)
-        unchecked = unchecked || (c.kind == ConstraintKind::Check && c.notTrusted);
+    for (const auto& c : model.constraints) unchecked = unchecked || (c.kind == ConstraintKind::Check && c.notTrusted);
     catalog.Rebuild(model, copy, unchecked, foreignKeysUnchecked, [&] { catalog.RegisterAll(model); });
 }
 
-void Executor::AlterColumn(const std::string& table, const ColumnDef& definition)
-{
+void Executor::AlterColumn(const std::string& table, const ColumnDef& definition) {
     TableCatalog catalog(m_session);
     TableModel model = catalog.Load(table);
     const TableColumn* old = model.Column(definition.name);
-    if (!old)
-        throw errors::ColumnNotInTable(definition.name);
-    if (old->identity)
-        throw errors::NotSupported("ALTER TABLE ALTER COLUMN of an IDENTITY column");
+    if (!old) throw errors::ColumnNotInTable(definition.name);
+    if (old->identity) throw errors::NotSupported("ALTER TABLE ALTER COLUMN of an IDENTITY column");
     ColumnDef changed;
     changed.name = old->name;
     changed.type = definition.type;
@@ -589,20 +521,18 @@ void Executor::AlterColumn(const std::string& table, const ColumnDef& definition
     const bool variable = family == TypeFamily::VarText || after.dataType == "varbinary";
     const bool longer = after.maxLength == -1 || (before.maxLength != -1 && after.maxLength >= before.maxLength);
     const std::string& name = old->name;
-    auto dependent = [&](const std::string& what) {
-        throw errors::DependsOnColumn(what, name);
-    };
+    auto dependent = [&](const std::string& what) { throw errors::DependsOnColumn(what, name); };
     for (const auto& c : model.constraints) {
-        if (!Mentions(c.columns, name))
-            continue;
-        const bool allowed = (c.kind == ConstraintKind::Default && sameType) ||
-                             ((c.kind == ConstraintKind::Check || c.kind == ConstraintKind::Unique) && sameType && variable);
-        if (!allowed)
-            dependent("object '" + c.name + "'");
+        if (!Mentions(c.columns, name)) continue;
+        const bool allowed =
+            (c.kind == ConstraintKind::Default && sameType) ||
+            ((c.kind == ConstraintKind::Check || c.kind == ConstraintKind::Unique) && sameType && variable);
+        if (!allowed) dependent("object '" + c.name + "'");
     }
     for (const auto& other : catalog.ReferencingTables(table))
         for (const auto& c : catalog.Load(other).constraints)
-            if (c.kind == ConstraintKind::ForeignKey && server::NamesEqual(c.refTable, table) && Mentions(c.refColumns, name))
+            if (c.kind == ConstraintKind::ForeignKey && server::NamesEqual(c.refTable, table) &&
+                Mentions(c.refColumns, name))
                 dependent("object '" + c.name + "'");
     for (const auto& index : catalog.Indexes(table))
         if ((Mentions(index.columns, name) || Mentions(index.included, name)) && !(sameType && variable && longer))
@@ -618,27 +548,22 @@ void Executor::AlterColumn(const std::string& table, const ColumnDef& definition
         }
     }
     bool unchecked = false;
-    for (const auto& c : model.constraints)
-        unchecked = unchecked || (c.kind == ConstraintKind::Check && c.notTrusted);
+    for (const auto& c : model.constraints) unchecked = unchecked || (c.kind == ConstraintKind::Check && c.notTrusted);
     catalog.Rebuild(model, copy, unchecked, false, [&] { catalog.RegisterAll(model); });
 }
 
-std::string Executor::DefaultSql(const Expr& value)
-{
+std::string Executor::DefaultSql(const Expr& value) {
     // a default is a constant expression: a name in it is a column, which the server refuses
     std::vector<const Expr*> pending{&value};
     while (!pending.empty()) {
         const Expr* expr = pending.back();
         pending.pop_back();
-        if (expr->kind == ExprKind::Column)
-            throw errors::ColumnNameInDefault(MessageText(expr->name.text()));
-        for (const auto& arg : expr->args)
-            pending.push_back(arg.get());
+        if (expr->kind == ExprKind::Column) throw errors::ColumnNameInDefault(MessageText(expr->name.text()));
+        for (const auto& arg : expr->args) pending.push_back(arg.get());
     }
     SqliteTranslator translator(*this);
     std::string sql = translator.Expression(value);
-    if (!translator.Binds().empty() || translator.ReadsUserTables())
-        throw errors::DefaultNotConstant();
+    if (!translator.Binds().empty() || translator.ReadsUserTables()) throw errors::DefaultNotConstant();
     return sql;
 }
 

@@ -13,54 +13,46 @@ namespace sqlstore::local::tsql {
 namespace {
 
 // A computed column's type from the value of the first row (int for none, as for NULL on the server).
-DataType TypeFromValue(sqlite3_stmt* row, int column, bool hasRow)
-{
-    if (!hasRow)
-        return DataType{"int", {}, {}};
+DataType TypeFromValue(sqlite3_stmt* row, int column, bool hasRow) {
+    if (!hasRow) return DataType{"int", {}, {}};
     switch (sqlite3_column_type(row, column)) {
-    case SQLITE_INTEGER: {
-        const auto value = sqlite3_column_int64(row, column);
-        return DataType{value >= -2147483648LL && value <= 2147483647LL ? "int" : "bigint", {}, {}};
-    }
-    case SQLITE_FLOAT:
-        return DataType{"float", {}, {}};
-    case SQLITE_TEXT:
-        return DataType{"nvarchar", -1, {}};
-    case SQLITE_BLOB:
-        return DataType{"varbinary", -1, {}};
-    default:
-        return DataType{"int", {}, {}};
+        case SQLITE_INTEGER: {
+            const auto value = sqlite3_column_int64(row, column);
+            return DataType{value >= -2147483648LL && value <= 2147483647LL ? "int" : "bigint", {}, {}};
+        }
+        case SQLITE_FLOAT:
+            return DataType{"float", {}, {}};
+        case SQLITE_TEXT:
+            return DataType{"nvarchar", -1, {}};
+        case SQLITE_BLOB:
+            return DataType{"varbinary", -1, {}};
+        default:
+            return DataType{"int", {}, {}};
     }
 }
 
 }  // namespace
 
-bool Executor::TemporaryExists(const std::string& name)
-{
+bool Executor::TemporaryExists(const std::string& name) {
     Query query(m_session.Sqlite(), "SELECT 1 FROM temp.sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE",
                 {SqlValue::Text(name)});
     return query.Step();
 }
 
-void Executor::NoteTemporary(const std::string& name)
-{
+void Executor::NoteTemporary(const std::string& name) {
     // made in a call or a dynamic batch: gone when that ends; in the batch itself: the session's
-    if (m_frames.size() > 1)
-        Top().temporaryTables.push_back(name);
+    if (m_frames.size() > 1) Top().temporaryTables.push_back(name);
 }
 
-void Executor::DropTemporary(const Name& name, bool ifExists)
-{
+void Executor::DropTemporary(const Name& name, bool ifExists) {
     if (!TemporaryExists(name.object())) {
-        if (ifExists)
-            return;
+        if (ifExists) return;
         throw errors::CannotDropMissing("table", name.text());
     }
     ExecSql(m_session.Db(), "DROP TABLE temp." + QuoteName(name.object()));
 }
 
-void Executor::SelectInto(const SelectStmt& stmt)
-{
+void Executor::SelectInto(const SelectStmt& stmt) {
     const Select& select = *stmt.select;
     const Name& target = *select.cores.front().into;
     SqliteTranslator translator(*this);
@@ -118,8 +110,7 @@ void Executor::SelectInto(const SelectStmt& stmt)
             const char* table = sqlite3_column_table_name(raw, c);
             if (plain && origin && table)
                 for (const auto& source : TableColumns(m_session, table))
-                    if (source.identity && server::NamesEqual(source.name, origin))
-                        identities.push_back(c);
+                    if (source.identity && server::NamesEqual(source.name, origin)) identities.push_back(c);
             create.columns.push_back(std::move(column));
         }
         if (identities.size() == 1) {
@@ -130,8 +121,7 @@ void Executor::SelectInto(const SelectStmt& stmt)
         sqlite3_finalize(raw);
     }
     for (const auto& column : create.columns)
-        if (column.name.empty())
-            throw errors::EmptyName();
+        if (column.name.empty()) throw errors::EmptyName();
     CreateTable(create);
     Query insert(m_session.Sqlite(), "INSERT INTO " + QuoteName(target.object()) + " " + sql, translator.Binds());
     insert.Run();
@@ -142,17 +132,14 @@ void Executor::SelectInto(const SelectStmt& stmt)
 
 namespace sqlstore::local::tsql {
 
-std::string Executor::TableVariable(const std::string& name)
-{
+std::string Executor::TableVariable(const std::string& name) {
     const auto& tables = Top().tableVariables;
     const auto it = tables.find(name);
     return it == tables.end() ? std::string() : it->second;
 }
 
-void Executor::DeclareTable(const std::string& name, const CreateTableStmt& table)
-{
-    if (Top().variables.count(name) || Top().tableVariables.count(name))
-        throw errors::VariableAlreadyDeclared(name);
+void Executor::DeclareTable(const std::string& name, const CreateTableStmt& table) {
+    if (Top().variables.count(name) || Top().tableVariables.count(name)) throw errors::VariableAlreadyDeclared(name);
     std::string made;
     if (!Top().function.empty()) {
         const std::string key = PoolKey(Top().function, name);
@@ -164,8 +151,7 @@ void Executor::DeclareTable(const std::string& name, const CreateTableStmt& tabl
     Top().tableVariables.emplace(name, made);
 }
 
-std::string Executor::MakeTableVariable(const std::string& name, const CreateTableStmt& table)
-{
+std::string Executor::MakeTableVariable(const std::string& name, const CreateTableStmt& table) {
     // a temporary SQLite table of its own, dropped with the frame
     CreateTableStmt create;
     create.table.parts.push_back("#" + name + "~" + std::to_string(++m_tableSerial));
@@ -179,8 +165,7 @@ std::string Executor::MakeTableVariable(const std::string& name, const CreateTab
         copy.nullable = column.nullable;
         copy.primaryKey = column.primaryKey;
         copy.unique = column.unique;
-        if (column.defaultValue)
-            throw errors::NotSupported("A DEFAULT in a table variable");
+        if (column.defaultValue) throw errors::NotSupported("A DEFAULT in a table variable");
         create.columns.push_back(std::move(copy));
     }
     for (const auto& constraint : table.constraints) {
@@ -195,8 +180,7 @@ std::string Executor::MakeTableVariable(const std::string& name, const CreateTab
     CreateTable(create);
     // CreateTable notes it as a #table of a call; a table variable belongs to its frame alone
     auto& noted = Top().temporaryTables;
-    if (frames > 1 && !noted.empty() && noted.back() == create.table.object())
-        noted.pop_back();
+    if (frames > 1 && !noted.empty() && noted.back() == create.table.object()) noted.pop_back();
     return create.table.object();
 }
 
@@ -204,8 +188,7 @@ std::string Executor::MakeTableVariable(const std::string& name, const CreateTab
 
 namespace sqlstore::local::tsql {
 
-void Executor::Rollback()
-{
+void Executor::Rollback() {
     // Table variables stand outside transactions on SQL Server: their tables and rows (and
     // identity values) are read before SQLite's rollback and put back after it.
     struct Kept {
@@ -223,22 +206,19 @@ void Executor::Rollback()
             entry.table = table;
             Query schema(file, "SELECT sql FROM temp.sqlite_schema WHERE type = 'table' AND name = ?",
                          {SqlValue::Text(table)});
-            if (!schema.Step())
-                continue;
+            if (!schema.Step()) continue;
             entry.createSql = schema.Column(0).ToText().value_or("");
             Query rows(file, "SELECT rowid, * FROM temp." + QuoteName(table) + " ORDER BY rowid");
             for (int c = 0; c < rows.ColumnCount(); ++c)
                 entry.columns.push_back(c == 0 ? std::string("rowid") : rows.ColumnName(c));
             while (rows.Step()) {
                 std::vector<SqlValue> row;
-                for (std::size_t c = 0; c < entry.columns.size(); ++c)
-                    row.push_back(rows.Column(static_cast<int>(c)));
+                for (std::size_t c = 0; c < entry.columns.size(); ++c) row.push_back(rows.Column(static_cast<int>(c)));
                 entry.rows.push_back(std::move(row));
             }
             if (Query(file, "SELECT 1 FROM temp.sqlite_schema WHERE name = 'sqlite_sequence'").Step()) {
                 Query sequence(file, "SELECT seq FROM temp.sqlite_sequence WHERE name = ?", {SqlValue::Text(table)});
-                if (sequence.Step())
-                    entry.sequence = sequence.Column(0);
+                if (sequence.Step()) entry.sequence = sequence.Column(0);
             }
             kept.push_back(std::move(entry));
         }
@@ -254,8 +234,7 @@ void Executor::Rollback()
             marks += c ? ", ?" : "?";
         }
         insert += ") VALUES (" + marks + ")";
-        for (const auto& row : entry.rows)
-            Query(file, insert, row).Run();
+        for (const auto& row : entry.rows) Query(file, insert, row).Run();
         if (entry.sequence) {
             Query(file, "DELETE FROM temp.sqlite_sequence WHERE name = ?", {SqlValue::Text(entry.table)}).Run();
             Query(file, "INSERT INTO temp.sqlite_sequence (name, seq) VALUES (?, ?)",

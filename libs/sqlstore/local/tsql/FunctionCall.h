@@ -24,14 +24,12 @@ void ResultOf(sqlite3_context* ctx, int argc, sqlite3_value** argv, SqlValue (*b
               void* data);
 
 template <class F>
-void CallFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv, F body)
-{
+void CallFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv, F body) {
     ResultOf(
         ctx, argc, argv, [](const FunctionArgs& args, void* data) { return (*static_cast<F*>(data))(args); }, &body);
 }
 
 // Registers one function; throws engine::EngineError when SQLite refuses it.
-void RegisterFunction(sqlite3* db, const char* name, int args, SqliteFunction function, void* data,
-                      bool deterministic);
+void RegisterFunction(sqlite3* db, const char* name, int args, SqliteFunction function, void* data, bool deterministic);
 
 }  // namespace sqlstore::local::tsql

@@ -18,7 +18,8 @@ public:
     virtual std::optional<long long> DatabaseId(const std::string& name) = 0;
     virtual std::string LoginName() = 0;
     virtual std::string UserName() = 0;
-    virtual std::optional<bool> IsServerRoleMember(const std::string& role, const std::optional<std::string>& login) = 0;
+    virtual std::optional<bool> IsServerRoleMember(const std::string& role,
+                                                   const std::optional<std::string>& login) = 0;
     virtual std::optional<bool> IsDatabaseRoleMember(const std::string& role) = 0;
     virtual std::optional<std::string> ServerProperty(const std::string& name) = 0;
     virtual std::optional<std::string> SchemaName(std::optional<long long> id) = 0;

@@ -19,58 +19,46 @@ namespace {
 // The statement's rows: their rowid, new values and the old values the foreign keys compare.
 const std::string kRows = "temp.\"$dbu_key_rows\"";
 
-std::string Slot(const char* prefix, std::size_t i)
-{
+std::string Slot(const char* prefix, std::size_t i) {
     return QuoteName(prefix + std::to_string(i));
 }
 
-bool Mentions(const std::vector<std::string>& names, const std::string& name)
-{
+bool Mentions(const std::vector<std::string>& names, const std::string& name) {
     for (const auto& each : names)
-        if (server::NamesEqual(each, name))
-            return true;
+        if (server::NamesEqual(each, name)) return true;
     return false;
 }
 
-bool Meets(const std::vector<std::string>& names, const std::vector<std::string>& others)
-{
+bool Meets(const std::vector<std::string>& names, const std::vector<std::string>& others) {
     for (const auto& name : names)
-        if (Mentions(others, name))
-            return true;
+        if (Mentions(others, name)) return true;
     return false;
 }
 
-std::size_t IndexOf(const std::vector<std::string>& names, const std::string& name)
-{
+std::size_t IndexOf(const std::vector<std::string>& names, const std::string& name) {
     std::size_t i = 0;
-    while (i < names.size() && !server::NamesEqual(names[i], name))
-        ++i;
+    while (i < names.size() && !server::NamesEqual(names[i], name)) ++i;
     return i;
 }
 
-std::vector<std::string> Texts(Query& query)
-{
+std::vector<std::string> Texts(Query& query) {
     std::vector<std::string> texts;
-    while (query.Step())
-        texts.push_back(query.Column(0).ToText().value_or(""));
+    while (query.Step()) texts.push_back(query.Column(0).ToText().value_or(""));
     return texts;
 }
 
 // The column that is the table's rowid (an identity column), if one is.
-std::optional<std::string> RowidColumn(server::SqliteFile& file, const std::string& table)
-{
+std::optional<std::string> RowidColumn(server::SqliteFile& file, const std::string& table) {
     Query query(file, "SELECT name, upper(type) FROM pragma_table_info(?) WHERE pk > 0", {SqlValue::Text(table)});
     std::vector<std::pair<std::string, std::string>> keys;
     while (query.Step())
         keys.emplace_back(query.Column(0).ToText().value_or(""), query.Column(1).ToText().value_or(""));
-    if (keys.size() == 1 && keys.front().second == "INTEGER")
-        return keys.front().first;
+    if (keys.size() == 1 && keys.front().second == "INTEGER") return keys.front().first;
     return std::nullopt;
 }
 
 // The columns of the table's unique keys and indexes.
-std::vector<std::string> KeyColumns(server::SqliteFile& file, const std::string& table)
-{
+std::vector<std::string> KeyColumns(server::SqliteFile& file, const std::string& table) {
     Query query(file,
                 "SELECT DISTINCT ii.name FROM pragma_index_list(?) AS il, pragma_index_info(il.name) AS ii "
                 "WHERE il.\"unique\" = 1 AND ii.name IS NOT NULL",
@@ -79,16 +67,15 @@ std::vector<std::string> KeyColumns(server::SqliteFile& file, const std::string&
 }
 
 // The other tables with a foreign key to this one: a #table's are #tables too.
-std::vector<std::string> ReferencingTables(Session& session, const std::string& table)
-{
+std::vector<std::string> ReferencingTables(Session& session, const std::string& table) {
     Query temporary(session.Sqlite(), "SELECT 1 FROM temp.sqlite_schema WHERE type = 'table' AND name = ?",
                     {SqlValue::Text(table)});
-    if (!temporary.Step())
-        return TableCatalog(session).ReferencingTables(table);
-    Query query(session.Sqlite(),
-                "SELECT m.name FROM temp.sqlite_schema AS m WHERE m.type = 'table' AND m.name <> ?1 COLLATE NOCASE "
-                "AND EXISTS (SELECT 1 FROM pragma_foreign_key_list(m.name, 'temp') AS f WHERE f.\"table\" = ?1 COLLATE NOCASE)",
-                {SqlValue::Text(table)});
+    if (!temporary.Step()) return TableCatalog(session).ReferencingTables(table);
+    Query query(
+        session.Sqlite(),
+        "SELECT m.name FROM temp.sqlite_schema AS m WHERE m.type = 'table' AND m.name <> ?1 COLLATE NOCASE "
+        "AND EXISTS (SELECT 1 FROM pragma_foreign_key_list(m.name, 'temp') AS f WHERE f.\"table\" = ?1 COLLATE NOCASE)",
+        {SqlValue::Text(table)});
     return Texts(query);
 }
 
@@ -106,16 +93,14 @@ struct Setting {
 };
 
 errors::ServerError Conflict(Session& session, const std::string& kind, const Reference& reference,
-                             const std::string& table, const std::vector<std::string>& columns)
-{
+                             const std::string& table, const std::vector<std::string>& columns) {
     return errors::UpdateConflict(kind, MessageText(reference.key.name), MessageText(session.Database().Name()),
                                   MessageText(table),
                                   columns.size() == 1 ? ", column '" + MessageText(columns.front()) + "'" : "");
 }
 
 // "c.a IS NOT NULL AND ...": a key with a NULL in it refers to no row.
-std::string Complete(const std::vector<std::string>& columns)
-{
+std::string Complete(const std::vector<std::string>& columns) {
     std::string sql;
     for (std::size_t i = 0; i < columns.size(); ++i)
         sql += (i ? " AND c." : "c.") + QuoteName(columns[i]) + " IS NOT NULL";
@@ -123,46 +108,39 @@ std::string Complete(const std::vector<std::string>& columns)
 }
 
 // "p.x = c.a AND ...": the parent's column on the left, so that its collation compares.
-std::string Matches(const ConstraintInfo& key)
-{
+std::string Matches(const ConstraintInfo& key) {
     std::string sql;
     for (std::size_t i = 0; i < key.columns.size(); ++i)
         sql += (i ? " AND p." : "p.") + QuoteName(key.refColumns[i]) + " = c." + QuoteName(key.columns[i]);
     return sql;
 }
 
-bool Found(Session& session, const std::string& sql)
-{
+bool Found(Session& session, const std::string& sql) {
     Query query(session.Sqlite(), sql);
     return query.Step();
 }
 
 }  // namespace
 
-bool IsDuplicateKey(const engine::EngineError& error)
-{
+bool IsDuplicateKey(const engine::EngineError& error) {
     return error.nativeError() == 2627 || error.nativeError() == 2601;
 }
 
-long long UpdateKeysSetWise(Session& session, const KeyUpdate& update, const engine::EngineError& refused)
-{
+long long UpdateKeysSetWise(Session& session, const KeyUpdate& update, const engine::EngineError& refused) {
     server::SqliteFile& file = session.Sqlite();
     sqlite3* db = session.Db();
     const std::string& table = update.table;
     const std::string quoted = QuoteName(table);
     // an identity column changed is the rowid changed: the refusal stands
-    if (const auto rowid = RowidColumn(file, table); rowid && Mentions(update.columns, *rowid))
-        throw refused;
+    if (const auto rowid = RowidColumn(file, table); rowid && Mentions(update.columns, *rowid)) throw refused;
     // a table made while another statement steps would stop it
-    if (update.nested)
-        throw errors::NotSupported("An UPDATE that moves key values between rows inside a function");
+    if (update.nested) throw errors::NotSupported("An UPDATE that moves key values between rows inside a function");
 
     TableCatalog catalog(session);
-    std::vector<Reference> parents;     // the table's own keys on changed columns: the rows they name must be there
+    std::vector<Reference> parents;  // the table's own keys on changed columns: the rows they name must be there
     for (const auto& c : catalog.Load(table).constraints)
-        if (c.kind == ConstraintKind::ForeignKey && Meets(c.columns, update.columns))
-            parents.push_back({c, table});
-    std::vector<Reference> children;    // keys on changed columns of the table: no row of theirs may lose its row
+        if (c.kind == ConstraintKind::ForeignKey && Meets(c.columns, update.columns)) parents.push_back({c, table});
+    std::vector<Reference> children;  // keys on changed columns of the table: no row of theirs may lose its row
     std::vector<std::string> referencing = ReferencingTables(session, table);
     referencing.push_back(table);
     for (const auto& other : referencing)
@@ -177,16 +155,14 @@ long long UpdateKeysSetWise(Session& session, const KeyUpdate& update, const eng
                                            MessageText(c.name) + "' follows with an ON UPDATE action,");
             children.push_back({c, other});
         }
-    std::vector<std::string> kept;      // the old values of the columns the children refer to
+    std::vector<std::string> kept;  // the old values of the columns the children refer to
     for (const auto& child : children)
         for (const auto& column : child.key.refColumns)
-            if (!Mentions(kept, column))
-                kept.push_back(column);
+            if (!Mentions(kept, column)) kept.push_back(column);
     std::vector<std::string> placeholders;  // the changed columns of unique keys and indexes
     const std::vector<std::string> keyColumns = KeyColumns(file, table);
     for (const auto& column : update.columns)
-        if (Mentions(keyColumns, column) && !Mentions(placeholders, column))
-            placeholders.push_back(column);
+        if (Mentions(keyColumns, column) && !Mentions(placeholders, column)) placeholders.push_back(column);
 
     std::string declared = "\"$rid\" INTEGER PRIMARY KEY", fill = "c.\"$rid\"";
     for (std::size_t i = 0; i < update.columns.size(); ++i) {
@@ -253,9 +229,9 @@ long long UpdateKeysSetWise(Session& session, const KeyUpdate& update, const eng
             gone += (i ? " AND p." : "p.") + QuoteName(key.refColumns[i]) + " = " + old;
             named += (i ? " AND c." : "c.") + QuoteName(key.columns[i]) + " = " + old;
         }
-        if (Found(session, "SELECT 1 FROM " + kRows + " AS o WHERE NOT EXISTS (SELECT 1 FROM " + quoted + " AS p WHERE " +
-                               gone + ") AND EXISTS (SELECT 1 FROM " + QuoteName(child.table) + " AS c WHERE " + named +
-                               ") LIMIT 1"))
+        if (Found(session, "SELECT 1 FROM " + kRows + " AS o WHERE NOT EXISTS (SELECT 1 FROM " + quoted +
+                               " AS p WHERE " + gone + ") AND EXISTS (SELECT 1 FROM " + QuoteName(child.table) +
+                               " AS c WHERE " + named + ") LIMIT 1"))
             throw Conflict(session, "REFERENCE", child, child.table, key.columns);
     }
     ExecSql(db, "PRAGMA defer_foreign_keys = OFF");

@@ -17,13 +17,13 @@ class Session;
 // deleted, so no ON DELETE action fires. Foreign keys are deferred over both passes and checked
 // once after them, as the server checks them at the statement's end.
 struct KeyUpdate {
-    std::string table;                  // the table's SQLite name
-    std::vector<std::string> columns;   // the SET columns, in order
+    std::string table;                 // the table's SQLite name
+    std::vector<std::string> columns;  // the SET columns, in order
     // The rows to change and their values: "$rid" (the rowid), then "$v0", "$v1"... (each SET
     // column's new value, as stored); binds fill its markers in order.
     std::string select;
     std::vector<SqlValue> binds;
-    bool nested = false;                // another statement steps (a function's body runs)
+    bool nested = false;  // another statement steps (a function's body runs)
 };
 
 // SQLite's refusal of a row's key (2627, 2601): one the two passes may lift.

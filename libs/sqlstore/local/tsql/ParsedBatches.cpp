@@ -6,8 +6,7 @@
 
 namespace sqlstore::local::tsql {
 
-std::shared_ptr<const ParsedBatch> ParsedBatches::Parse(std::string_view text, const ParseOptions& options)
-{
+std::shared_ptr<const ParsedBatch> ParsedBatches::Parse(std::string_view text, const ParseOptions& options) {
     const bool keepable = NestingDepth() == 0 && text.size() <= kMaxText;
     if (keepable) {
         for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry) {
@@ -22,15 +21,12 @@ std::shared_ptr<const ParsedBatch> ParsedBatches::Parse(std::string_view text, c
     auto batch = std::make_shared<ParsedBatch>();
     batch->statements = parser.ParseBatch();
     batch->parameterCount = parser.ParameterCount();
-    if (keepable && peak.Levels() <= kMaxLevels)
-        Keep(text, options, batch);
+    if (keepable && peak.Levels() <= kMaxLevels) Keep(text, options, batch);
     return batch;
 }
 
-void ParsedBatches::Keep(std::string_view text, const ParseOptions& options, std::shared_ptr<const ParsedBatch> batch)
-{
-    if (m_entries.size() >= kCapacity)
-        m_entries.pop_back();
+void ParsedBatches::Keep(std::string_view text, const ParseOptions& options, std::shared_ptr<const ParsedBatch> batch) {
+    if (m_entries.size() >= kCapacity) m_entries.pop_back();
     m_entries.push_front(Entry{std::string(text), options, std::move(batch)});
 }
 

@@ -15,7 +15,7 @@ namespace sqlstore::local::tsql {
 // A batch's statements as the parser made them from its text.
 struct ParsedBatch {
     std::vector<StmtPtr> statements;
-    int parameterCount = 0;     // its '?' markers
+    int parameterCount = 0;  // its '?' markers
 };
 
 // The batches a session sent last, parsed, by their text and the options the parser reads:
@@ -42,7 +42,7 @@ private:
     };
     void Keep(std::string_view text, const ParseOptions& options, std::shared_ptr<const ParsedBatch> batch);
 
-    std::list<Entry> m_entries;     // the most recent first
+    std::list<Entry> m_entries;  // the most recent first
 };
 
 }  // namespace sqlstore::local::tsql

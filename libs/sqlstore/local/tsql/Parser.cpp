@@ -19,83 +19,63 @@ using parsing::Make;
 using parsing::ToInteger;
 
 Parser::Parser(std::string_view batch, ParseOptions options)
-    : m_batch(batch), m_options(options), m_tokens(Tokenize(batch))
-{
-}
+    : m_batch(batch), m_options(options), m_tokens(Tokenize(batch)) {}
 
 // ---- tokens ----
 
-const Token& Parser::Peek(std::size_t ahead) const
-{
+const Token& Parser::Peek(std::size_t ahead) const {
     const std::size_t index = std::min(m_pos + ahead, m_tokens.size() - 1);
     return m_tokens[index];
 }
 
-const Token& Parser::Advance()
-{
+const Token& Parser::Advance() {
     const Token& token = m_tokens[m_pos];
-    if (m_pos + 1 < m_tokens.size())
-        ++m_pos;
+    if (m_pos + 1 < m_tokens.size()) ++m_pos;
     return token;
 }
 
-bool Parser::AcceptWord(std::string_view word)
-{
-    if (!Peek().isWord(word))
-        return false;
+bool Parser::AcceptWord(std::string_view word) {
+    if (!Peek().isWord(word)) return false;
     Advance();
     return true;
 }
 
-bool Parser::AcceptSymbol(std::string_view symbol)
-{
-    if (!Peek().isSymbol(symbol))
-        return false;
+bool Parser::AcceptSymbol(std::string_view symbol) {
+    if (!Peek().isSymbol(symbol)) return false;
     Advance();
     return true;
 }
 
-void Parser::ExpectWord(std::string_view word)
-{
-    if (!AcceptWord(word))
-        SyntaxError();
+void Parser::ExpectWord(std::string_view word) {
+    if (!AcceptWord(word)) SyntaxError();
 }
 
-void Parser::ExpectSymbol(std::string_view symbol)
-{
-    if (!AcceptSymbol(symbol))
-        SyntaxError();
+void Parser::ExpectSymbol(std::string_view symbol) {
+    if (!AcceptSymbol(symbol)) SyntaxError();
 }
 
-bool Parser::IsNameToken(const Token& token) const
-{
-    if (token.kind == TokenKind::QuotedName)
-        return m_options.quotedIdentifier;
+bool Parser::IsNameToken(const Token& token) const {
+    if (token.kind == TokenKind::QuotedName) return m_options.quotedIdentifier;
     return token.kind == TokenKind::Word || token.kind == TokenKind::BracketName;
 }
 
-bool Parser::IsReserved(const Token& token) const
-{
+bool Parser::IsReserved(const Token& token) const {
     return token.kind == TokenKind::Word && IsReservedKeyword(token.value);
 }
 
 // A statement ends at ';', at the end, or where the next statement's keyword begins.
-bool Parser::AtStatementEnd() const
-{
+bool Parser::AtStatementEnd() const {
     const Token& token = Peek();
     return token.is(TokenKind::End) || token.isSymbol(";") || IsReserved(token);
 }
 
-std::string Parser::ExpectName()
-{
+std::string Parser::ExpectName() {
     const Token& token = Peek();
-    if (!IsNameToken(token) || IsReserved(token))
-        SyntaxError();
+    if (!IsNameToken(token) || IsReserved(token)) SyntaxError();
     return Advance().value;
 }
 
-Name Parser::ParseName()
-{
+Name Parser::ParseName() {
     Name name;
     const Token& first = Peek();
     if (first.is(TokenKind::Variable)) {
@@ -103,106 +83,89 @@ Name Parser::ParseName()
         name.parts.push_back(Advance().value);
         return name;
     }
-    if (!IsNameToken(first))
-        SyntaxError();
+    if (!IsNameToken(first)) SyntaxError();
     name.parts.push_back(Advance().value);
     while (Peek().isSymbol(".") && name.parts.size() < 4) {
         Advance();
         if (Peek().isSymbol(".")) {
-            name.parts.emplace_back();    // db..table: the default schema
+            name.parts.emplace_back();  // db..table: the default schema
             continue;
         }
-        if (!IsNameToken(Peek()))
-            SyntaxError();
+        if (!IsNameToken(Peek())) SyntaxError();
         name.parts.push_back(Advance().value);
     }
     return name;
 }
 
-std::string Parser::TextOf(const Token& token) const
-{
+std::string Parser::TextOf(const Token& token) const {
     return std::string(m_batch.substr(token.offset, token.length));
 }
 
-void Parser::SyntaxError() const
-{
+void Parser::SyntaxError() const {
     const Token& token = Peek();
-    if (token.is(TokenKind::End) && m_pos > 0)
-        SyntaxErrorAt(m_tokens[m_pos - 1]);
+    if (token.is(TokenKind::End) && m_pos > 0) SyntaxErrorAt(m_tokens[m_pos - 1]);
     SyntaxErrorAt(token);
 }
 
-void Parser::SyntaxErrorAt(const Token& token) const
-{
+void Parser::SyntaxErrorAt(const Token& token) const {
     if (token.is(TokenKind::End)) {
         // the server names the last word the batch has
         if (m_tokens.size() >= 2 && !m_tokens[m_tokens.size() - 2].is(TokenKind::End))
             SyntaxErrorAt(m_tokens[m_tokens.size() - 2]);
         throw errors::SyntaxAtEnd();
     }
-    std::string text = token.kind == TokenKind::String || token.kind == TokenKind::BracketName ||
-                               token.kind == TokenKind::QuotedName
-                           ? token.value
-                           : TextOf(token);
+    std::string text =
+        token.kind == TokenKind::String || token.kind == TokenKind::BracketName || token.kind == TokenKind::QuotedName
+            ? token.value
+            : TextOf(token);
     throw errors::IncorrectSyntaxNear(text);
 }
 
 // ---- statements ----
 
-std::vector<StmtPtr> Parser::ParseBatch()
-{
+std::vector<StmtPtr> Parser::ParseBatch() {
     std::vector<StmtPtr> statements;
     bool first = true;
     while (true) {
         while (AcceptSymbol(";")) {
         }
-        if (AtEnd())
-            break;
+        if (AtEnd()) break;
         statements.push_back(ParseStatement(first));
         first = false;
     }
     return statements;
 }
 
-StmtPtr Parser::ParseStatement(bool firstInBatch)
-{
+StmtPtr Parser::ParseStatement(bool firstInBatch) {
     const NestingLevel level;
     const Token& start = Peek();
     StmtPtr stmt = ParseStatementBody(firstInBatch);
     stmt->offset = start.offset;
-    if (stmt->leadWord.empty())
-        stmt->leadWord = start.value;
+    if (stmt->leadWord.empty()) stmt->leadWord = start.value;
     AcceptSymbol(";");
     return stmt;
 }
 
-StmtPtr Parser::ParseStatementBody(bool firstInBatch)
-{
+StmtPtr Parser::ParseStatementBody(bool firstInBatch) {
     const Token& token = Peek();
-    if (token.isSymbol("{"))
-        return ParseCallEscape();
+    if (token.isSymbol("{")) return ParseCallEscape();
     if (token.isSymbol("("))
         if (AtSelectStart()) {
             auto stmt = Make<SelectStmt>(token.offset);
             stmt->select = ParseSelect();
             return stmt;
         }
-    if (token.kind != TokenKind::Word)
-        SyntaxError();
+    if (token.kind != TokenKind::Word) SyntaxError();
     const std::string word = Upper(token.value);
     if (word == "SELECT") {
         auto stmt = Make<SelectStmt>(token.offset);
         stmt->select = ParseSelect();
         return stmt;
     }
-    if (word == "WITH")
-        return ParseCommonTables();
-    if (word == "INSERT")
-        return ParseInsert();
-    if (word == "UPDATE")
-        return ParseUpdate();
-    if (word == "DELETE")
-        return ParseDelete();
+    if (word == "WITH") return ParseCommonTables();
+    if (word == "INSERT") return ParseInsert();
+    if (word == "UPDATE") return ParseUpdate();
+    if (word == "DELETE") return ParseDelete();
     if (word == "TRUNCATE") {
         Advance();
         ExpectWord("TABLE");
@@ -210,28 +173,18 @@ StmtPtr Parser::ParseStatementBody(bool firstInBatch)
         stmt->table = ParseName();
         return stmt;
     }
-    if (word == "CREATE")
-        return ParseCreate(firstInBatch);
-    if (word == "ALTER")
-        return ParseAlter(firstInBatch);
-    if (word == "DROP")
-        return ParseDrop();
-    if (word == "DECLARE")
-        return ParseDeclare();
-    if (word == "SET")
-        return ParseSet();
-    if (word == "IF")
-        return ParseIf();
-    if (word == "WHILE")
-        return ParseWhile();
-    if (word == "BEGIN")
-        return ParseBlockOrTransaction();
+    if (word == "CREATE") return ParseCreate(firstInBatch);
+    if (word == "ALTER") return ParseAlter(firstInBatch);
+    if (word == "DROP") return ParseDrop();
+    if (word == "DECLARE") return ParseDeclare();
+    if (word == "SET") return ParseSet();
+    if (word == "IF") return ParseIf();
+    if (word == "WHILE") return ParseWhile();
+    if (word == "BEGIN") return ParseBlockOrTransaction();
     if (word == "COMMIT" || word == "ROLLBACK") {
         Advance();
-        if (!AcceptWord("TRANSACTION") && !AcceptWord("TRAN"))
-            AcceptWord("WORK");
-        if (IsNameToken(Peek()) && !IsReserved(Peek()))
-            Advance();
+        if (!AcceptWord("TRANSACTION") && !AcceptWord("TRAN")) AcceptWord("WORK");
+        if (IsNameToken(Peek()) && !IsReserved(Peek())) Advance();
         auto stmt = Make<TransactionStmt>(token.offset);
         stmt->action = word;
         return stmt;
@@ -243,8 +196,7 @@ StmtPtr Parser::ParseStatementBody(bool firstInBatch)
     if (word == "RETURN") {
         Advance();
         auto stmt = std::make_unique<SimpleStmt>(StmtKind::Return);
-        if (!AtStatementEnd())
-            stmt->value = ParseExpression();
+        if (!AtStatementEnd()) stmt->value = ParseExpression();
         return stmt;
     }
     if (word == "PRINT") {
@@ -253,10 +205,8 @@ StmtPtr Parser::ParseStatementBody(bool firstInBatch)
         stmt->value = ParseExpression();
         return stmt;
     }
-    if (word == "RAISERROR")
-        return ParseRaiserror();
-    if (word == "THROW")
-        return ParseThrow();
+    if (word == "RAISERROR") return ParseRaiserror();
+    if (word == "THROW") return ParseThrow();
     if (word == "EXEC" || word == "EXECUTE") {
         Advance();
         if (Peek().isWord("AS")) {
@@ -267,13 +217,11 @@ StmtPtr Parser::ParseStatementBody(bool firstInBatch)
             if (stmt->principalKind == "USER" || stmt->principalKind == "LOGIN") {
                 ExpectSymbol("=");
                 const Token& name = Advance();
-                if (!name.is(TokenKind::String))
-                    SyntaxErrorAt(name);
+                if (!name.is(TokenKind::String)) SyntaxErrorAt(name);
                 stmt->principal = name.value;
                 if (AcceptWord("WITH")) {
                     stmt->withOptions = true;
-                    while (!AtStatementEnd())
-                        Advance();
+                    while (!AtStatementEnd()) Advance();
                 }
             } else if (stmt->principalKind != "CALLER") {
                 SyntaxErrorAt(kind);
@@ -294,72 +242,55 @@ StmtPtr Parser::ParseStatementBody(bool firstInBatch)
         stmt->database = ExpectName();
         return stmt;
     }
-    if (word == "OPEN")
-        return ParseCursorStatement(StmtKind::OpenCursor);
-    if (word == "CLOSE")
-        return ParseCursorStatement(StmtKind::CloseCursor);
-    if (word == "DEALLOCATE")
-        return ParseCursorStatement(StmtKind::DeallocateCursor);
-    if (word == "FETCH")
-        return ParseFetch();
-    if (word == "GRANT" || word == "DENY" || word == "REVOKE")
-        return ParsePermission();
+    if (word == "OPEN") return ParseCursorStatement(StmtKind::OpenCursor);
+    if (word == "CLOSE") return ParseCursorStatement(StmtKind::CloseCursor);
+    if (word == "DEALLOCATE") return ParseCursorStatement(StmtKind::DeallocateCursor);
+    if (word == "FETCH") return ParseFetch();
+    if (word == "GRANT" || word == "DENY" || word == "REVOKE") return ParsePermission();
     RefuseServerStatement(word);
     // The first statement of a batch may name a procedure without EXEC.
-    if (firstInBatch && !IsReserved(token))
-        return ParseExec(false);
+    if (firstInBatch && !IsReserved(token)) return ParseExec(false);
     SyntaxError();
 }
 
-void Parser::RefuseServerStatement(const std::string& word) const
-{
+void Parser::RefuseServerStatement(const std::string& word) const {
     // statements of the server this engine does not run; the first ones named with their next word
     static constexpr std::array<std::string_view, 8> kTwoWords = {"BACKUP", "BULK",    "DBCC", "DISABLE",
                                                                   "ENABLE", "RESTORE", "SAVE", "WAITFOR"};
-    static constexpr std::array<std::string_view, 10> kOneWord = {"CHECKPOINT", "GOTO",     "KILL",        "MERGE",
-                                                                  "READTEXT",   "RECONFIGURE", "SETUSER",  "SHUTDOWN",
+    static constexpr std::array<std::string_view, 10> kOneWord = {"CHECKPOINT", "GOTO",        "KILL",    "MERGE",
+                                                                  "READTEXT",   "RECONFIGURE", "SETUSER", "SHUTDOWN",
                                                                   "UPDATETEXT", "WRITETEXT"};
     const bool two = std::find(kTwoWords.begin(), kTwoWords.end(), word) != kTwoWords.end();
-    if (!two && std::find(kOneWord.begin(), kOneWord.end(), word) == kOneWord.end())
-        return;
+    if (!two && std::find(kOneWord.begin(), kOneWord.end(), word) == kOneWord.end()) return;
     // words the server does not reserve: only its statements, not a procedure of that name
-    if ((word == "DISABLE" || word == "ENABLE") && !Peek(1).isWord("TRIGGER"))
-        return;
+    if ((word == "DISABLE" || word == "ENABLE") && !Peek(1).isWord("TRIGGER")) return;
     std::string statement = word;
-    if (two && Peek(1).kind == TokenKind::Word)
-        statement += " " + Upper(Peek(1).value);
+    if (two && Peek(1).kind == TokenKind::Word) statement += " " + Upper(Peek(1).value);
     throw errors::NotSupported(MessageText(statement, 128));
 }
 
-StmtPtr Parser::ParseBlockOrTransaction()
-{
+StmtPtr Parser::ParseBlockOrTransaction() {
     const Token& begin = Advance();
     if (AcceptWord("TRANSACTION") || AcceptWord("TRAN")) {
-        if (IsNameToken(Peek()) && !IsReserved(Peek()))
-            Advance();
+        if (IsNameToken(Peek()) && !IsReserved(Peek())) Advance();
         auto stmt = Make<TransactionStmt>(begin.offset);
         stmt->action = "BEGIN";
         return stmt;
     }
-    if (Peek().isWord("TRY"))
-        return ParseTryCatch(begin.offset);
-    if (Peek().isWord("DISTRIBUTED") || Peek().isWord("CATCH"))
-        SyntaxError();
+    if (Peek().isWord("TRY")) return ParseTryCatch(begin.offset);
+    if (Peek().isWord("DISTRIBUTED") || Peek().isWord("CATCH")) SyntaxError();
     auto block = Make<BlockStmt>(begin.offset);
     while (true) {
         while (AcceptSymbol(";")) {
         }
-        if (AcceptWord("END"))
-            break;
-        if (AtEnd())
-            SyntaxError();
+        if (AcceptWord("END")) break;
+        if (AtEnd()) SyntaxError();
         block->statements.push_back(ParseStatement(false));
     }
     return block;
 }
 
-StmtPtr Parser::ParseIf()
-{
+StmtPtr Parser::ParseIf() {
     auto first = Make<IfStmt>(Advance().offset);
     // ELSE IF ... ELSE IF ...: each link parsed in this loop, not one level deeper each
     IfStmt* stmt = first.get();
@@ -367,15 +298,11 @@ StmtPtr Parser::ParseIf()
         stmt->condition = ParseCondition();
         while (AcceptSymbol(";")) {
         }
-        if (AtEnd())
-            SyntaxError();
+        if (AtEnd()) SyntaxError();
         stmt->then = ParseStatement(false);
-        while (Peek().isSymbol(";") && Peek(1).isWord("ELSE"))
-            Advance();
-        if (!AcceptWord("ELSE"))
-            break;
-        if (AtEnd())
-            SyntaxError();
+        while (Peek().isSymbol(";") && Peek(1).isWord("ELSE")) Advance();
+        if (!AcceptWord("ELSE")) break;
+        if (AtEnd()) SyntaxError();
         if (!Peek().isWord("IF")) {
             stmt->otherwise = ParseStatement(false);
             break;
@@ -390,36 +317,31 @@ StmtPtr Parser::ParseIf()
     return first;
 }
 
-StmtPtr Parser::ParseWhile()
-{
+StmtPtr Parser::ParseWhile() {
     auto stmt = Make<WhileStmt>(Advance().offset);
     stmt->condition = ParseCondition();
-    if (AtEnd())
-        SyntaxError();
+    if (AtEnd()) SyntaxError();
     stmt->body = ParseStatement(false);
     return stmt;
 }
 
-StmtPtr Parser::ParseDeclare()
-{
+StmtPtr Parser::ParseDeclare() {
     const Token& declare = Advance();
     if (IsNameToken(Peek()) && !Peek().is(TokenKind::Variable)) {
         // DECLARE name [INSENSITIVE] [SCROLL] CURSOR [options] FOR select [FOR UPDATE [OF ...] | FOR READ ONLY]
         auto stmt = Make<DeclareCursorStmt>(declare.offset);
         stmt->name = ExpectName();
         while (!Peek().isWord("CURSOR")) {
-            if (!AcceptWord("INSENSITIVE") && !AcceptWord("SCROLL"))
-                SyntaxError();
+            if (!AcceptWord("INSENSITIVE") && !AcceptWord("SCROLL")) SyntaxError();
         }
         Advance();
         while (!Peek().isWord("FOR")) {
             const Token& option = Peek();
             const std::string upper = Upper(option.value);
-            static constexpr std::array kOptions = {"LOCAL", "GLOBAL", "FORWARD_ONLY", "SCROLL", "STATIC", "KEYSET",
-                                                    "DYNAMIC", "FAST_FORWARD", "READ_ONLY", "SCROLL_LOCKS",
-                                                    "OPTIMISTIC", "TYPE_WARNING"};
-            if (option.kind != TokenKind::Word ||
-                std::find(kOptions.begin(), kOptions.end(), upper) == kOptions.end())
+            static constexpr std::array kOptions = {"LOCAL",     "GLOBAL",       "FORWARD_ONLY", "SCROLL",
+                                                    "STATIC",    "KEYSET",       "DYNAMIC",      "FAST_FORWARD",
+                                                    "READ_ONLY", "SCROLL_LOCKS", "OPTIMISTIC",   "TYPE_WARNING"};
+            if (option.kind != TokenKind::Word || std::find(kOptions.begin(), kOptions.end(), upper) == kOptions.end())
                 SyntaxError();
             Advance();
             if (upper == "LOCAL")
@@ -438,8 +360,7 @@ StmtPtr Parser::ParseDeclare()
         if (AcceptWord("FOR")) {
             if (AcceptWord("UPDATE")) {
                 stmt->forUpdate = true;
-                if (AcceptWord("OF"))
-                    ParseNameList();
+                if (AcceptWord("OF")) ParseNameList();
             } else {
                 ExpectWord("READ");
                 ExpectWord("ONLY");
@@ -451,13 +372,11 @@ StmtPtr Parser::ParseDeclare()
     auto stmt = Make<DeclareStmt>(declare.offset);
     do {
         const Token& variable = Advance();
-        if (!variable.is(TokenKind::Variable))
-            SyntaxErrorAt(variable);
+        if (!variable.is(TokenKind::Variable)) SyntaxErrorAt(variable);
         VariableDecl decl;
         decl.name = variable.value;
         AcceptWord("AS");
-        if (Peek().isWord("CURSOR"))
-            SyntaxError();
+        if (Peek().isWord("CURSOR")) SyntaxError();
         if (AcceptWord("TABLE")) {
             decl.table = std::make_shared<CreateTableStmt>();
             decl.table->table.parts.push_back(decl.name);
@@ -466,15 +385,13 @@ StmtPtr Parser::ParseDeclare()
             continue;
         }
         decl.type = ParseDataType();
-        if (AcceptSymbol("="))
-            decl.init = ParseExpression();
+        if (AcceptSymbol("=")) decl.init = ParseExpression();
         stmt->variables.push_back(std::move(decl));
     } while (AcceptSymbol(","));
     return stmt;
 }
 
-StmtPtr Parser::ParseSet()
-{
+StmtPtr Parser::ParseSet() {
     const Token& set = Advance();
     if (Peek().is(TokenKind::Variable)) {
         auto stmt = Make<SetVariableStmt>(set.offset);
@@ -484,28 +401,42 @@ StmtPtr Parser::ParseSet()
         if (op.kind != TokenKind::Symbol || std::find(kOps.begin(), kOps.end(), op.value) == kOps.end())
             SyntaxErrorAt(op);
         stmt->op = op.value;
-        if (Peek().isWord("CURSOR"))
-            SyntaxError();
+        if (Peek().isWord("CURSOR")) SyntaxError();
         stmt->value = ParseExpression();
         return stmt;
     }
     auto stmt = Make<SetOptionStmt>(set.offset);
-    static constexpr std::array kOnOff = {
-        "NOCOUNT", "ANSI_NULLS", "QUOTED_IDENTIFIER", "ANSI_PADDING", "ANSI_WARNINGS", "ARITHABORT",
-        "CONCAT_NULL_YIELDS_NULL", "NUMERIC_ROUNDABORT", "XACT_ABORT", "ANSI_NULL_DFLT_ON", "ANSI_NULL_DFLT_OFF",
-        "IMPLICIT_TRANSACTIONS", "CURSOR_CLOSE_ON_COMMIT", "ANSI_DEFAULTS", "FMTONLY", "NOEXEC", "ARITHIGNORE",
-        "FORCEPLAN", "PARSEONLY", "SHOWPLAN_ALL", "SHOWPLAN_TEXT", "STATISTICS"};
+    static constexpr std::array kOnOff = {"NOCOUNT",
+                                          "ANSI_NULLS",
+                                          "QUOTED_IDENTIFIER",
+                                          "ANSI_PADDING",
+                                          "ANSI_WARNINGS",
+                                          "ARITHABORT",
+                                          "CONCAT_NULL_YIELDS_NULL",
+                                          "NUMERIC_ROUNDABORT",
+                                          "XACT_ABORT",
+                                          "ANSI_NULL_DFLT_ON",
+                                          "ANSI_NULL_DFLT_OFF",
+                                          "IMPLICIT_TRANSACTIONS",
+                                          "CURSOR_CLOSE_ON_COMMIT",
+                                          "ANSI_DEFAULTS",
+                                          "FMTONLY",
+                                          "NOEXEC",
+                                          "ARITHIGNORE",
+                                          "FORCEPLAN",
+                                          "PARSEONLY",
+                                          "SHOWPLAN_ALL",
+                                          "SHOWPLAN_TEXT",
+                                          "STATISTICS"};
     const Token& first = Peek();
     const std::string name = Upper(first.value);
-    if (first.kind != TokenKind::Word)
-        SyntaxError();
+    if (first.kind != TokenKind::Word) SyntaxError();
     if (name == "DATEFORMAT" || name == "LANGUAGE" || name == "DATEFIRST" || name == "DEADLOCK_PRIORITY" ||
         name == "LOCK_TIMEOUT" || name == "TEXTSIZE" || name == "ROWCOUNT") {
         Advance();
         stmt->options.push_back(name);
         const Token& value = Advance();
-        if (value.kind == TokenKind::End || value.isSymbol(";"))
-            SyntaxErrorAt(value);
+        if (value.kind == TokenKind::End || value.isSymbol(";")) SyntaxErrorAt(value);
         stmt->value = value.value;
         return stmt;
     }
@@ -514,8 +445,7 @@ StmtPtr Parser::ParseSet()
         stmt->options.push_back(name);
         stmt->table = ParseName();
         const Token& value = Advance();
-        if (!value.isWord("ON") && !value.isWord("OFF"))
-            SyntaxErrorAt(value);
+        if (!value.isWord("ON") && !value.isWord("OFF")) SyntaxErrorAt(value);
         stmt->value = Upper(value.value);
         return stmt;
     }
@@ -538,14 +468,12 @@ StmtPtr Parser::ParseSet()
         stmt->options.push_back(upper);
     } while (AcceptSymbol(","));
     const Token& value = Advance();
-    if (!value.isWord("ON") && !value.isWord("OFF"))
-        SyntaxErrorAt(value);
+    if (!value.isWord("ON") && !value.isWord("OFF")) SyntaxErrorAt(value);
     stmt->value = Upper(value.value);
     return stmt;
 }
 
-StmtPtr Parser::ParseExec(bool keywordSeen)
-{
+StmtPtr Parser::ParseExec(bool keywordSeen) {
     const std::size_t start = keywordSeen ? m_tokens[m_pos - 1].offset : Peek().offset;
     if (keywordSeen && Peek().isSymbol("(")) {
         auto stmt = Make<ExecStringStmt>(start);
@@ -554,8 +482,7 @@ StmtPtr Parser::ParseExec(bool keywordSeen)
             stmt->parts.push_back(ParseExpression());
         } while (AcceptSymbol("+"));
         ExpectSymbol(")");
-        if (Peek().isWord("AS") || Peek().isWord("AT"))
-            SyntaxError();
+        if (Peek().isWord("AS") || Peek().isWord("AT")) SyntaxError();
         return stmt;
     }
     auto stmt = Make<ExecStmt>(start);
@@ -563,8 +490,7 @@ StmtPtr Parser::ParseExec(bool keywordSeen)
         stmt->returnVariable = Advance().value;
         Advance();
     }
-    if (!IsNameToken(Peek()))
-        SyntaxError();
+    if (!IsNameToken(Peek())) SyntaxError();
     stmt->procedure = ParseName();
     if (!AtStatementEnd() || Peek().isWord("DEFAULT")) {
         do {
@@ -592,21 +518,18 @@ StmtPtr Parser::ParseExec(bool keywordSeen)
             } else {
                 arg.value = ParseUnary();
             }
-            if (AcceptWord("OUTPUT") || AcceptWord("OUT"))
-                arg.output = true;
+            if (AcceptWord("OUTPUT") || AcceptWord("OUT")) arg.output = true;
             stmt->args.push_back(std::move(arg));
         } while (AcceptSymbol(","));
     }
-    if (Peek().isWord("WITH"))
-        SyntaxError();
+    if (Peek().isWord("WITH")) SyntaxError();
     stmt->callText = std::string(m_batch.substr(start, Peek().offset - start));
     while (!stmt->callText.empty() && std::isspace(static_cast<unsigned char>(stmt->callText.back())))
         stmt->callText.pop_back();
     return stmt;
 }
 
-StmtPtr Parser::ParseCallEscape()
-{
+StmtPtr Parser::ParseCallEscape() {
     // {CALL name [(args)]}: the ODBC call escape.
     const Token& open = Advance();
     auto stmt = Make<ExecStmt>(open.offset);
@@ -629,16 +552,14 @@ StmtPtr Parser::ParseCallEscape()
     return stmt;
 }
 
-StmtPtr Parser::ParseRaiserror()
-{
+StmtPtr Parser::ParseRaiserror() {
     auto stmt = Make<RaiserrorStmt>(Advance().offset);
     ExpectSymbol("(");
     do {
         stmt->args.push_back(ParseExpression());
     } while (AcceptSymbol(","));
     ExpectSymbol(")");
-    if (stmt->args.size() < 3)
-        SyntaxError();
+    if (stmt->args.size() < 3) SyntaxError();
     if (AcceptWord("WITH")) {
         do {
             if (AcceptWord("LOG"))
@@ -650,8 +571,7 @@ StmtPtr Parser::ParseRaiserror()
     return stmt;
 }
 
-StmtPtr Parser::ParseCursorStatement(StmtKind kind)
-{
+StmtPtr Parser::ParseCursorStatement(StmtKind kind) {
     auto stmt = std::make_unique<CursorStmt>(kind);
     Advance();
     AcceptWord("GLOBAL");
@@ -659,15 +579,13 @@ StmtPtr Parser::ParseCursorStatement(StmtKind kind)
     return stmt;
 }
 
-StmtPtr Parser::ParseFetch()
-{
+StmtPtr Parser::ParseFetch() {
     auto stmt = std::make_unique<CursorStmt>(StmtKind::FetchCursor);
     Advance();
     if (Peek().isWord("NEXT") || Peek().isWord("PRIOR") || Peek().isWord("FIRST") || Peek().isWord("LAST") ||
         Peek().isWord("ABSOLUTE") || Peek().isWord("RELATIVE")) {
         stmt->direction = Upper(Advance().value);
-        if (stmt->direction == "ABSOLUTE" || stmt->direction == "RELATIVE")
-            SyntaxError();
+        if (stmt->direction == "ABSOLUTE" || stmt->direction == "RELATIVE") SyntaxError();
         ExpectWord("FROM");
     } else {
         AcceptWord("FROM");
@@ -677,16 +595,14 @@ StmtPtr Parser::ParseFetch()
     if (AcceptWord("INTO")) {
         do {
             const Token& variable = Advance();
-            if (!variable.is(TokenKind::Variable))
-                SyntaxErrorAt(variable);
+            if (!variable.is(TokenKind::Variable)) SyntaxErrorAt(variable);
             stmt->into.push_back(variable.value);
         } while (AcceptSymbol(","));
     }
     return stmt;
 }
 
-StmtPtr Parser::ParseInsert()
-{
+StmtPtr Parser::ParseInsert() {
     auto stmt = Make<InsertStmt>(Advance().offset);
     AcceptWord("INTO");
     stmt->table = ParseName();
@@ -717,8 +633,7 @@ StmtPtr Parser::ParseInsert()
     return stmt;
 }
 
-StmtPtr Parser::ParseUpdate()
-{
+StmtPtr Parser::ParseUpdate() {
     auto stmt = Make<UpdateStmt>(Advance().offset);
     stmt->top = ParseDataTop();
     stmt->table = ParseName();
@@ -743,18 +658,15 @@ StmtPtr Parser::ParseUpdate()
     return stmt;
 }
 
-ExprPtr Parser::ParseDataTop()
-{
-    if (!AcceptWord("TOP"))
-        return nullptr;
+ExprPtr Parser::ParseDataTop() {
+    if (!AcceptWord("TOP")) return nullptr;
     ExpectSymbol("(");
     ExprPtr top = ParseExpression();
     ExpectSymbol(")");
     return top;
 }
 
-void Parser::ParseRowSource(std::vector<TableFactorPtr>& from, ExprPtr& where, std::string& currentOf)
-{
+void Parser::ParseRowSource(std::vector<TableFactorPtr>& from, ExprPtr& where, std::string& currentOf) {
     if (AcceptWord("FROM")) {
         do {
             from.push_back(ParseTableSource());
@@ -771,8 +683,7 @@ void Parser::ParseRowSource(std::vector<TableFactorPtr>& from, ExprPtr& where, s
     }
 }
 
-StmtPtr Parser::ParseDelete()
-{
+StmtPtr Parser::ParseDelete() {
     auto stmt = Make<DeleteStmt>(Advance().offset);
     stmt->top = ParseDataTop();
     AcceptWord("FROM");
@@ -782,84 +693,68 @@ StmtPtr Parser::ParseDelete()
     return stmt;
 }
 
-std::vector<std::string> Parser::ParseNameList()
-{
+std::vector<std::string> Parser::ParseNameList() {
     std::vector<std::string> names;
     do {
-        if (!IsNameToken(Peek()))
-            SyntaxError();
+        if (!IsNameToken(Peek())) SyntaxError();
         names.push_back(Advance().value);
     } while (AcceptSymbol(","));
     return names;
 }
 
-StmtPtr Parser::ParseCreate(bool firstInBatch)
-{
+StmtPtr Parser::ParseCreate(bool firstInBatch) {
     const Token& create = Advance();
     if (AcceptWord("OR")) {
         ExpectWord("ALTER");
         return ParseModule(create.offset, firstInBatch, false, true);
     }
     const Token& what = Peek();
-    if (what.isWord("TABLE"))
-        return ParseCreateTable();
+    if (what.isWord("TABLE")) return ParseCreateTable();
     if (what.isWord("PROC") || what.isWord("PROCEDURE") || what.isWord("FUNCTION") || what.isWord("VIEW") ||
         what.isWord("TRIGGER"))
         return ParseModule(create.offset, firstInBatch, false, false);
     if (what.isWord("UNIQUE") || what.isWord("CLUSTERED") || what.isWord("NONCLUSTERED") || what.isWord("INDEX")) {
         const bool unique = AcceptWord("UNIQUE");
         const bool clustered = AcceptWord("CLUSTERED");
-        if (!clustered)
-            AcceptWord("NONCLUSTERED");
+        if (!clustered) AcceptWord("NONCLUSTERED");
         auto stmt = ParseCreateIndex(unique);
         static_cast<CreateIndexStmt&>(*stmt).clustered = clustered;
         return stmt;
     }
-    if (what.isWord("LOGIN"))
-        return ParseCreateLogin();
-    if (what.isWord("USER"))
-        return ParseCreateUser();
+    if (what.isWord("LOGIN")) return ParseCreateLogin();
+    if (what.isWord("USER")) return ParseCreateUser();
     if (what.isWord("ROLE")) {
         Advance();
         auto stmt = Make<CreateRoleStmt>(create.offset);
         stmt->name = ExpectName();
-        if (AcceptWord("AUTHORIZATION"))
-            stmt->owner = ExpectName();
+        if (AcceptWord("AUTHORIZATION")) stmt->owner = ExpectName();
         return stmt;
     }
     if (what.isWord("SCHEMA")) {
         Advance();
         auto stmt = Make<CreateSchemaStmt>(create.offset);
         stmt->name = ExpectName();
-        if (AcceptWord("AUTHORIZATION"))
-            stmt->owner = ExpectName();
-        if (!firstInBatch)
-            throw errors::MustBeFirstInBatch("CREATE SCHEMA");
+        if (AcceptWord("AUTHORIZATION")) stmt->owner = ExpectName();
+        if (!firstInBatch) throw errors::MustBeFirstInBatch("CREATE SCHEMA");
         return stmt;
     }
     SyntaxErrorAt(what);
 }
 
-StmtPtr Parser::ParseAlter(bool firstInBatch)
-{
+StmtPtr Parser::ParseAlter(bool firstInBatch) {
     const Token& alter = Advance();
     const Token& what = Peek();
-    if (what.isWord("TABLE"))
-        return ParseAlterTable();
+    if (what.isWord("TABLE")) return ParseAlterTable();
     if (what.isWord("PROC") || what.isWord("PROCEDURE") || what.isWord("FUNCTION") || what.isWord("VIEW") ||
         what.isWord("TRIGGER"))
         return ParseModule(alter.offset, firstInBatch, true, false);
-    if (what.isWord("DATABASE"))
-        return ParseAlterDatabase();
-    if (what.isWord("LOGIN"))
-        return ParseAlterLogin();
-    if (what.isWord("AUTHORIZATION"))
-        return ParseAlterAuthorization();
+    if (what.isWord("DATABASE")) return ParseAlterDatabase();
+    if (what.isWord("LOGIN")) return ParseAlterLogin();
+    if (what.isWord("AUTHORIZATION")) return ParseAlterAuthorization();
     if (what.isWord("ROLE") || (what.isWord("SERVER") && Peek(1).isWord("ROLE"))) {
         const bool server = what.isWord("SERVER");
         Advance();
-        if (server)
-            Advance();
+        if (server) Advance();
         auto stmt = std::make_unique<AlterRoleStmt>(server ? StmtKind::AlterServerRole : StmtKind::AlterRole);
         stmt->role = ExpectName();
         if (AcceptWord("ADD"))
@@ -875,15 +770,13 @@ StmtPtr Parser::ParseAlter(bool firstInBatch)
     SyntaxErrorAt(what);
 }
 
-StmtPtr Parser::ParseDrop()
-{
+StmtPtr Parser::ParseDrop() {
     auto stmt = Make<DropStmt>(Advance().offset);
     const Token& what = Advance();
     std::string upper = Upper(what.value);
-    if (upper == "PROC")
-        upper = "PROCEDURE";
-    static constexpr std::array kKinds = {"TABLE", "PROCEDURE", "FUNCTION", "VIEW", "TRIGGER", "LOGIN",
-                                          "USER",  "ROLE",      "SCHEMA",   "INDEX"};
+    if (upper == "PROC") upper = "PROCEDURE";
+    static constexpr std::array kKinds = {"TABLE", "PROCEDURE", "FUNCTION", "VIEW",   "TRIGGER",
+                                          "LOGIN", "USER",      "ROLE",     "SCHEMA", "INDEX"};
     if (what.kind != TokenKind::Word || std::find(kKinds.begin(), kKinds.end(), upper) == kKinds.end())
         SyntaxErrorAt(what);
     stmt->objectKind = upper;
@@ -904,19 +797,17 @@ StmtPtr Parser::ParseDrop()
     return stmt;
 }
 
-std::vector<LoginOption> Parser::ParseLoginOptions()
-{
+std::vector<LoginOption> Parser::ParseLoginOptions() {
     std::vector<LoginOption> options;
     do {
         LoginOption option;
         const Token& name = Advance();
-        if (name.kind != TokenKind::Word)
-            SyntaxErrorAt(name);
+        if (name.kind != TokenKind::Word) SyntaxErrorAt(name);
         option.name = Upper(name.value);
-        static constexpr std::array kNames = {"PASSWORD", "DEFAULT_DATABASE", "DEFAULT_LANGUAGE", "CHECK_POLICY",
-                                              "CHECK_EXPIRATION", "SID", "NAME", "OLD_PASSWORD"};
-        if (std::find(kNames.begin(), kNames.end(), option.name) == kNames.end())
-            SyntaxErrorAt(name);
+        static constexpr std::array kNames = {"PASSWORD",     "DEFAULT_DATABASE", "DEFAULT_LANGUAGE",
+                                              "CHECK_POLICY", "CHECK_EXPIRATION", "SID",
+                                              "NAME",         "OLD_PASSWORD"};
+        if (std::find(kNames.begin(), kNames.end(), option.name) == kNames.end()) SyntaxErrorAt(name);
         ExpectSymbol("=");
         const Token& value = Advance();
         if (value.kind == TokenKind::String || value.kind == TokenKind::Binary || value.kind == TokenKind::Number ||
@@ -938,24 +829,20 @@ std::vector<LoginOption> Parser::ParseLoginOptions()
             Advance();
             ExpectSymbol("=");
             const Token& old = Advance();
-            if (old.kind != TokenKind::String)
-                SyntaxErrorAt(old);
+            if (old.kind != TokenKind::String) SyntaxErrorAt(old);
             options.push_back(LoginOption{"OLD_PASSWORD", old.value, false});
         }
     } while (AcceptSymbol(","));
     return options;
 }
 
-StmtPtr Parser::ParseCreateLogin()
-{
+StmtPtr Parser::ParseCreateLogin() {
     auto stmt = Make<CreateLoginStmt>(Advance().offset);
     stmt->name = ExpectName();
     if (AcceptWord("FROM")) {
-        if (!AcceptWord("WINDOWS"))
-            SyntaxError();
+        if (!AcceptWord("WINDOWS")) SyntaxError();
         stmt->fromWindows = true;
-        if (AcceptWord("WITH"))
-            stmt->options = ParseLoginOptions();
+        if (AcceptWord("WITH")) stmt->options = ParseLoginOptions();
     } else {
         ExpectWord("WITH");
         stmt->options = ParseLoginOptions();
@@ -963,8 +850,7 @@ StmtPtr Parser::ParseCreateLogin()
     return stmt;
 }
 
-StmtPtr Parser::ParseAlterLogin()
-{
+StmtPtr Parser::ParseAlterLogin() {
     auto stmt = Make<AlterLoginStmt>(Advance().offset);
     stmt->name = ExpectName();
     if (AcceptWord("ENABLE")) {
@@ -979,8 +865,7 @@ StmtPtr Parser::ParseAlterLogin()
     return stmt;
 }
 
-StmtPtr Parser::ParseCreateUser()
-{
+StmtPtr Parser::ParseCreateUser() {
     auto stmt = Make<CreateUserStmt>(Advance().offset);
     stmt->name = ExpectName();
     if (AcceptWord("FOR") || AcceptWord("FROM")) {
@@ -992,24 +877,20 @@ StmtPtr Parser::ParseCreateUser()
     }
     if (AcceptWord("WITH")) {
         const Token& option = Advance();
-        if (!option.isWord("DEFAULT_SCHEMA"))
-            SyntaxErrorAt(option);
+        if (!option.isWord("DEFAULT_SCHEMA")) SyntaxErrorAt(option);
         ExpectSymbol("=");
         stmt->defaultSchema = ExpectName();
     }
     return stmt;
 }
 
-StmtPtr Parser::ParseAlterDatabase()
-{
+StmtPtr Parser::ParseAlterDatabase() {
     auto stmt = Make<AlterDatabaseStmt>(Advance().offset);
-    if (!AcceptWord("CURRENT"))
-        stmt->database = ExpectName();
+    if (!AcceptWord("CURRENT")) stmt->database = ExpectName();
     ExpectWord("SET");
     const Token& option = Advance();
     const std::string upper = Upper(option.value);
-    if (option.kind != TokenKind::Word)
-        SyntaxErrorAt(option);
+    if (option.kind != TokenKind::Word) SyntaxErrorAt(option);
     if (upper == "SINGLE_USER" || upper == "MULTI_USER" || upper == "RESTRICTED_USER") {
         stmt->option = upper;
         if (AcceptWord("WITH")) {
@@ -1038,30 +919,24 @@ StmtPtr Parser::ParseAlterDatabase()
     SyntaxErrorAt(option);
 }
 
-StmtPtr Parser::ParsePermission()
-{
+StmtPtr Parser::ParsePermission() {
     auto stmt = Make<PermissionStmt>(Peek().offset);
     stmt->action = Upper(Advance().value);
-    if (stmt->action == "REVOKE" && Peek().isWord("GRANT") && Peek(1).isWord("OPTION"))
-        SyntaxError();
+    if (stmt->action == "REVOKE" && Peek().isWord("GRANT") && Peek(1).isWord("OPTION")) SyntaxError();
     // permissions: words up to ON / TO / FROM
     std::string current;
     while (true) {
         const Token& token = Peek();
         if (token.isWord("ON") || token.isWord("TO") || token.isWord("FROM") || token.isSymbol(",") || AtEnd()) {
-            if (current.empty())
-                SyntaxError();
+            if (current.empty()) SyntaxError();
             stmt->permissions.push_back(current);
             current.clear();
-            if (!AcceptSymbol(","))
-                break;
+            if (!AcceptSymbol(",")) break;
             continue;
         }
-        if (token.kind != TokenKind::Word)
-            SyntaxError();
+        if (token.kind != TokenKind::Word) SyntaxError();
         std::string word = Upper(Advance().value);
-        if (word == "EXEC")
-            word = "EXECUTE";
+        if (word == "EXEC") word = "EXECUTE";
         current += (current.empty() ? "" : " ") + word;
     }
     if (AcceptWord("ON")) {
@@ -1071,23 +946,19 @@ StmtPtr Parser::ParsePermission()
         }
         stmt->on = ParseName();
     }
-    if (!AcceptWord("TO") && !AcceptWord("FROM"))
-        SyntaxError();
+    if (!AcceptWord("TO") && !AcceptWord("FROM")) SyntaxError();
     stmt->principals = ParseNameList();
     if (stmt->action == "GRANT" && AcceptWord("WITH")) {
         ExpectWord("GRANT");
         ExpectWord("OPTION");
         stmt->withGrantOption = true;
     }
-    if (stmt->action != "GRANT")
-        AcceptWord("CASCADE");
-    if (AcceptWord("AS"))
-        ExpectName();
+    if (stmt->action != "GRANT") AcceptWord("CASCADE");
+    if (AcceptWord("AS")) ExpectName();
     return stmt;
 }
 
-StmtPtr Parser::ParseAlterAuthorization()
-{
+StmtPtr Parser::ParseAlterAuthorization() {
     auto stmt = Make<AlterAuthorizationStmt>(Advance().offset);
     ExpectWord("ON");
     if (Peek(1).isSymbol("::")) {
@@ -1098,8 +969,7 @@ StmtPtr Parser::ParseAlterAuthorization()
     }
     stmt->on = ParseName();
     ExpectWord("TO");
-    if (Peek().isWord("SCHEMA") && Peek(1).isWord("OWNER"))
-        SyntaxError();
+    if (Peek().isWord("SCHEMA") && Peek(1).isWord("OWNER")) SyntaxError();
     stmt->principal = ExpectName();
     return stmt;
 }

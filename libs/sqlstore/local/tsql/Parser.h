@@ -10,7 +10,7 @@
 namespace sqlstore::local::tsql {
 
 struct ParseOptions {
-    bool quotedIdentifier = true;   // SET QUOTED_IDENTIFIER: "x" is a name (on) or a string (off)
+    bool quotedIdentifier = true;  // SET QUOTED_IDENTIFIER: "x" is a name (on) or a string (off)
 
     bool operator==(const ParseOptions&) const = default;
 };

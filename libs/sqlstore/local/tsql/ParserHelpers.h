@@ -9,8 +9,7 @@
 // Small pieces shared by the parser's files.
 namespace sqlstore::local::tsql::parsing {
 
-inline long long ToInteger(const Token& token)
-{
+inline long long ToInteger(const Token& token) {
     long long value = 0;
     const auto [end, ec] = std::from_chars(token.value.data(), token.value.data() + token.value.size(), value);
     if (ec != std::errc() || end != token.value.data() + token.value.size())
@@ -19,8 +18,7 @@ inline long long ToInteger(const Token& token)
 }
 
 template <class T>
-std::unique_ptr<T> Make(std::size_t offset)
-{
+std::unique_ptr<T> Make(std::size_t offset) {
     auto stmt = std::make_unique<T>();
     stmt->offset = offset;
     return stmt;

@@ -11,66 +11,55 @@ namespace sqlstore::local::tsql {
 namespace {
 
 // USE inside stored code is refused at CREATE, wherever it stands in the body.
-void RefuseUse(const Stmt& stmt)
-{
+void RefuseUse(const Stmt& stmt) {
     switch (stmt.kind) {
-    case StmtKind::Use:
-        throw errors::UseInModule();
-    case StmtKind::Block:
-        for (const auto& inner : static_cast<const BlockStmt&>(stmt).statements)
-            RefuseUse(*inner);
-        break;
-    case StmtKind::If: {
-        const Stmt* link = &stmt;
-        for (; link && link->kind == StmtKind::If; link = static_cast<const IfStmt&>(*link).otherwise.get())
-            RefuseUse(*static_cast<const IfStmt&>(*link).then);
-        if (link)
-            RefuseUse(*link);
-        break;
-    }
-    case StmtKind::While:
-        RefuseUse(*static_cast<const WhileStmt&>(stmt).body);
-        break;
-    case StmtKind::TryCatch:
-        for (const auto& inner : static_cast<const TryCatchStmt&>(stmt).tryBody)
-            RefuseUse(*inner);
-        for (const auto& inner : static_cast<const TryCatchStmt&>(stmt).catchBody)
-            RefuseUse(*inner);
-        break;
-    default:
-        break;
+        case StmtKind::Use:
+            throw errors::UseInModule();
+        case StmtKind::Block:
+            for (const auto& inner : static_cast<const BlockStmt&>(stmt).statements) RefuseUse(*inner);
+            break;
+        case StmtKind::If: {
+            const Stmt* link = &stmt;
+            for (; link && link->kind == StmtKind::If; link = static_cast<const IfStmt&>(*link).otherwise.get())
+                RefuseUse(*static_cast<const IfStmt&>(*link).then);
+            if (link) RefuseUse(*link);
+            break;
+        }
+        case StmtKind::While:
+            RefuseUse(*static_cast<const WhileStmt&>(stmt).body);
+            break;
+        case StmtKind::TryCatch:
+            for (const auto& inner : static_cast<const TryCatchStmt&>(stmt).tryBody) RefuseUse(*inner);
+            for (const auto& inner : static_cast<const TryCatchStmt&>(stmt).catchBody) RefuseUse(*inner);
+            break;
+        default:
+            break;
     }
 }
 
 }  // namespace
 
-StmtPtr Parser::ParseModule(std::size_t start, bool firstInBatch, bool isAlter, bool orAlter)
-{
+StmtPtr Parser::ParseModule(std::size_t start, bool firstInBatch, bool isAlter, bool orAlter) {
     auto stmt = std::make_unique<CreateModuleStmt>();
     stmt->offset = start;
     const Token& kind = Advance();
     std::string upper = Upper(kind.value);
-    if (upper == "PROC")
-        upper = "PROCEDURE";
-    if (upper != "PROCEDURE" && upper != "FUNCTION" && upper != "VIEW" && upper != "TRIGGER")
-        SyntaxErrorAt(kind);
+    if (upper == "PROC") upper = "PROCEDURE";
+    if (upper != "PROCEDURE" && upper != "FUNCTION" && upper != "VIEW" && upper != "TRIGGER") SyntaxErrorAt(kind);
     stmt->objectKind = upper;
     stmt->isAlter = isAlter;
     stmt->orAlter = orAlter;
     const std::string verb = orAlter ? "CREATE OR ALTER" : isAlter ? "ALTER" : "CREATE";
-    if (!firstInBatch)
-        throw errors::MustBeFirstInBatch(verb + " " + upper);
+    if (!firstInBatch) throw errors::MustBeFirstInBatch(verb + " " + upper);
     stmt->name = ParseName();
     if (upper == "PROCEDURE") {
         ParseParameters(*stmt, true);
         ParseModuleOptions(*stmt);
-        if (AcceptWord("FOR"))
-            ExpectWord("REPLICATION");
+        if (AcceptWord("FOR")) ExpectWord("REPLICATION");
         ExpectWord("AS");
         stmt->body = ParseBody();
     } else if (upper == "FUNCTION") {
-        if (!Peek().isSymbol("("))
-            SyntaxError();
+        if (!Peek().isSymbol("(")) SyntaxError();
         ParseParameters(*stmt, false);
         ExpectWord("RETURNS");
         if (AcceptWord("TABLE")) {
@@ -87,8 +76,7 @@ StmtPtr Parser::ParseModule(std::size_t start, bool firstInBatch, bool isAlter, 
             }
             while (AcceptSymbol(";")) {
             }
-            if (!AtEnd())
-                SyntaxError();
+            if (!AtEnd()) SyntaxError();
         } else {
             if (Peek().is(TokenKind::Variable)) {
                 stmt->functionKind = "TF";
@@ -103,11 +91,9 @@ StmtPtr Parser::ParseModule(std::size_t start, bool firstInBatch, bool isAlter, 
             }
             ParseModuleOptions(*stmt);
             AcceptWord("AS");
-            if (!Peek().isWord("BEGIN"))
-                SyntaxError();
+            if (!Peek().isWord("BEGIN")) SyntaxError();
             stmt->body = ParseBody();
-            if (stmt->body.size() != 1 || stmt->body[0]->kind != StmtKind::Block)
-                SyntaxError();
+            if (stmt->body.size() != 1 || stmt->body[0]->kind != StmtKind::Block) SyntaxError();
         }
     } else if (upper == "VIEW") {
         if (AcceptSymbol("(")) {
@@ -123,8 +109,7 @@ StmtPtr Parser::ParseModule(std::size_t start, bool firstInBatch, bool isAlter, 
         }
         while (AcceptSymbol(";")) {
         }
-        if (!AtEnd())
-            SyntaxError();
+        if (!AtEnd()) SyntaxError();
     } else {
         if (upper == "TRIGGER") {
             ExpectWord("ON");
@@ -153,22 +138,19 @@ StmtPtr Parser::ParseModule(std::size_t start, bool firstInBatch, bool isAlter, 
                     stmt->functionKind = "FN";
             } else if (depth == 0 && token.isWord("AS")) {
                 // a parameter's "@p AS int" is followed by its type; the body's AS by a statement
-                if (m_pos >= 2 && m_tokens[m_pos - 2].is(TokenKind::Variable))
-                    continue;
+                if (m_pos >= 2 && m_tokens[m_pos - 2].is(TokenKind::Variable)) continue;
                 break;
             } else if (depth == 0 && !token.isSymbol(",")) {
                 afterWith = afterWith && (token.isWord("RECOMPILE") || token.isWord("SCHEMABINDING") ||
-                                          token.isWord("EXECUTE") || token.isWord("EXEC") ||
-                                          token.isWord("RETURNS") || token.isWord("NULL") || token.isWord("CALLED") ||
-                                          token.isWord("ON") || token.isWord("INPUT") || token.isWord("CALLER") ||
-                                          token.isWord("OWNER") || token.isWord("SELF") || token.isWord("VIEW_METADATA"));
+                                          token.isWord("EXECUTE") || token.isWord("EXEC") || token.isWord("RETURNS") ||
+                                          token.isWord("NULL") || token.isWord("CALLED") || token.isWord("ON") ||
+                                          token.isWord("INPUT") || token.isWord("CALLER") || token.isWord("OWNER") ||
+                                          token.isWord("SELF") || token.isWord("VIEW_METADATA"));
             }
         }
-        if (upper == "FUNCTION" && stmt->functionKind.empty())
-            SyntaxError();
+        if (upper == "FUNCTION" && stmt->functionKind.empty()) SyntaxError();
         // The rest of the batch is the body.
-        while (!AtEnd())
-            Advance();
+        while (!AtEnd()) Advance();
     }
     stmt->definition = std::string(m_batch.substr(start));
     while (!stmt->definition.empty() && std::isspace(static_cast<unsigned char>(stmt->definition.back())))
@@ -177,20 +159,17 @@ StmtPtr Parser::ParseModule(std::size_t start, bool firstInBatch, bool isAlter, 
     return stmt;
 }
 
-void Parser::ParseParameters(CreateModuleStmt& module, bool procedure)
-{
+void Parser::ParseParameters(CreateModuleStmt& module, bool procedure) {
     if (procedure && AcceptSymbol(";")) {
         // a numbered procedure's ";n"
-        if (!Advance().is(TokenKind::Number))
-            SyntaxError();
+        if (!Advance().is(TokenKind::Number)) SyntaxError();
     }
     const bool parenthesised = AcceptSymbol("(");
     if (Peek().is(TokenKind::Variable)) {
         do {
             ModuleParameter parameter;
             const Token& name = Advance();
-            if (!name.is(TokenKind::Variable))
-                SyntaxErrorAt(name);
+            if (!name.is(TokenKind::Variable)) SyntaxErrorAt(name);
             parameter.name = name.value;
             AcceptWord("AS");
             parameter.type = ParseDataType();
@@ -212,14 +191,11 @@ void Parser::ParseParameters(CreateModuleStmt& module, bool procedure)
             module.parameters.push_back(std::move(parameter));
         } while (AcceptSymbol(","));
     }
-    if (parenthesised)
-        ExpectSymbol(")");
+    if (parenthesised) ExpectSymbol(")");
 }
 
-void Parser::ParseModuleOptions(CreateModuleStmt& module)
-{
-    if (!AcceptWord("WITH"))
-        return;
+void Parser::ParseModuleOptions(CreateModuleStmt& module) {
+    if (!AcceptWord("WITH")) return;
     do {
         const Token& option = Advance();
         if (option.isWord("ENCRYPTION")) {
@@ -246,16 +222,14 @@ void Parser::ParseModuleOptions(CreateModuleStmt& module)
             ExpectWord("INPUT");
         } else if (option.isWord("INLINE")) {
             ExpectSymbol("=");
-            if (!AcceptWord("ON") && !AcceptWord("OFF"))
-                SyntaxError();
+            if (!AcceptWord("ON") && !AcceptWord("OFF")) SyntaxError();
         } else {
             SyntaxErrorAt(option);
         }
     } while (AcceptSymbol(","));
 }
 
-void Parser::ParseTableBody(CreateTableStmt& table)
-{
+void Parser::ParseTableBody(CreateTableStmt& table) {
     ExpectSymbol("(");
     do {
         if (AcceptWord("CONSTRAINT")) {
@@ -270,8 +244,7 @@ void Parser::ParseTableBody(CreateTableStmt& table)
     ExpectSymbol(")");
 }
 
-StmtPtr Parser::ParseTryCatch(std::size_t start)
-{
+StmtPtr Parser::ParseTryCatch(std::size_t start) {
     auto stmt = std::make_unique<TryCatchStmt>();
     stmt->offset = start;
     ExpectWord("TRY");
@@ -284,8 +257,7 @@ StmtPtr Parser::ParseTryCatch(std::size_t start)
                 Advance();
                 return;
             }
-            if (AtEnd())
-                SyntaxError();
+            if (AtEnd()) SyntaxError();
             into.push_back(ParseStatement(false));
         }
     };
@@ -298,12 +270,10 @@ StmtPtr Parser::ParseTryCatch(std::size_t start)
     return stmt;
 }
 
-StmtPtr Parser::ParseThrow()
-{
+StmtPtr Parser::ParseThrow() {
     auto stmt = std::make_unique<ThrowStmt>();
     stmt->offset = Advance().offset;
-    if (AtStatementEnd())
-        return stmt;
+    if (AtStatementEnd()) return stmt;
     stmt->args.push_back(ParseExpression());
     ExpectSymbol(",");
     stmt->args.push_back(ParseExpression());
@@ -312,8 +282,7 @@ StmtPtr Parser::ParseThrow()
     return stmt;
 }
 
-StmtPtr Parser::ParseCommonTables()
-{
+StmtPtr Parser::ParseCommonTables() {
     auto stmt = std::make_unique<SelectStmt>();
     stmt->offset = Advance().offset;
     std::vector<CommonTable> tables;
@@ -330,21 +299,18 @@ StmtPtr Parser::ParseCommonTables()
         ExpectSymbol(")");
         tables.push_back(std::move(table));
     } while (AcceptSymbol(","));
-    if (!Peek().isWord("SELECT"))
-        SyntaxError();
+    if (!Peek().isWord("SELECT")) SyntaxError();
     stmt->select = ParseSelect();
     stmt->select->with = std::move(tables);
     return stmt;
 }
 
-std::vector<StmtPtr> Parser::ParseBody()
-{
+std::vector<StmtPtr> Parser::ParseBody() {
     std::vector<StmtPtr> body;
     while (true) {
         while (AcceptSymbol(";")) {
         }
-        if (AtEnd())
-            break;
+        if (AtEnd()) break;
         body.push_back(ParseStatement(false));
         RefuseUse(*body.back());
     }

@@ -16,10 +16,8 @@ namespace {
 
 // Every character column has the engine's case-insensitive collation: a column declared
 // with another one is refused rather than compared the wrong way.
-void RequireColumnCollation(const std::string& name)
-{
-    if (CollationOf(name) != Collation::CaseInsensitive)
-        throw errors::NotSupported("COLLATE " + name + " on a column");
+void RequireColumnCollation(const std::string& name) {
+    if (CollationOf(name) != Collation::CaseInsensitive) throw errors::NotSupported("COLLATE " + name + " on a column");
 }
 
 }  // namespace
@@ -29,15 +27,13 @@ using parsing::ToInteger;
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& what)
-{
+[[noreturn]] void Refuse(const std::string& what) {
     throw errors::NotSupported(what);
 }
 
 }  // namespace
 
-std::string Parser::TextBetween(const Token& first, const Token& next) const
-{
+std::string Parser::TextBetween(const Token& first, const Token& next) const {
     const std::size_t end = next.is(TokenKind::End) ? m_batch.size() : next.offset;
     std::string text(m_batch.substr(first.offset, end > first.offset ? end - first.offset : 0));
     while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
@@ -45,8 +41,7 @@ std::string Parser::TextBetween(const Token& first, const Token& next) const
     return text;
 }
 
-CheckClause Parser::ParseCheck(std::string name)
-{
+CheckClause Parser::ParseCheck(std::string name) {
     CheckClause check;
     check.name = std::move(name);
     if (Peek().isWord("NOT") && Peek(1).isWord("FOR")) {
@@ -63,17 +58,15 @@ CheckClause Parser::ParseCheck(std::string name)
 }
 
 // ON DELETE / ON UPDATE of a foreign key, kept in SQLite's words.
-static std::string ReferentialAction(const std::string& event, const std::string& action)
-{
+static std::string ReferentialAction(const std::string& event, const std::string& action) {
     return " ON " + event + " " + action;
 }
 
-ColumnDef Parser::ParseColumnDef()
-{
+ColumnDef Parser::ParseColumnDef() {
     ColumnDef column;
     column.name = ExpectName();
     column.type = ParseDataType();
-    std::string pending;    // CONSTRAINT name, for the constraint that follows
+    std::string pending;  // CONSTRAINT name, for the constraint that follows
     while (true) {
         if (AcceptWord("COLLATE")) {
             RequireColumnCollation(ExpectName());
@@ -124,8 +117,7 @@ ColumnDef Parser::ParseColumnDef()
                 column.withValues = true;
             }
         } else if (Peek().isWord("REFERENCES") || Peek().isWord("FOREIGN")) {
-            if (AcceptWord("FOREIGN"))
-                ExpectWord("KEY");
+            if (AcceptWord("FOREIGN")) ExpectWord("KEY");
             ExpectWord("REFERENCES");
             column.referencesName = std::exchange(pending, {});
             column.references = ParseName();
@@ -142,8 +134,8 @@ ColumnDef Parser::ParseColumnDef()
                     ExpectWord("ACTION");
                 } else {
                     ExpectWord("SET");
-                    column.referentialActions += ReferentialAction(event, AcceptWord("NULL") ? "SET NULL"
-                                                                          : (ExpectWord("DEFAULT"), "SET DEFAULT"));
+                    column.referentialActions += ReferentialAction(
+                        event, AcceptWord("NULL") ? "SET NULL" : (ExpectWord("DEFAULT"), "SET DEFAULT"));
                 }
             }
             if (Peek().isWord("NOT") && Peek(1).isWord("FOR")) {
@@ -157,13 +149,11 @@ ColumnDef Parser::ParseColumnDef()
             break;
         }
     }
-    if (!pending.empty())
-        SyntaxError();
+    if (!pending.empty()) SyntaxError();
     return column;
 }
 
-bool Parser::SkipIndexOptions()
-{
+bool Parser::SkipIndexOptions() {
     bool dropExisting = false;
     // the older form without parentheses: WITH FILLFACTOR = 80, PAD_INDEX
     if (Peek().isWord("WITH") && (Peek(1).isWord("FILLFACTOR") || Peek(1).isWord("PAD_INDEX") ||
@@ -172,26 +162,22 @@ bool Parser::SkipIndexOptions()
         Advance();
         do {
             const std::string name = Upper(Advance().value);
-            if (name == "IGNORE_DUP_KEY")
-                Refuse("IGNORE_DUP_KEY");
+            if (name == "IGNORE_DUP_KEY") Refuse("IGNORE_DUP_KEY");
             dropExisting = dropExisting || name == "DROP_EXISTING";
-            if (AcceptSymbol("="))
-                Advance();
+            if (AcceptSymbol("=")) Advance();
         } while (AcceptSymbol(","));
     }
     if (Peek().isWord("WITH") && Peek(1).isSymbol("(")) {
         Advance(), Advance();
         do {
             const Token& option = Advance();
-            if (!option.is(TokenKind::Word))
-                SyntaxErrorAt(option);
+            if (!option.is(TokenKind::Word)) SyntaxErrorAt(option);
             std::string value = "ON";
             if (AcceptSymbol("=")) {
                 const Token& given = Advance();
-                if (given.isSymbol(")") || given.isSymbol(","))
-                    SyntaxErrorAt(given);
+                if (given.isSymbol(")") || given.isSymbol(",")) SyntaxErrorAt(given);
                 value = Upper(given.value);
-                if (AcceptSymbol("(")) {    // DATA_COMPRESSION = PAGE ON PARTITIONS (...)
+                if (AcceptSymbol("(")) {  // DATA_COMPRESSION = PAGE ON PARTITIONS (...)
                     int depth = 1;
                     while (depth > 0 && !AtEnd()) {
                         const Token& token = Advance();
@@ -200,10 +186,8 @@ bool Parser::SkipIndexOptions()
                 }
             }
             const std::string name = Upper(option.value);
-            if (name == "IGNORE_DUP_KEY" && value == "ON")
-                Refuse("IGNORE_DUP_KEY = ON");
-            if (name == "DROP_EXISTING")
-                dropExisting = value == "ON";
+            if (name == "IGNORE_DUP_KEY" && value == "ON") Refuse("IGNORE_DUP_KEY = ON");
+            if (name == "DROP_EXISTING") dropExisting = value == "ON";
         } while (AcceptSymbol(","));
         ExpectSymbol(")");
     }
@@ -217,8 +201,7 @@ bool Parser::SkipIndexOptions()
     return dropExisting;
 }
 
-TableConstraint Parser::ParseTableConstraint(std::string name)
-{
+TableConstraint Parser::ParseTableConstraint(std::string name) {
     TableConstraint constraint;
     constraint.name = std::move(name);
     if (AcceptWord("CHECK")) {
@@ -235,8 +218,7 @@ TableConstraint Parser::ParseTableConstraint(std::string name)
         constraint.checkText = TextBetween(start, Peek());
         ExpectWord("FOR");
         constraint.columns.push_back(ExpectName());
-        if (Peek().isWord("WITH") && Peek(1).isWord("VALUES"))
-            Advance(), Advance();
+        if (Peek().isWord("WITH") && Peek(1).isWord("VALUES")) Advance(), Advance();
         return constraint;
     }
     if (AcceptWord("PRIMARY")) {
@@ -257,8 +239,7 @@ TableConstraint Parser::ParseTableConstraint(std::string name)
     ExpectSymbol("(");
     do {
         constraint.columns.push_back(ExpectName());
-        if (!AcceptWord("ASC"))
-            AcceptWord("DESC");
+        if (!AcceptWord("ASC")) AcceptWord("DESC");
     } while (AcceptSymbol(","));
     ExpectSymbol(")");
     if (constraint.kind == TableConstraint::Kind::ForeignKey) {
@@ -277,8 +258,8 @@ TableConstraint Parser::ParseTableConstraint(std::string name)
                 ExpectWord("ACTION");
             } else {
                 ExpectWord("SET");
-                constraint.referentialActions += ReferentialAction(event, AcceptWord("NULL") ? "SET NULL"
-                                                                          : (ExpectWord("DEFAULT"), "SET DEFAULT"));
+                constraint.referentialActions +=
+                    ReferentialAction(event, AcceptWord("NULL") ? "SET NULL" : (ExpectWord("DEFAULT"), "SET DEFAULT"));
             }
         }
         if (Peek().isWord("NOT") && Peek(1).isWord("FOR")) {
@@ -291,17 +272,14 @@ TableConstraint Parser::ParseTableConstraint(std::string name)
     return constraint;
 }
 
-static bool AtConstraintStart(const Token& token)
-{
-    return token.isWord("CONSTRAINT") || token.isWord("PRIMARY") || token.isWord("UNIQUE") ||
-           token.isWord("FOREIGN") || token.isWord("CHECK");
+static bool AtConstraintStart(const Token& token) {
+    return token.isWord("CONSTRAINT") || token.isWord("PRIMARY") || token.isWord("UNIQUE") || token.isWord("FOREIGN") ||
+           token.isWord("CHECK");
 }
 
-StmtPtr Parser::ParseCreateTable()
-{
+StmtPtr Parser::ParseCreateTable() {
     auto stmt = Make<CreateTableStmt>(Advance().offset);
-    if (IsReserved(Peek()))
-        SyntaxError();   // a keyword names a table only in brackets
+    if (IsReserved(Peek())) SyntaxError();  // a keyword names a table only in brackets
     stmt->table = ParseName();
     ExpectSymbol("(");
     do {
@@ -316,23 +294,19 @@ StmtPtr Parser::ParseCreateTable()
     } while (AcceptSymbol(","));
     ExpectSymbol(")");
     SkipIndexOptions();
-    if (AcceptWord("TEXTIMAGE_ON"))
-        ExpectName();
+    if (AcceptWord("TEXTIMAGE_ON")) ExpectName();
     for (const auto& constraint : stmt->constraints)
-        if (constraint.kind == TableConstraint::Kind::Default)
-            SyntaxError();
+        if (constraint.kind == TableConstraint::Kind::Default) SyntaxError();
     return stmt;
 }
 
-StmtPtr Parser::ParseAlterTable()
-{
+StmtPtr Parser::ParseAlterTable() {
     auto stmt = Make<AlterTableStmt>(Advance().offset);
     stmt->table = ParseName();
     if (Peek().isWord("WITH") && (Peek(1).isWord("CHECK") || Peek(1).isWord("NOCHECK"))) {
         Advance();
         stmt->with = Upper(Advance().value);
-        if (!Peek().isWord("ADD") && !Peek().isWord("CHECK"))
-            SyntaxError();
+        if (!Peek().isWord("ADD") && !Peek().isWord("CHECK")) SyntaxError();
     }
     if (AcceptWord("ADD")) {
         do {
@@ -366,8 +340,7 @@ StmtPtr Parser::ParseAlterTable()
         ColumnDef column;
         column.name = ExpectName();
         column.type = ParseDataType();
-        if (AcceptWord("COLLATE"))
-            RequireColumnCollation(ExpectName());
+        if (AcceptWord("COLLATE")) RequireColumnCollation(ExpectName());
         if (Peek().isWord("NOT") && Peek(1).isWord("NULL")) {
             Advance(), Advance();
             column.nullable = false;
@@ -378,8 +351,7 @@ StmtPtr Parser::ParseAlterTable()
             Refuse("ALTER TABLE ALTER COLUMN " + Upper(Peek().value));
         stmt->alterColumn = std::move(column);
     } else if (Peek().isWord("CHECK") || Peek().isWord("NOCHECK")) {
-        if (Advance().isWord("NOCHECK"))
-            Refuse("ALTER TABLE NOCHECK CONSTRAINT");
+        if (Advance().isWord("NOCHECK")) Refuse("ALTER TABLE NOCHECK CONSTRAINT");
         ExpectWord("CONSTRAINT");
         if (AcceptWord("ALL")) {
             stmt->checkConstraints.push_back("*");
@@ -387,15 +359,13 @@ StmtPtr Parser::ParseAlterTable()
             stmt->checkConstraints = ParseNameList();
         }
     } else {
-        if (Peek().is(TokenKind::Word) && !AtEnd() && !AtStatementEnd())
-            Refuse("ALTER TABLE " + Upper(Peek().value));
+        if (Peek().is(TokenKind::Word) && !AtEnd() && !AtStatementEnd()) Refuse("ALTER TABLE " + Upper(Peek().value));
         SyntaxError();
     }
     return stmt;
 }
 
-StmtPtr Parser::ParseCreateIndex(bool unique)
-{
+StmtPtr Parser::ParseCreateIndex(bool unique) {
     auto stmt = Make<CreateIndexStmt>(Peek().offset);
     ExpectWord("INDEX");
     stmt->unique = unique;

@@ -21,9 +21,9 @@ public:
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
 
-    bool Step();            // true while a row is available
-    void Run();             // to the end, rows ignored
-    int ColumnCount();      // these run the statement's first step when it has not run yet
+    bool Step();        // true while a row is available
+    void Run();         // to the end, rows ignored
+    int ColumnCount();  // these run the statement's first step when it has not run yet
     std::string ColumnName(int column);
     // The type the column is declared with when it is a plain column of a table, else empty.
     std::string DeclaredType(int column);
@@ -34,7 +34,7 @@ private:
     server::StatementCache& m_cache;
     sqlite3_stmt* m_stmt = nullptr;
     bool m_stepped = false;
-    bool m_peeked = false;      // the first step's outcome waits for the next Step()
+    bool m_peeked = false;  // the first step's outcome waits for the next Step()
     bool m_peekedRow = false;
 
     void Peek();

@@ -43,5 +43,4 @@ public:
 // and a raised error always does.
 bool EndsOnlyTheStatement(const engine::EngineError& error, bool raised);
 
-
 }  // namespace sqlstore::local::tsql

@@ -23,7 +23,7 @@ struct SessionOptions {
     bool xactAbort = false;
     std::string dateFormat = "mdy";
     std::string language = "us_english";
-    std::string identityInsertTable;    // the one table with IDENTITY_INSERT on
+    std::string identityInsertTable;  // the one table with IDENTITY_INSERT on
 };
 
 // Runs the user functions that SQL of this session calls (the session's executor).
@@ -128,8 +128,8 @@ private:
     struct Rights {
         std::optional<bool> sysadmin;
         bool loginRead = false;
-        std::optional<std::optional<std::string>> user;   // read once; none: no user here
-        std::map<std::string, bool> roles;     // by the roles asked about
+        std::optional<std::optional<std::string>> user;  // read once; none: no user here
+        std::map<std::string, bool> roles;               // by the roles asked about
         std::optional<std::uint32_t> catalogCounter;
         std::optional<std::uint32_t> databaseCounter;
     };

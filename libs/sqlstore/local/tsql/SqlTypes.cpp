@@ -4,8 +4,7 @@
 
 namespace sqlstore::local::tsql {
 
-const std::vector<SystemType>& SystemTypes()
-{
+const std::vector<SystemType>& SystemTypes() {
     static const std::vector<SystemType> kTypes = {
         {"image", 34, 34, 16, 0, 0, false},
         {"text", 35, 35, 16, 0, 0, true},
@@ -42,23 +41,18 @@ const std::vector<SystemType>& SystemTypes()
     return kTypes;
 }
 
-std::optional<SystemType> FindSystemType(std::string_view name)
-{
+std::optional<SystemType> FindSystemType(std::string_view name) {
     const std::string lower = Lower(name);
     for (const SystemType& type : SystemTypes())
-        if (lower == type.name)
-            return type;
-    if (lower == "rowversion")
-        return FindSystemType("timestamp");
+        if (lower == type.name) return type;
+    if (lower == "rowversion") return FindSystemType("timestamp");
     return std::nullopt;
 }
 
-ColumnType ColumnTypeOf(const std::string& typeName, std::int64_t length, int precision, int scale)
-{
+ColumnType ColumnTypeOf(const std::string& typeName, std::int64_t length, int precision, int scale) {
     ColumnType column;
     const auto type = FindSystemType(typeName);
-    if (!type)
-        return column;
+    if (!type) return column;
     column.systemTypeId = type->systemTypeId;
     column.userTypeId = type->userTypeId;
     column.maxLength = type->maxLength;

@@ -13,10 +13,10 @@ struct SystemType {
     const char* name;
     int systemTypeId;
     int userTypeId;
-    int maxLength;      // bytes; -1 for xml
+    int maxLength;  // bytes; -1 for xml
     int precision;
     int scale;
-    bool collatable;    // character types carry the database's collation
+    bool collatable;  // character types carry the database's collation
 };
 const std::vector<SystemType>& SystemTypes();
 std::optional<SystemType> FindSystemType(std::string_view name);
@@ -29,7 +29,7 @@ inline constexpr const char* kDatabaseCollation = "SQL_Latin1_General_CP1_CI_AS"
 struct ColumnType {
     int systemTypeId = 0;
     int userTypeId = 0;
-    std::int64_t maxLength = 0;     // bytes, -1 for max
+    std::int64_t maxLength = 0;  // bytes, -1 for max
     int precision = 0;
     int scale = 0;
     bool collatable = false;

@@ -15,17 +15,37 @@ namespace sqlstore::local::tsql {
 
 // A value as the executor holds it: variables, parameters, fields read back from SQLite.
 struct SqlValue {
-    enum class Type { Null, Integer, Real, Text, Blob };    // Blob: the bytes in text
+    enum class Type { Null, Integer, Real, Text, Blob };  // Blob: the bytes in text
     Type type = Type::Null;
     std::int64_t integer = 0;
     double real = 0;
     std::string text;
 
     static SqlValue Null() { return {}; }
-    static SqlValue Int(std::int64_t v) { SqlValue s; s.type = Type::Integer; s.integer = v; return s; }
-    static SqlValue Float(double v) { SqlValue s; s.type = Type::Real; s.real = v; return s; }
-    static SqlValue Text(std::string v) { SqlValue s; s.type = Type::Text; s.text = std::move(v); return s; }
-    static SqlValue Bytes(std::string v) { SqlValue s; s.type = Type::Blob; s.text = std::move(v); return s; }
+    static SqlValue Int(std::int64_t v) {
+        SqlValue s;
+        s.type = Type::Integer;
+        s.integer = v;
+        return s;
+    }
+    static SqlValue Float(double v) {
+        SqlValue s;
+        s.type = Type::Real;
+        s.real = v;
+        return s;
+    }
+    static SqlValue Text(std::string v) {
+        SqlValue s;
+        s.type = Type::Text;
+        s.text = std::move(v);
+        return s;
+    }
+    static SqlValue Bytes(std::string v) {
+        SqlValue s;
+        s.type = Type::Blob;
+        s.text = std::move(v);
+        return s;
+    }
     static SqlValue FromOptional(const std::optional<std::string>& v) { return v ? Text(*v) : Null(); }
 
     bool isNull() const { return type == Type::Null; }
@@ -42,11 +62,22 @@ void BindSqlValue(sqlite3_stmt* stmt, int index, const SqlValue& value);
 void ResultSqlValue(sqlite3_context* context, const SqlValue& value);
 
 // T-SQL's type names: whether known, and the family a name belongs to.
-enum class TypeFamily { Integer, Bit, Exact, Approximate, FixedText, VarText, LongText, DateTime, Guid, Binary, Unknown };
+enum class TypeFamily {
+    Integer,
+    Bit,
+    Exact,
+    Approximate,
+    FixedText,
+    VarText,
+    LongText,
+    DateTime,
+    Guid,
+    Binary,
+    Unknown
+};
 TypeFamily FamilyOf(std::string_view typeName);
 // Integers, bit, exact and approximate numbers.
-inline bool IsNumericFamily(TypeFamily family)
-{
+inline bool IsNumericFamily(TypeFamily family) {
     return family == TypeFamily::Integer || family == TypeFamily::Bit || family == TypeFamily::Exact ||
            family == TypeFamily::Approximate;
 }
@@ -58,7 +89,8 @@ void CheckDataType(const DataType& type, const std::string& column = {});
 // this engine keeps. forVariable: a missing length means 1 (DECLARE) instead of 30 (CAST).
 // dateFormat: the session's SET DATEFORMAT, for text read as a date.
 // Throws engine::EngineError "Conversion failed when converting ..." on a bad value.
-SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVariable, std::string_view dateFormat = "mdy");
+SqlValue ConvertValue(const SqlValue& value, const DataType& type, bool forVariable,
+                      std::string_view dateFormat = "mdy");
 
 // The text as T-SQL reads a number from it (blanks around it allowed); nullopt when not one.
 std::optional<std::int64_t> ParseInteger(std::string_view text);

@@ -15,9 +15,9 @@ namespace sqlstore::local::tsql {
 
 // A table-valued user function as a table source: SQLite's table-valued function that runs it.
 struct TableFunctionSource {
-    std::string table;          // its SQLite name
+    std::string table;  // its SQLite name
     std::size_t parameters = 0;
-    std::string name;           // schema.name, for messages
+    std::string name;  // schema.name, for messages
 };
 
 // What the translator asks of the session while it writes SQLite's SQL.
@@ -30,51 +30,63 @@ public:
     virtual SqlValue ParameterValue(int index) = 0;
     virtual std::string CurrentDatabase() const = 0;
     // A variable's declared type, or nullopt when unknown.
-    virtual std::optional<DataType> VariableType(const std::string& name) { (void)name; return std::nullopt; }
+    virtual std::optional<DataType> VariableType(const std::string& name) {
+        (void)name;
+        return std::nullopt;
+    }
     // The declared type of a column of the table a statement names (a user table, #table or
     // table variable), or nullopt when it has no such column or the name is no such table.
-    virtual std::optional<DataType> TableColumnType(const Name& table, const std::string& column)
-    {
+    virtual std::optional<DataType> TableColumnType(const Name& table, const std::string& column) {
         (void)table, (void)column;
         return std::nullopt;
     }
     // Whether the name is a user-defined function of the current database.
-    virtual bool IsUserFunction(const Name& name) { (void)name; return false; }
+    virtual bool IsUserFunction(const Name& name) {
+        (void)name;
+        return false;
+    }
     virtual bool DatabaseExists(const std::string& name) const = 0;
     // Whether the current database's catalogue holds a table or view of that name: names
     // resolve only there, never to what SQLite would find under the name.
     virtual bool IsCataloguedTable(const std::string& name) = 0;
     // The view of that name in the current database (its CREATE), or nullptr.
-    virtual const CreateModuleStmt* View(const Name& name) { (void)name; return nullptr; }
+    virtual const CreateModuleStmt* View(const Name& name) {
+        (void)name;
+        return nullptr;
+    }
     // The object_id of the scalar user function of that name, or nullopt. viaView: named
     // inside a view the statement reads (the view's ownership chain covers it).
-    virtual std::optional<std::int64_t> ScalarFunction(const Name& name, bool viaView)
-    {
+    virtual std::optional<std::int64_t> ScalarFunction(const Name& name, bool viaView) {
         (void)name, (void)viaView;
         return std::nullopt;
     }
     // The table-valued user function of that name, or nullopt.
-    virtual std::optional<TableFunctionSource> TableFunction(const Name& name, bool viaView)
-    {
+    virtual std::optional<TableFunctionSource> TableFunction(const Name& name, bool viaView) {
         (void)name, (void)viaView;
         return std::nullopt;
     }
     // The SQLite table holding a declared table variable, or empty.
-    virtual std::string TableVariable(const std::string& name) { (void)name; return {}; }
+    virtual std::string TableVariable(const std::string& name) {
+        (void)name;
+        return {};
+    }
     // ERROR_NUMBER() and the other ERROR_ functions' value in a CATCH block; nullopt for another name.
-    virtual std::optional<SqlValue> ErrorFunction(const std::string& name) { (void)name; return std::nullopt; }
+    virtual std::optional<SqlValue> ErrorFunction(const std::string& name) {
+        (void)name;
+        return std::nullopt;
+    }
 };
 
 // The catalog views a statement reads; the executor fills their temporary tables first.
 // Keys: "information_schema.columns", "sys.objects", ...
 bool IsCatalogView(const std::string& key);
-std::string CatalogViewTable(const std::string& key);    // temp."$dbu_view_..."
+std::string CatalogViewTable(const std::string& key);  // temp."$dbu_view_..."
 std::vector<std::string> CatalogViewKeys();
 
 struct SelectOptions {
-    bool leadingRowid = false;      // first column: the single table's rowid (cursors)
-    bool rowidFilter = false;       // WHERE replaced by "rowid = ?" (bound last), no ORDER BY/TOP
-    bool intoTable = false;         // SELECT ... INTO: the rows, the executor makes the table
+    bool leadingRowid = false;  // first column: the single table's rowid (cursors)
+    bool rowidFilter = false;   // WHERE replaced by "rowid = ?" (bound last), no ORDER BY/TOP
+    bool intoTable = false;     // SELECT ... INTO: the rows, the executor makes the table
 };
 
 // Writes SQLite SQL from the tree: T-SQL names quoted, literals, functions and operators
@@ -171,14 +183,14 @@ private:
 
     TranslationContext& m_context;
     int m_viewDepth = 0;
-    std::map<std::string, std::string> m_commonTables;     // lower-case name: its SQLite name
+    std::map<std::string, std::string> m_commonTables;  // lower-case name: its SQLite name
     std::vector<SqlValue> m_binds;
     std::set<std::string> m_views;
     bool m_readsUserTables = false;
     std::vector<Name> m_readObjects;
     // the FROM clauses column names resolve in, innermost last
     std::vector<const std::vector<TableFactorPtr>*> m_scopes;
-    std::vector<TableFactorPtr> m_statementTable;          // an UPDATE's or DELETE's target
+    std::vector<TableFactorPtr> m_statementTable;  // an UPDATE's or DELETE's target
 };
 
 // "x" with every '"' doubled: SQLite's quoted name.

@@ -22,39 +22,39 @@ class Session;
 enum class ConstraintKind { PrimaryKey, Unique, ForeignKey, Check, Default };
 
 struct ConstraintInfo {
-    std::int64_t objectId = 0;              // 0: not registered yet
+    std::int64_t objectId = 0;  // 0: not registered yet
     std::string name;
     ConstraintKind kind = ConstraintKind::PrimaryKey;
-    std::vector<std::string> columns;       // Default: its one column
-    std::string refTable;                   // ForeignKey: the referenced table's SQLite name
+    std::vector<std::string> columns;  // Default: its one column
+    std::string refTable;              // ForeignKey: the referenced table's SQLite name
     std::vector<std::string> refColumns;
-    std::string actions;                    // ForeignKey: " ON DELETE CASCADE" ...
-    std::string sql;                        // Check: SQLite's condition; Default: SQLite's value
-    std::string definition;                 // Check, Default: as sys.*_constraints shows it
-    bool clustered = false;                 // PrimaryKey, Unique
-    bool notTrusted = false;                // added WITH NOCHECK
+    std::string actions;      // ForeignKey: " ON DELETE CASCADE" ...
+    std::string sql;          // Check: SQLite's condition; Default: SQLite's value
+    std::string definition;   // Check, Default: as sys.*_constraints shows it
+    bool clustered = false;   // PrimaryKey, Unique
+    bool notTrusted = false;  // added WITH NOCHECK
 };
 
 struct TableColumn {
     std::string name;
-    std::string declared;       // SQLite's declared type: "NVARCHAR(50)", "INT", ...
-    bool textual = false;       // character data: declared with the engine's collation
+    std::string declared;  // SQLite's declared type: "NVARCHAR(50)", "INT", ...
+    bool textual = false;  // character data: declared with the engine's collation
     bool notNull = false;
-    bool identity = false;      // the rowid, AUTOINCREMENT
+    bool identity = false;  // the rowid, AUTOINCREMENT
 };
 
 // A user index (not one that backs a constraint).
 struct IndexInfo {
-    std::string name;           // T-SQL's name
-    std::string sqliteName;     // "table.name"
+    std::string name;        // T-SQL's name
+    std::string sqliteName;  // "table.name"
     std::string table;
     bool unique = false;
     bool clustered = false;
     std::vector<std::string> columns;
     std::vector<bool> descending;
     std::vector<std::string> included;
-    std::string filter;         // T-SQL's WHERE as written, or empty
-    std::string sql;            // SQLite's CREATE INDEX
+    std::string filter;  // T-SQL's WHERE as written, or empty
+    std::string sql;     // SQLite's CREATE INDEX
     std::int64_t indexId = 0;
 };
 

@@ -41,13 +41,11 @@ struct FunctionCursor : sqlite3_vtab_cursor {
     std::size_t row = 0;
 };
 
-ModuleData& DataOf(sqlite3_vtab* table)
-{
+ModuleData& DataOf(sqlite3_vtab* table) {
     return *static_cast<FunctionTable*>(table)->data;
 }
 
-int Connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** error)
-{
+int Connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** error) {
     auto* data = static_cast<ModuleData*>(aux);
     const int rc = sqlite3_declare_vtab(db, data->declaration.c_str());
     if (rc != SQLITE_OK) {
@@ -55,15 +53,13 @@ int Connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out,
         return rc;
     }
     auto* table = new (std::nothrow) FunctionTable();
-    if (!table)
-        return SQLITE_NOMEM;
+    if (!table) return SQLITE_NOMEM;
     table->data = data;
     *out = table;
     return SQLITE_OK;
 }
 
-int Disconnect(sqlite3_vtab* table)
-{
+int Disconnect(sqlite3_vtab* table) {
     delete static_cast<FunctionTable*>(table);
     return SQLITE_OK;
 }
@@ -71,22 +67,18 @@ int Disconnect(sqlite3_vtab* table)
 // Every argument must be known before the function runs: the plan that leaves one out
 // (a column of a table not yet reached) is refused, so that SQLite reads the tables left of
 // an APPLY first.
-int BestIndex(sqlite3_vtab* table, sqlite3_index_info* info)
-{
+int BestIndex(sqlite3_vtab* table, sqlite3_index_info* info) {
     const ModuleData& data = DataOf(table);
     std::vector<int> given(static_cast<std::size_t>(data.parameters), -1);
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& constraint = info->aConstraint[i];
         const int parameter = constraint.iColumn - data.columns;
-        if (parameter < 0 || parameter >= data.parameters || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ)
-            continue;
-        if (!constraint.usable)
-            return SQLITE_CONSTRAINT;
+        if (parameter < 0 || parameter >= data.parameters || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ) continue;
+        if (!constraint.usable) return SQLITE_CONSTRAINT;
         given[static_cast<std::size_t>(parameter)] = i;
     }
     for (std::size_t p = 0; p < given.size(); ++p) {
-        if (given[p] < 0)
-            return SQLITE_CONSTRAINT;
+        if (given[p] < 0) return SQLITE_CONSTRAINT;
         info->aConstraintUsage[given[p]].argvIndex = static_cast<int>(p) + 1;
         info->aConstraintUsage[given[p]].omit = 1;
     }
@@ -95,32 +87,26 @@ int BestIndex(sqlite3_vtab* table, sqlite3_index_info* info)
     return SQLITE_OK;
 }
 
-int Open(sqlite3_vtab*, sqlite3_vtab_cursor** out)
-{
+int Open(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
     auto* cursor = new (std::nothrow) FunctionCursor();
-    if (!cursor)
-        return SQLITE_NOMEM;
+    if (!cursor) return SQLITE_NOMEM;
     *out = cursor;
     return SQLITE_OK;
 }
 
-int Close(sqlite3_vtab_cursor* cursor)
-{
+int Close(sqlite3_vtab_cursor* cursor) {
     delete static_cast<FunctionCursor*>(cursor);
     return SQLITE_OK;
 }
 
-int Filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv)
-{
+int Filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
     auto* cursor = static_cast<FunctionCursor*>(base);
     const ModuleData& data = DataOf(base->pVtab);
     try {
         std::vector<SqlValue> args;
         args.reserve(static_cast<std::size_t>(argc));
-        for (int i = 0; i < argc; ++i)
-            args.push_back(ReadSqliteValue(argv[i]));
-        if (!data.session->userFunctions)
-            throw errors::FunctionOutsideBatch();
+        for (int i = 0; i < argc; ++i) args.push_back(ReadSqliteValue(argv[i]));
+        if (!data.session->userFunctions) throw errors::FunctionOutsideBatch();
         cursor->rows = data.session->userFunctions->CallTableFunction(data.objectId, args);
         cursor->args = std::move(args);
         cursor->row = 0;
@@ -133,20 +119,17 @@ int Filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value*
     }
 }
 
-int Next(sqlite3_vtab_cursor* base)
-{
+int Next(sqlite3_vtab_cursor* base) {
     ++static_cast<FunctionCursor*>(base)->row;
     return SQLITE_OK;
 }
 
-int Eof(sqlite3_vtab_cursor* base)
-{
+int Eof(sqlite3_vtab_cursor* base) {
     const auto* cursor = static_cast<FunctionCursor*>(base);
     return cursor->row >= cursor->rows.size();
 }
 
-int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column)
-{
+int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
     const auto* cursor = static_cast<FunctionCursor*>(base);
     const ModuleData& data = DataOf(base->pVtab);
     const auto index = static_cast<std::size_t>(column);
@@ -160,27 +143,23 @@ int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column)
     return SQLITE_OK;
 }
 
-int Rowid(sqlite3_vtab_cursor* base, sqlite3_int64* rowid)
-{
+int Rowid(sqlite3_vtab_cursor* base, sqlite3_int64* rowid) {
     *rowid = static_cast<sqlite3_int64>(static_cast<FunctionCursor*>(base)->row) + 1;
     return SQLITE_OK;
 }
 
 // An eponymous-only module (no xCreate): no CREATE VIRTUAL TABLE, the name alone reaches it.
 const sqlite3_module kEponymousModule = {
-    0,       nullptr, Connect, BestIndex, Disconnect, Disconnect, Open,    Close,   Filter,  Next,
-    Eof,     Column,  Rowid,   nullptr,   nullptr,    nullptr,    nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr,
+    0,     nullptr, Connect, BestIndex, Disconnect, Disconnect, Open,    Close,   Filter,  Next,    Eof,     Column,
+    Rowid, nullptr, nullptr, nullptr,   nullptr,    nullptr,    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 // Called when the connection closes (or the name is registered again): the connection
 // forgets the function.
-void Forget(void* aux)
-{
+void Forget(void* aux) {
     auto* data = static_cast<ModuleData*>(aux);
     const auto it = data->state->entries.find({data->db, data->objectId});
-    if (it != data->state->entries.end() && it->second.module == data->module)
-        data->state->entries.erase(it);
+    if (it != data->state->entries.end() && it->second.module == data->module) data->state->entries.erase(it);
     delete data;
 }
 
@@ -194,12 +173,10 @@ TableFunctionModules::~TableFunctionModules() = default;
 
 std::string TableFunctionModules::Register(sqlite3* db, Session& session, std::int64_t objectId,
                                            const std::string& definition,
-                                           const std::function<TableFunctionShape()>& shapeOf)
-{
+                                           const std::function<TableFunctionShape()>& shapeOf) {
     const auto key = std::make_pair(db, objectId);
     const auto found = m_state->entries.find(key);
-    if (found != m_state->entries.end() && found->second.definition == definition)
-        return found->second.module;
+    if (found != m_state->entries.end() && found->second.definition == definition) return found->second.module;
     const TableFunctionShape shape = shapeOf();
     auto data = std::make_unique<ModuleData>();
     data->state = m_state;
@@ -210,8 +187,7 @@ std::string TableFunctionModules::Register(sqlite3* db, Session& session, std::i
     data->columns = static_cast<int>(shape.columns.size());
     data->parameters = static_cast<int>(shape.parameters);
     data->declaration = "CREATE TABLE x(";
-    for (std::size_t i = 0; i < shape.columns.size(); ++i)
-        data->declaration += (i ? ", " : "") + shape.columns[i];
+    for (std::size_t i = 0; i < shape.columns.size(); ++i) data->declaration += (i ? ", " : "") + shape.columns[i];
     for (std::size_t p = 0; p < shape.parameters; ++p)
         data->declaration += ", \"$arg" + std::to_string(p + 1) + "\" HIDDEN";
     data->declaration += ")";

@@ -9,35 +9,32 @@
 
 namespace sqlstore::local::tsql {
 
-bool Token::isWord(std::string_view keyword) const
-{
-    if (kind != TokenKind::Word || value.size() != keyword.size())
-        return false;
+bool Token::isWord(std::string_view keyword) const {
+    if (kind != TokenKind::Word || value.size() != keyword.size()) return false;
     return dbu::EqualsNoCase(value, keyword);
 }
 
 namespace {
 
-bool IsWordStart(char ch)
-{
+bool IsWordStart(char ch) {
     const auto c = static_cast<unsigned char>(ch);
     return std::isalpha(c) || ch == '_' || ch == '#' || c >= 0x80;
 }
 
-bool IsWordChar(char ch)
-{
+bool IsWordChar(char ch) {
     const auto c = static_cast<unsigned char>(ch);
     return std::isalnum(c) || ch == '_' || ch == '#' || ch == '$' || ch == '@' || c >= 0x80;
 }
 
-bool IsDigit(char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }
+bool IsDigit(char ch) {
+    return std::isdigit(static_cast<unsigned char>(ch)) != 0;
+}
 
 class Scanner {
 public:
     explicit Scanner(std::string_view text) : m_text(text) {}
 
-    std::vector<Token> Run()
-    {
+    std::vector<Token> Run() {
         std::vector<Token> tokens;
         while (true) {
             SkipSpaceAndComments();
@@ -56,15 +53,13 @@ public:
 private:
     char At(std::size_t i) const { return i < m_text.size() ? m_text[i] : '\0'; }
 
-    void SkipSpaceAndComments()
-    {
+    void SkipSpaceAndComments() {
         while (m_pos < m_text.size()) {
             const char ch = m_text[m_pos];
             if (std::isspace(static_cast<unsigned char>(ch))) {
                 ++m_pos;
             } else if (ch == '-' && At(m_pos + 1) == '-') {
-                while (m_pos < m_text.size() && m_text[m_pos] != '\n')
-                    ++m_pos;
+                while (m_pos < m_text.size() && m_text[m_pos] != '\n') ++m_pos;
             } else if (ch == '/' && At(m_pos + 1) == '*') {
                 SkipBlockComment();
             } else {
@@ -73,8 +68,7 @@ private:
         }
     }
 
-    void SkipBlockComment()
-    {
+    void SkipBlockComment() {
         int depth = 0;
         while (m_pos < m_text.size()) {
             if (m_text[m_pos] == '/' && At(m_pos + 1) == '*') {
@@ -82,8 +76,7 @@ private:
                 m_pos += 2;
             } else if (m_text[m_pos] == '*' && At(m_pos + 1) == '/') {
                 m_pos += 2;
-                if (--depth == 0)
-                    return;
+                if (--depth == 0) return;
             } else {
                 ++m_pos;
             }
@@ -92,8 +85,7 @@ private:
     }
 
     // Text up to the closing quote; a doubled quote stands for one.
-    std::string Quoted(char close)
-    {
+    std::string Quoted(char close) {
         const std::size_t start = m_pos;
         std::string value;
         while (m_pos < m_text.size()) {
@@ -111,8 +103,7 @@ private:
         throw errors::UnclosedQuotationMark(m_text.substr(start));
     }
 
-    void Next(Token& token)
-    {
+    void Next(Token& token) {
         const char ch = m_text[m_pos];
         if ((ch == 'N' || ch == 'n') && At(m_pos + 1) == '\'') {
             m_pos += 2;
@@ -134,8 +125,7 @@ private:
         } else if (ch == '0' && (At(m_pos + 1) == 'x' || At(m_pos + 1) == 'X')) {
             const std::size_t start = m_pos;
             m_pos += 2;
-            while (std::isxdigit(static_cast<unsigned char>(At(m_pos))))
-                ++m_pos;
+            while (std::isxdigit(static_cast<unsigned char>(At(m_pos)))) ++m_pos;
             token.kind = TokenKind::Binary;
             token.value = std::string(m_text.substr(start, m_pos - start));
         } else if (IsDigit(ch) || (ch == '.' && IsDigit(At(m_pos + 1)))) {
@@ -144,16 +134,13 @@ private:
             const std::size_t start = m_pos;
             const bool system = At(m_pos + 1) == '@';
             m_pos += system ? 2 : 1;
-            while (m_pos < m_text.size() && IsWordChar(m_text[m_pos]))
-                ++m_pos;
+            while (m_pos < m_text.size() && IsWordChar(m_text[m_pos])) ++m_pos;
             token.kind = system ? TokenKind::SystemVariable : TokenKind::Variable;
             token.value = std::string(m_text.substr(start, m_pos - start));
-            if (token.value.size() == (system ? 2u : 1u))
-                throw errors::IncorrectSyntaxNear(token.value);
+            if (token.value.size() == (system ? 2u : 1u)) throw errors::IncorrectSyntaxNear(token.value);
         } else if (IsWordStart(ch)) {
             const std::size_t start = m_pos;
-            while (m_pos < m_text.size() && IsWordChar(m_text[m_pos]))
-                ++m_pos;
+            while (m_pos < m_text.size() && IsWordChar(m_text[m_pos])) ++m_pos;
             token.kind = TokenKind::Word;
             token.value = std::string(m_text.substr(start, m_pos - start));
         } else if (ch == '?') {
@@ -165,30 +152,25 @@ private:
         }
     }
 
-    void Number(Token& token)
-    {
+    void Number(Token& token) {
         const std::size_t start = m_pos;
-        while (IsDigit(At(m_pos)))
-            ++m_pos;
+        while (IsDigit(At(m_pos))) ++m_pos;
         if (At(m_pos) == '.') {
             ++m_pos;
-            while (IsDigit(At(m_pos)))
-                ++m_pos;
+            while (IsDigit(At(m_pos))) ++m_pos;
         }
         if ((At(m_pos) == 'e' || At(m_pos) == 'E') &&
             (IsDigit(At(m_pos + 1)) || ((At(m_pos + 1) == '+' || At(m_pos + 1) == '-') && IsDigit(At(m_pos + 2))))) {
             m_pos += 2;
-            while (IsDigit(At(m_pos)))
-                ++m_pos;
+            while (IsDigit(At(m_pos))) ++m_pos;
         }
         token.kind = TokenKind::Number;
         token.value = std::string(m_text.substr(start, m_pos - start));
     }
 
-    void Symbol(Token& token)
-    {
-        static constexpr std::string_view kTwo[] = {"<>", "<=", ">=", "!=", "!<", "!>", "+=", "-=", "*=",
-                                                    "/=", "%=", "&=", "|=", "^=", "::"};
+    void Symbol(Token& token) {
+        static constexpr std::string_view kTwo[] = {
+            "<>", "<=", ">=", "!=", "!<", "!>", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "::"};
         token.kind = TokenKind::Symbol;
         const std::string_view rest = m_text.substr(m_pos);
         for (std::string_view two : kTwo) {
@@ -199,8 +181,7 @@ private:
             }
         }
         static constexpr std::string_view kOne = "(),;.=<>+-*/%&|^~{}:!";
-        if (kOne.find(rest[0]) == std::string_view::npos)
-            throw errors::IncorrectSyntaxNear(std::string(1, rest[0]));
+        if (kOne.find(rest[0]) == std::string_view::npos) throw errors::IncorrectSyntaxNear(std::string(1, rest[0]));
         token.value = std::string(1, rest[0]);
         ++m_pos;
     }
@@ -211,8 +192,7 @@ private:
 
 }  // namespace
 
-std::vector<Token> Tokenize(std::string_view batch)
-{
+std::vector<Token> Tokenize(std::string_view batch) {
     return Scanner(batch).Run();
 }
 

@@ -4,14 +4,12 @@
 
 namespace sqlstore::local::tsql::errors {
 
-ServerError Raise(const ErrorEntry& entry, std::initializer_list<std::string_view> arguments)
-{
+ServerError Raise(const ErrorEntry& entry, std::initializer_list<std::string_view> arguments) {
     const std::string_view text = entry.text;
     std::string filled;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-        if (text[i] == '%' && next >= '1' && next <= '9' &&
-            static_cast<std::size_t>(next - '1') < arguments.size()) {
+        if (text[i] == '%' && next >= '1' && next <= '9' && static_cast<std::size_t>(next - '1') < arguments.size()) {
             filled.append(*(arguments.begin() + (next - '1')));
             ++i;
             continue;
