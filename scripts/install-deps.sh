@@ -9,7 +9,7 @@ packages=(
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libxcb1-dev xvfb xauth xclip xdotool x11-utils imagemagick
   fonts-dejavu-core python3 python3-jsonschema tmux
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14 clang-tidy-14
   ansible systemd
   librsvg2-bin dpkg-dev file lintian desktop-file-utils man-db
 )

@@ -1,0 +1,1 @@
+PRINT 'GO' GO PRINT "a GO b" GO SELECT 'it''s GO' GO

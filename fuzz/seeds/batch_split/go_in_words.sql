@@ -1,0 +1,4 @@
+GOTO Done
+CATEGORY
+ego GO1 _GO_ 9GO8
+GO

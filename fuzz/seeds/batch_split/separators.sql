@@ -1,0 +1,6 @@
+PRINT 1
+GO
+PRINT 2
+go
+PRINT 3
+Go

@@ -1,0 +1,3 @@
+PRINT 'never closed
+GO
+PRINT 2
