@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${DBU_BUILD_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBU_BUILD_TESTS=OFF -DDBU_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target dbupgrader dbu-localserver dbu-clipboard-helper
+cmake --build "$build" --parallel "$(nproc)" --target dbupgrader dbu-localserver dbu-clipboard-helper dbu-upgrader-config
 
 demo=$(pwd)/build/demo
 again=no
