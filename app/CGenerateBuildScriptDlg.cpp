@@ -17,6 +17,16 @@ void CGenerateBuildScriptDlg::DoDataExchange(CDataExchange* pDX) {
     // The setting holds a salted hash of the password, never the password itself.
     CString strPassword;
     GetDlgItemText(1003, strPassword);
+    if (!dbu::IsGenerationPasswordConfigured()) {
+        // No password can be right: say what the deployment lacks instead of blaming the typing.
+        CString message;
+        message.Format(
+            "No generation password is configured on this machine: the setting GenerationPassword in "
+            "%s is missing. Make its line with dbu-upgrader-config hash-generation-password.",
+            dbu::GetDeploymentSettingsPath().c_str());
+        AfxMessageBox(message, MB_OK | MB_ICONERROR);
+        pDX->Fail();
+    }
     if (!dbu::VerifyGenerationPassword(strPassword.str())) {
         AfxMessageBox("Incorrect Password!", MB_OK);
         pDX->Fail();

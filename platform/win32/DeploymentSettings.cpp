@@ -22,14 +22,28 @@ std::string HashGenerationPassword(std::string_view password) {
     return HashPassword(password).value_or(std::string());
 }
 
-bool VerifyGenerationPassword(std::string_view typed) {
+namespace {
+
+// The setting's value without blanks around it; empty when there is none.
+std::string GenerationPasswordSetting() {
     std::optional<std::string> setting = SettingsFile::Load(GetDeploymentSettingsPath()).GetValue("GenerationPassword");
-    if (!setting) return false;
+    if (!setting) return {};
     std::string hash(*setting);
     const std::string_view blanks = " \t";
     hash.erase(0, hash.find_first_not_of(blanks));
     hash.erase(hash.find_last_not_of(blanks) + 1);
-    return VerifyPasswordHash(hash, typed);
+    return hash;
+}
+
+}  // namespace
+
+bool IsGenerationPasswordConfigured() {
+    return !GenerationPasswordSetting().empty();
+}
+
+bool VerifyGenerationPassword(std::string_view typed) {
+    const std::string hash = GenerationPasswordSetting();
+    return !hash.empty() && VerifyPasswordHash(hash, typed);
 }
 
 }  // namespace dbu

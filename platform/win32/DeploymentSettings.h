@@ -18,6 +18,9 @@ std::string GetDeploymentSettingsPath();
 // Empty when the library cannot be set up or runs out of memory.
 std::string HashGenerationPassword(std::string_view password);
 
+// True when the deployment gives a GenerationPassword setting that is not blank.
+bool IsGenerationPasswordConfigured();
+
 // True when typed matches the GenerationPassword setting. With no setting, or one that is
 // not such a hash, every text is refused.
 bool VerifyGenerationPassword(std::string_view typed);

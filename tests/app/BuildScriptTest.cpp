@@ -115,7 +115,7 @@ TEST_F(BuildScript, TheDialogRefusesAWrongPasswordAZeroBuildAndABuildAboveThePro
     EXPECT_FALSE(std::filesystem::exists(ScriptPath()));
 }
 
-TEST_F(BuildScript, WithoutTheSettingEveryPasswordIsRefused) {
+TEST_F(BuildScript, WithoutTheSettingTheDialogSaysNothingIsConfigured) {
     for (const char* setting : {static_cast<const char*>(nullptr), ""}) {
         if (setting == nullptr) {
             apptest::SetGenerationPassword(nullptr);
@@ -127,7 +127,12 @@ TEST_F(BuildScript, WithoutTheSettingEveryPasswordIsRefused) {
         run.frontEnd.QueueDialog(
             {DialogAction::Type(1003, ""), DialogAction::Type(1004, "2300"), DialogAction::Press(IDOK)});
         EXPECT_EQ(run.Run(), 0);
-        EXPECT_EQ(run.frontEnd.m_messageBoxes, std::vector<std::string>{"Incorrect Password!"});
+        ASSERT_EQ(run.frontEnd.m_messageBoxes.size(), 1u);
+        EXPECT_EQ(run.frontEnd.m_messageBoxes[0].rfind("No generation password is configured on this machine: the "
+                                                       "setting GenerationPassword in ",
+                                                       0),
+                  0u)
+            << run.frontEnd.m_messageBoxes[0];
     }
 }
 
