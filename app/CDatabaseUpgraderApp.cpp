@@ -400,10 +400,6 @@ void CDatabaseUpgraderApp::MarkStampFailure(const apputil::CConnectionDetails& d
     }
 }
 
-UpgradeJournal::Entry CDatabaseUpgraderApp::LogEntry() const {
-    return {GetLogUserName(), GetLogVersion(), GetLogBuild()};
-}
-
 // A statement failure puts its texts into the run's unfinished entry, so that the refusal of
 // later runs names the real cause; any other ending leaves that entry as it is.
 void CDatabaseUpgraderApp::RecordFailure(const apputil::CConnectionDetails& details, CDatabaseUpgraderDlg& dialog) {

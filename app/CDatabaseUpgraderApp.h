@@ -73,7 +73,6 @@ private:
     void StampDatabase(const apputil::CConnectionDetails& details, UINT dbBuild, const CString& dbVersion,
                        long nUnfinishedEntryID);
     void SetWhatsNewFlag(DB::Database& database) noexcept;
-    UpgradeJournal::Entry LogEntry() const;
     void MarkStampFailure(const apputil::CConnectionDetails& details, long nUnfinishedEntryID,
                           const CString& errorMessage) noexcept;
     void RecordFailure(const apputil::CConnectionDetails& details, CDatabaseUpgraderDlg& dialog);

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "interfaces/apputil/apputil.h"
@@ -63,10 +64,7 @@ public:
 
     // The database's build when the plan was read. Run mode reads it again once it holds
     // the database alone, and runs nothing when the database has moved on since.
-    void SetPlanBuild(unsigned nBuild) {
-        m_nPlanBuild = nBuild;
-        m_bPlanBuildSet = true;
-    }
+    void SetPlanBuild(unsigned nBuild) { m_planBuild = nBuild; }
 
     // The text of that entry until the run is stamped or its failure recorded.
     static constexpr const char* kUnfinishedRunText = UpgradeJournal::kUnfinishedRunText;
@@ -114,8 +112,7 @@ protected:
     RunEnding m_eRunEnding = RunEnding::NotRun;
     bool m_bStoppedBySignal = false;
     int m_nStatementsRun = 0;
-    unsigned m_nPlanBuild = 0;
-    bool m_bPlanBuildSet = false;
+    std::optional<unsigned> m_planBuild;
 
 private:
     static UINT UpgradeThreadProc(void* pParam);

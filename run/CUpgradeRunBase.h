@@ -2,6 +2,7 @@
 
 #include "platform/afx/CString.h"
 #include "run/CUpgradeOutcome.h"
+#include "run/UpgradeJournal.h"
 
 class CWnd;
 
@@ -24,6 +25,8 @@ public:
     virtual CString GetLogUserName() const = 0;
     virtual CString GetLogVersion() const = 0;
     virtual unsigned GetLogBuild() const = 0;
+    // The three of them, as the journal writes them.
+    UpgradeJournal::Entry LogEntry() const { return {GetLogUserName(), GetLogVersion(), GetLogBuild()}; }
 
     // True until a run clears it; true again only when a walk reaches the end of its list.
     CUpgradeOutcome m_bUpgradeSucceeded{true};

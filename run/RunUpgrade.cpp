@@ -30,11 +30,8 @@ CString CDatabaseUpgraderDlg::RunUpgrade(bool generateOnly) {
         sink = std::make_unique<ScriptSink>(open, expand, script);
     } else {
         CUpgradeRunBase* pApp = CUpgradeRunBase::GetRunApp();
-        UpgradeJournal::Entry entry{pApp ? pApp->GetLogUserName() : CString(),
-                                    pApp ? pApp->GetLogVersion() : CString("24.0"), pApp ? pApp->GetLogBuild() : 0};
-        std::optional<unsigned> planBuild;
-        if (m_bPlanBuildSet) planBuild = m_nPlanBuild;
-        sink = std::make_unique<DatabaseSink>(open, expand, entry, planBuild, [this] {
+        const UpgradeJournal::Entry entry = pApp ? pApp->LogEntry() : UpgradeJournal::Entry{CString(), "24.0", 0};
+        sink = std::make_unique<DatabaseSink>(open, expand, entry, m_planBuild, [this] {
             m_stcBackupWarning.SetWindowText("");
             m_stcBackupAdvice.SetWindowText("Upgrading Database...");
         });
