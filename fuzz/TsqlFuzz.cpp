@@ -16,8 +16,8 @@
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/ServerFolder.h"
-#include "libs/sqlstore/local/tsql/Executor.h"
-#include "libs/sqlstore/local/tsql/Session.h"
+#include "libs/sqlstore/local/tsql/exec/Executor.h"
+#include "libs/sqlstore/local/tsql/catalog/Session.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "libs/sqlstore/engine/Engine.h"
-#include "libs/sqlstore/local/tsql/Collations.h"
-#include "libs/sqlstore/local/tsql/DateFunctions.h"
-#include "libs/sqlstore/local/tsql/SqlTypes.h"
+#include "libs/sqlstore/local/tsql/types/Collations.h"
+#include "libs/sqlstore/local/tsql/functions/DateFunctions.h"
+#include "libs/sqlstore/local/tsql/types/SqlTypes.h"
 
 using namespace sqlstore::local::tsql;
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "libs/sqlstore/engine/Engine.h"
-#include "libs/sqlstore/local/tsql/Nesting.h"
-#include "libs/sqlstore/local/tsql/ParsedBatches.h"
+#include "libs/sqlstore/local/tsql/syntax/Nesting.h"
+#include "libs/sqlstore/local/tsql/syntax/ParsedBatches.h"
 
 using namespace sqlstore::local::tsql;
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "libs/sqlstore/engine/Engine.h"
-#include "libs/sqlstore/local/tsql/Parser.h"
+#include "libs/sqlstore/local/tsql/syntax/Parser.h"
 
 using namespace sqlstore::local::tsql;
 

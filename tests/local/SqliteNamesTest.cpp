@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "libs/sqlstore/local/tsql/ServerErrors.h"
-#include "libs/sqlstore/local/tsql/SqliteAuthorizer.h"
+#include "libs/sqlstore/local/tsql/catalog/SqliteErrors.h"
+#include "libs/sqlstore/local/tsql/translate/SqliteAuthorizer.h"
 
 namespace {
 

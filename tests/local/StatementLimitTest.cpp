@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "libs/sqlstore/local/server/ServerFolder.h"
-#include "libs/sqlstore/local/tsql/Executor.h"
-#include "libs/sqlstore/local/tsql/Session.h"
+#include "libs/sqlstore/local/tsql/exec/Executor.h"
+#include "libs/sqlstore/local/tsql/catalog/Session.h"
 #include "tests/local/LocalServerFixture.h"
 
 using namespace sqlstore::local;

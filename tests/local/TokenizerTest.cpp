@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "libs/sqlstore/engine/Engine.h"
-#include "libs/sqlstore/local/tsql/Parser.h"
-#include "libs/sqlstore/local/tsql/Tokenizer.h"
+#include "libs/sqlstore/local/tsql/syntax/Parser.h"
+#include "libs/sqlstore/local/tsql/syntax/Tokenizer.h"
 
 using namespace sqlstore::local::tsql;
 

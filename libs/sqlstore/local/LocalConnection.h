@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "libs/sqlstore/engine/Engine.h"
-#include "libs/sqlstore/local/tsql/Executor.h"
-#include "libs/sqlstore/local/tsql/Session.h"
+#include "libs/sqlstore/local/tsql/exec/Executor.h"
+#include "libs/sqlstore/local/tsql/catalog/Session.h"
 
 namespace sqlstore::local {
 
