@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libgl-dev
   libpugixml-dev libexpat1-dev libsqlite3-dev libsodium-dev libicu-dev nlohmann-json3-dev
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
-  libxcb1-dev xvfb xauth xclip xdotool x11-utils imagemagick
+  libxcb1-dev xvfb xauth xclip xdotool x11-utils imagemagick openbox
   fonts-dejavu-core python3 python3-jsonschema tmux
   clang libclang-rt-14-dev clang-format-14 clang-tidy-14
   ansible systemd

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -54,8 +55,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override {
-        QMessageBox::showEvent(event);  // Qt sizes the box to its whole text
+        QMessageBox::showEvent(event);  // Qt sizes the box to its whole text and places it
+        const QSize placed = size();
         Fit();
+        // Placed at Qt's size: widened for its caption, it would hang over its dialog's right edge.
+        if (size() != placed && m_pScroll == nullptr && !event->spontaneous()) adjustPosition(parentWidget());
         if (QPushButton* button = defaultButton()) button->setFocus(Qt::OtherFocusReason);
     }
     bool event(QEvent* event) override {
