@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "libs/apputil/DataSourceFile.h"
 #include "platform/win32/clipboard/ClipboardHelper.h"
 #include "tests/install/InstallLayout.h"
@@ -64,18 +66,61 @@ TEST(Install, TheDesktopEntryIsValidAndStartsTheInstalledProgram) {
     EXPECT_TRUE(fs::exists(kPrefix / "share/icons/hicolor/scalable/apps" / (keys["Icon"] + ".svg"))) << keys["Icon"];
 }
 
-// Where the program looks for the helper that keeps the clipboard, installed and in the build.
-TEST(Install, EachProgramFindsTheClipboardHelperOfItsOwnTree) {
+// Where a program looks for the helper that keeps the clipboard: installed, in its helpers'
+// folder and nowhere else; in the build tree, at the build's root, from any of its folders.
+TEST(Install, EachProgramFindsTheClipboardHelperOfItsOwnTreeAndNoOther) {
+    ScratchFolder scratch;
+    // An installation whose helper is missing, with a program of that name beside it in bin.
+    const fs::path broken = scratch.Path() / "usr";
+    fs::create_directories(broken / "bin");
+    fs::create_directories(broken / "libexec/dbupgrader");
+    std::ofstream(broken / "bin/dbu-clipboard-helper") << "#!/bin/sh\n";
+    fs::permissions(broken / "bin/dbu-clipboard-helper", fs::perms::owner_all);
     const struct {
         fs::path program;
-        fs::path helper;
+        fs::path helper;  // empty: none
     } cases[] = {
-        {kPrefix / "bin/dbupgrader", kPrefix / "bin/../libexec/dbupgrader/dbu-clipboard-helper"},
-        {fs::path(DBU_BUILD_DIR) / "dbupgrader", fs::path(DBU_BUILD_DIR) / "dbu-clipboard-helper"},
+        // The staged installation lies inside the build tree: still its own helper.
+        {kPrefix / "bin/dbupgrader", kPrefix / "libexec/dbupgrader/dbu-clipboard-helper"},
+        {fs::path(DBU_UPGRADER), fs::path(DBU_BUILD_DIR) / "dbu-clipboard-helper"},
+        {fs::path(DBU_LOCALSERVER), fs::path(DBU_BUILD_DIR) / "dbu-clipboard-helper"},
+        {broken / "bin/dbupgrader", fs::path()},
+        {scratch.Path() / "dbupgrader", fs::path()},  // neither installed nor built
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(fs::weakly_canonical(dbu::clipboard::FindHelper(c.program.string())), fs::weakly_canonical(c.helper))
-            << c.program;
+        const std::string found = dbu::clipboard::FindHelper(c.program.string());
+        if (c.helper.empty())
+            EXPECT_EQ(found, "") << c.program;
+        else
+            EXPECT_EQ(fs::weakly_canonical(found), fs::weakly_canonical(c.helper)) << c.program;
+    }
+}
+
+// An installed program holds no path of the build it came from. Debug information is left
+// out (the package strips it); a sanitized build keeps the names of its compiled sources for
+// its reports, and the generated ones live in the build tree: those name no file it uses.
+TEST(Install, NoInstalledProgramHoldsAPathOfTheBuild) {
+    if (!HaveProgram("strings") || !HaveProgram("strip"))
+        GTEST_SKIP() << "strings and strip are missing: they come with binutils (g++ in scripts/install-deps.sh)";
+    ScratchFolder scratch;
+    const std::string build = fs::weakly_canonical(DBU_BUILD_DIR).string();
+    for (const char* name : {"bin/dbupgrader", "bin/dbu-localserver", "bin/dbu-upgrader-config",
+                             "libexec/dbupgrader/dbu-clipboard-helper"}) {
+        const fs::path stripped = scratch.Path() / fs::path(name).filename();
+        const CommandResult strip =
+            RunCommand("strip --strip-debug -o " + Quote(stripped.string()) + " " + Quote((kPrefix / name).string()));
+        ASSERT_EQ(strip.exitCode, 0) << strip.output;
+        const CommandResult text = RunCommand("strings -a " + Quote(stripped.string()));
+        ASSERT_EQ(text.exitCode, 0) << text.output;
+        std::string found;
+        for (const std::string& line : Lines(text.output)) {
+            if (line.find(build) == std::string::npos) continue;
+            const fs::path named(line);
+            const bool compiledSource = (named.extension() == ".cpp" || named.extension() == ".c") &&
+                                        line.starts_with(build + "/") && fs::is_regular_file(named);
+            if (!compiledSource) found += line + "\n";
+        }
+        EXPECT_EQ(found, "") << name;
     }
 }
 

@@ -68,15 +68,15 @@ TEST(Package, DependsOnTheLibrariesItsProgramsUseAndHoldsNoConfiguration) {
     EXPECT_EQ(info.output.find("conffiles"), std::string::npos) << info.output;
 }
 
-TEST(Package, HasNoLintianError) {
+TEST(Package, HasNoLintianErrorOrWarning) {
     if (!HaveProgram("lintian")) GTEST_SKIP() << "lintian is missing: scripts/install-deps.sh installs it";
     const fs::path package = ThePackage();
     ASSERT_FALSE(package.empty());
-    const CommandResult run = RunCommand("lintian --no-tag-display-limit " + Quote(package.string()));
-    std::string errors;
+    const CommandResult run = RunCommand("lintian --tag-display-limit 0 " + Quote(package.string()));
+    std::string found;
     for (const std::string& line : Lines(run.output))
-        if (line.starts_with("E: ")) errors += line + "\n";
-    EXPECT_EQ(errors, "") << run.output;
+        if (line.starts_with("E: ") || line.starts_with("W: ")) found += line + "\n";
+    EXPECT_EQ(found, "") << run.output;
 }
 
 TEST(Package, ItsProgramsRunFromThePath) {

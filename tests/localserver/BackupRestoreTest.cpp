@@ -13,6 +13,7 @@
 
 #include "libs/apputil/ConnectionText.h"
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/Collation.h"
 #include "tests/localserver/TempFolder.h"
 #include "tools/localserver/LocalServerTool.h"
 
@@ -60,10 +61,11 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     return files;
 }
 
-// A single query's first value, read from a file with SQLite alone.
+// A single query's first value, read from a file with SQLite and the engine's collation alone.
 std::string SqliteValue(const fs::path& file, const std::string& sql) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlstore::local::server::RegisterCollation(db);
     sqlite3_stmt* stmt = nullptr;
     std::string value = "(failed)";
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
@@ -83,6 +85,9 @@ protected:
         Run(m_server,
             "CREATE TABLE A (n int); CREATE TABLE B (n int); INSERT INTO A VALUES (1); INSERT INTO B VALUES (1)");
         Run(m_server, std::string("CREATE PROCEDURE dbo.Secret WITH ENCRYPTION AS SELECT '") + kMarker + "' AS word");
+        // Keyed by text, as the product's tables are: its index is ordered by the engine's collation.
+        Run(m_server,
+            "CREATE TABLE Clients (strName varchar(40) PRIMARY KEY); INSERT INTO Clients VALUES ('b'), ('A')");
         m_backups = m_temp / "backups";
         fs::create_directory(m_backups);
         m_backup = (m_backups / "quillex.bak").string();
@@ -290,6 +295,85 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackupTargetTest,
                                                           return temp / "link.bak";
                                                       }}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A restore to a name the server does not have makes that database, as CREATE DATABASE does,
+// with the backup's rows and modules, on this server and on another one.
+TEST_F(BackupRestoreTest, ARestoreToANewNameCreatesTheDatabase) {
+    ASSERT_EQ(Tool({"backup-database", m_server, "Quillex", m_backup}).code, kExitOk);
+    const std::string other = (m_temp / "other").string();
+    MakeServer(other);
+    const struct {
+        const char* name;
+        std::string server;
+        std::vector<std::string> options;
+    } cases[] = {{"ThisServer", m_server, {}}, {"AnotherServer", other, {"--from-server", m_server}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"restore-database", c.server, "Archive", m_backup};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun restored = Tool(args);
+        ASSERT_EQ(restored.code, kExitOk) << restored.err;
+        EXPECT_EQ(restored.out, "Created the database 'Archive' from the backup " + m_backup + ".\n");
+        EXPECT_THAT(Tool({"list-databases", c.server}).out, HasSubstr("\nArchive\n"));
+        // Its catalogue row, under the next number, as a created database has one; the backup's
+        // contents under its own name.
+        EXPECT_EQ(
+            Tool({"query", c.server, "Archive",
+                  "SELECT DB_NAME() AS db, d.name, d.database_id FROM sys.databases d WHERE d.database_id = DB_ID()"})
+                .out,
+            std::string("db\tname\tdatabase_id\nArchive\tArchive\t") + (c.server == m_server ? "6" : "5") + "\n");
+        EXPECT_EQ(Tool({"query", c.server, "Archive", "SELECT strName FROM Clients WHERE strName = 'a'"}).out,
+                  "strName\nA\n");
+        EXPECT_THAT(Tool({"query", c.server, "Archive", "EXEC dbo.Secret"}).out, HasSubstr(kMarker));
+        EXPECT_THAT(Contents(fs::path(c.server) / "databases" / "archive.db"), ::testing::Not(HasSubstr(kMarker)));
+        const ToolRun again = Tool({"create-database", c.server, "Archive"});
+        EXPECT_EQ(again.code, kExitFailed);
+        EXPECT_THAT(again.err, HasSubstr("already exists"));
+    }
+    EXPECT_EQ(Run(m_server, "SELECT count(*) AS n FROM A").out, "n\n1\n");  // the source is as it was
+}
+
+struct NewNameRefusal {
+    const char* name;
+    std::string database;
+    bool realBackup;     // else a file that is no backup
+    bool anotherServer;  // the backup is restored on another server, without --from-server
+    const char* error;
+};
+void PrintTo(const NewNameRefusal& refusal, std::ostream* out) {
+    *out << refusal.name;
+}
+
+class RestoreToANewNameRefusedTest : public BackupRestoreTest, public ::testing::WithParamInterface<NewNameRefusal> {};
+
+TEST_P(RestoreToANewNameRefusedTest, CreatesNothing) {
+    ASSERT_EQ(Tool({"backup-database", m_server, "Quillex", m_backup}).code, kExitOk);
+    const std::string server = GetParam().anotherServer ? (m_temp / "other").string() : m_server;
+    if (GetParam().anotherServer) MakeServer(server);
+    std::string file = m_backup;
+    if (!GetParam().realBackup) {
+        file = (m_temp / "notes.txt").string();
+        Write(file, "CREATE TABLE A (n int)\n");
+    }
+    const auto files = Snapshot(fs::path(server) / "databases");
+    const std::string databases = Tool({"list-databases", server}).out;
+
+    const ToolRun run = Tool({"restore-database", server, GetParam().database, file});
+    EXPECT_EQ(run.code, kExitFailed);
+    EXPECT_THAT(run.err, HasSubstr(GetParam().error));
+    EXPECT_EQ(Snapshot(fs::path(server) / "databases"), files);
+    EXPECT_EQ(Tool({"list-databases", server}).out, databases);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreToANewNameRefusedTest,
+    ::testing::Values(NewNameRefusal{"ControlCharacter", "Arch\tive", true, false, "The database name is not valid"},
+                      NewNameRefusal{"TooLong", std::string(129, 'n'), true, false, "The database name is not valid"},
+                      NewNameRefusal{"ReservedPrefix", "$dbu_archive", true, false, "The database name is not valid"},
+                      NewNameRefusal{"NotABackup", "Archive", false, false,
+                                     "is not a backup of a database of this engine; nothing was changed."},
+                      NewNameRefusal{"SealedByAnotherServer", "Archive", true, true, "--from-server"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace dbu::localserver

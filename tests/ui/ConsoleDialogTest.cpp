@@ -25,6 +25,7 @@
 #include "platform/ui/PrintableText.h"
 #include "platform/ui/console/ConsoleDialogText.h"
 #include "platform/ui/console/ConsoleFrontEnd.h"
+#include "tests/ui/ConsoleTerminalEmulator.h"
 #include "tests/ui/UiTestDialogs.h"
 
 namespace {
@@ -233,7 +234,10 @@ public:
     void Play(const ConsoleFrontEnd& frontEnd, std::vector<std::pair<std::string, std::string>> steps) {
         m_user = std::thread([this, &frontEnd, steps = std::move(steps)] {
             unsigned answered = 0;
-            for (const auto& [expect, type] : steps) {
+            for (const auto& step : steps) {
+                // Plain references, not a structured binding: the lambda below captures them.
+                const std::string& expect = step.first;
+                const std::string& type = step.second;
                 const bool shownStep = type.rfind("<SHOWN>", 0) == 0;
                 auto asked = [&] {
                     if (shownStep) {
@@ -666,6 +670,100 @@ TEST_F(ConsoleOnTerminal, AResizedTerminalGetsTheOpenPromptRedrawnToItsNewWidth)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     m_terminal.Finish();
     EXPECT_EQ(m_terminal.Failure(), "");
+}
+
+// On template 102: the progress at 40% shares the row of the choice, as while an upgrade
+// runs; Cancel ends the dialog with a last line of its own.
+class ProgressBesideTheChoice : public CDialog {
+public:
+    static constexpr const char* kEnded = "The dialog has ended.";
+    ProgressBesideTheChoice() : CDialog(102) {
+        MapMessage(WM_APP, [this](WPARAM, LPARAM) {
+            m_ctlProgress.SetPos(40);
+            return LRESULT{0};
+        });
+    }
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        CDataExchange exchange(this, FALSE);
+        DDX_Control(&exchange, 1000, m_ctlProgress);
+        PostMessage(WM_APP);
+        return TRUE;
+    }
+    void OnCancel() override {
+        SetDlgItemText(1004, kEnded);
+        CDialog::OnCancel();
+    }
+
+private:
+    CProgressCtrl m_ctlProgress;
+};
+
+std::size_t CountIn(const std::vector<std::string>& rows, const std::string& text) {
+    std::size_t count = 0;
+    for (const std::string& row : rows)
+        for (std::size_t at = row.find(text); at != std::string::npos; at = row.find(text, at + 1)) ++count;
+    return count;
+}
+
+// The terminal emulator re-wraps the open row when it narrows: the redraw clears every row the
+// old one came to take, and no more. The screens are kept in the test output folder.
+TEST(ConsoleInATerminalEmulator, AResizeLeavesNoRowOfTheOldProgressAndPromptAndClearsNothingElse) {
+    if (TmuxPane::FindTmux().empty()) GTEST_SKIP() << "tmux is missing: scripts/install-deps.sh installs it.";
+    AfxSetAppName("Database Upgrader");
+    const struct { int from, to; } cases[] = {{120, 40}, {120, 80}, {80, 40}, {40, 120}};
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.from) + " to " + std::to_string(c.to) + " columns";
+        SCOPED_TRACE(name);
+        TmuxPane pane(c.from, 30);
+        ASSERT_TRUE(pane.IsOpen());
+        ConsoleFrontEnd frontEnd(ConsoleStreams{pane.Terminal(), pane.Terminal()});
+        FrontEndScope scope(frontEnd);
+        std::string failure;
+        std::thread user([&] {
+            // The open row drawn at the first width, progress and choice on it, before the resize.
+            if (!TmuxPane::WaitFor([&] {
+                    const std::string row = pane.CursorRow();
+                    return frontEnd.WaitingQuestion().prompt.find("2) Cancel") != std::string::npos &&
+                           row.find("40%") != std::string::npos && row.ends_with("(Enter = Upgrade):");
+                })) {
+                failure = "the progress and the choice were never shown";
+            } else if (!pane.Resize(c.to)) {
+                failure = "the pane was not resized";
+            } else {
+                kill(getpid(), SIGWINCH);  // the pane's terminal is not this process's own
+                // Answered as a person does, once the choice is drawn anew: what is typed follows it.
+                if (!TmuxPane::WaitFor([&] { return frontEnd.WaitingQuestion().columns == c.to; }))
+                    failure = "the open row was not drawn again";
+            }
+            pane.Type({"2", "Enter"});
+        });
+        ProgressBesideTheChoice dialog;
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        user.join();
+        ASSERT_EQ(failure, "");
+        std::vector<std::string> rows;
+        ASSERT_TRUE(TmuxPane::WaitFor([&] {
+            rows = pane.Rows();
+            return !rows.empty() && rows.back() == ProgressBesideTheChoice::kEnded;
+        })) << ::testing::PrintToString(rows);
+        std::string screen;
+        for (const std::string& row : rows) screen += row + "\n";
+        SaveArtifact("console-resize-" + std::to_string(c.from) + "-to-" + std::to_string(c.to) + ".txt", screen);
+
+        // One choice and one progress on the whole screen: the answered one, at the new width.
+        EXPECT_EQ(CountIn(rows, "2) Cancel"), 1u) << screen;
+        EXPECT_EQ(CountIn(rows, "40%"), 1u) << screen;
+        std::size_t first = 0;
+        while (first < rows.size() && rows[first].find("1) Upgrade") == std::string::npos) ++first;
+        ASSERT_LT(first, rows.size()) << screen;
+        EXPECT_TRUE(rows[rows.size() - 2].ends_with("(Enter = Upgrade): 2")) << screen;
+        // The dialog's last text stays just above the choice.
+        ASSERT_GE(first, 1u);
+        EXPECT_EQ(rows[first - 1], "[Upgrade]  <Cancel>") << screen;
+    }
 }
 
 }  // namespace

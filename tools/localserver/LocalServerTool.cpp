@@ -136,8 +136,10 @@ int RestoreDatabase(const std::vector<std::string>& a, ToolStreams io, const std
     auto server = ServerFolder::Open(a[0]);
     std::unique_ptr<ServerFolder> from;
     if (!fromFolder.empty()) from = ServerFolder::Open(fromFolder);
+    const bool existed = server->DatabaseExists(a[1]);
     sqlstore::local::server::RestoreDatabase(*server, a[1], a[2], from.get());
-    io.out << "Restored the database '" << server->CanonicalDatabaseName(a[1]) << "' from " << a[2] << ".\n";
+    io.out << (existed ? "Restored the database '" : "Created the database '") << server->CanonicalDatabaseName(a[1])
+           << (existed ? "' from " : "' from the backup ") << a[2] << ".\n";
     return kExitOk;
 }
 
@@ -234,7 +236,8 @@ std::string UsageText() {
         "Integrated logins of other OS accounts work only there.\n"
         "\nA backup holds every row: it is written with mode 0600, never inside the server's folder. The\n"
         "text of encrypted modules stays sealed with the server's key, which the backup does not hold:\n"
-        "to restore on another server, name the server it was taken on with --from-server.\n"
+        "to restore on another server, name the server it was taken on with --from-server. A restore\n"
+        "to a name the server does not have creates that database.\n"
         "\nrun-script and query log in with the integrated login of the OS account running them.\n"
         "Exit codes: 0 done, 1 the operation failed, 2 wrong usage.\n";
     return text;

@@ -169,19 +169,34 @@ void ConsoleFrontEnd::RedrawOnResize() {
     if (m_bLineOpen && m_nOpenColumns != Columns(m_questionFd)) DrawOpenLine();
 }
 
-// The rows the open line took are cleared, the cursor left at the start of the first.
+// How far above the cursor the open line starts at the terminal's present width. A terminal
+// that was narrowed has re-wrapped each row wider than it onto several (the cursor stays at the
+// end of the text), so the rows counted at the width the line was drawn at fall short.
+int ConsoleFrontEnd::RowsAboveCursor() const {
+    if (m_openRowColumns.empty()) return 0;
+    const int columns = Columns(m_questionFd);
+    auto rowsOf = [columns](int width) {
+        return columns <= 0 || width <= columns ? 1 : (width + columns - 1) / columns;
+    };
+    int rows = rowsOf(m_openRowColumns.back()) - 1;
+    for (std::size_t row = 0; row + 1 < m_openRowColumns.size(); ++row) rows += rowsOf(m_openRowColumns[row]);
+    return rows;
+}
+
+// The rows the open line takes are cleared, the cursor left at the start of the first.
 std::string ConsoleFrontEnd::ClearOpenLine() {
-    std::string out = "\r\033[K";
-    for (int row = 0; row < m_nOpenRows; ++row) out += "\033[A\033[K";
-    m_nOpenRows = 0;
+    const int above = RowsAboveCursor();
+    std::string out = "\r";
+    if (above > 0) out += "\033[" + std::to_string(above) + "A";
+    out += "\033[J";
+    m_openRowColumns.clear();
     m_bLineOpen = false;
     return out;
 }
 
 // The progress, then the prompt, in one row narrower than the terminal: the bar shrinks,
 // else shows its percent alone, and a prompt too wide for the row is wrapped before it.
-std::string ConsoleFrontEnd::OpenLineText(int columns, int& rows) const {
-    rows = 0;
+std::string ConsoleFrontEnd::OpenLineText(int columns) const {
     const std::string& prompt = m_strPendingPrompt;
     if (columns <= 0) {
         if (m_nProgress < 0) return prompt;
@@ -201,18 +216,26 @@ std::string ConsoleFrontEnd::OpenLineText(int columns, int& rows) const {
             lead += ProgressText(m_nProgress, limit) + "\n";
         }
     }
-    std::string text = lead + last;
-    rows = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    return text;
+    return lead + last;
 }
 
 void ConsoleFrontEnd::DrawOpenLine() {
     std::string out = m_bLineOpen ? ClearOpenLine() : std::string();
     m_nOpenColumns = Columns(m_questionFd);
-    out += OpenLineText(m_nOpenColumns, m_nOpenRows);
+    const std::string text = OpenLineText(m_nOpenColumns);
+    out += text;
     m_bLineOpen = false;
     Put(m_questionFd, out);  // made of the front end's own bytes and printable texts
+    m_openRowColumns.clear();
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        m_openRowColumns.push_back(TextColumns(std::string_view(text).substr(start, end - start)));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
     m_bLineOpen = true;
+    std::lock_guard lock(m_questionMutex);
+    m_question.columns = m_nOpenColumns;
 }
 
 // The open line (a prompt or the progress) is the question stream's: other output to it
@@ -223,7 +246,7 @@ void ConsoleFrontEnd::Put(int fd, std::string_view text) {
         if (m_strPendingPrompt.empty() || !m_bInputTerminal) {
             out += "\n";
             m_bLineOpen = false;
-            m_nOpenRows = 0;
+            m_openRowColumns.clear();
             m_nProgress = -1;  // the progress line stays as it was drawn
         } else {
             out += ClearOpenLine();
@@ -310,7 +333,7 @@ ConsoleFrontEnd::ReadStatus ConsoleFrontEnd::ReadLine(const std::string& text, b
     if (m_bLineOpen) {
         // The line end the user typed was not echoed when echo was off.
         m_bLineOpen = false;
-        m_nOpenRows = 0;
+        m_openRowColumns.clear();
         m_nProgress = -1;
         if (!echo || status != ReadStatus::Line) Put(m_questionFd, "\n");
     }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/FrontEnd.h"
 
@@ -53,6 +54,7 @@ public:
     struct Question {
         unsigned serial = 0;
         std::string prompt;  // empty while nothing waits
+        int columns = 0;     // the terminal's width its open line was last drawn for
     };
     Question WaitingQuestion() const;
 
@@ -73,8 +75,9 @@ private:
     void RestorePrompt();
     // The open line (progress and prompt) drawn afresh in place, fitted to the terminal's width.
     void DrawOpenLine();
-    std::string OpenLineText(int columns, int& rows) const;
+    std::string OpenLineText(int columns) const;
     std::string ClearOpenLine();
+    int RowsAboveCursor() const;
     void RedrawOnResize();
     void Put(int fd, std::string_view text);
     void SetWaitingQuestion(const std::string& prompt);
@@ -90,11 +93,11 @@ private:
     int m_wakeFd;
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_tasks;
-    std::string m_strPendingPrompt;  // the prompt waiting for input, reprinted after other output
-    bool m_bLineOpen = false;        // output stands on an unfinished line (prompt or progress)
-    int m_nOpenRows = 0;             // rows of the open line above the cursor's (a prompt wrapped)
-    int m_nOpenColumns = 0;          // the terminal's width when the open line was drawn
-    int m_nProgress = -1;            // the percent drawn on the open line, -1 for none
+    std::string m_strPendingPrompt;     // the prompt waiting for input, reprinted after other output
+    bool m_bLineOpen = false;           // output stands on an unfinished line (prompt or progress)
+    std::vector<int> m_openRowColumns;  // the width of each row of the open line, as drawn
+    int m_nOpenColumns = 0;             // the terminal's width when the open line was drawn
+    int m_nProgress = -1;               // the percent drawn on the open line, -1 for none
     bool m_bWatchesResize = false;
     std::string m_strInput;      // bytes read past the last line end
     unsigned m_nDismissals = 0;  // how often the open message boxes were dismissed

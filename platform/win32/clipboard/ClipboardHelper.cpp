@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "platform/win32/UniqueFd.h"
@@ -19,9 +20,15 @@ extern char** environ;
 
 namespace dbu::clipboard {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr const char* kHelperName = "dbu-clipboard-helper";
+
+std::string Executable(const fs::path& path) {
+    return access(path.c_str(), X_OK) == 0 ? path.string() : std::string();
+}
 
 std::string HelperPath() {
     char self[PATH_MAX];
@@ -82,12 +89,20 @@ private:
 }  // namespace
 
 std::string FindHelper(const std::string& programPath) {
-    if (!programPath.empty()) {
-        const std::string folder = programPath.substr(0, programPath.rfind('/') + 1);
-        for (const std::string& path : {folder + kHelperName, folder + DBU_CLIPBOARD_HELPER_FROM_BIN "/" + kHelperName})
-            if (access(path.c_str(), X_OK) == 0) return path;
+    const std::size_t slash = programPath.rfind('/');
+    if (slash == std::string::npos) return {};
+    const fs::path folder = programPath.substr(0, slash + 1);
+    std::error_code ec;
+    // Installed: the helpers' folder beside bin is the only place, so that no other program of
+    // that name (in bin, or in a build tree) is ever started in its stead.
+    const fs::path installed = folder / DBU_CLIPBOARD_HELPER_FROM_BIN;
+    if (fs::is_directory(installed, ec)) return Executable(installed / kHelperName);
+    // In a build tree (its root holds CMakeCache.txt), wherever the program was built: the build's own.
+    for (fs::path at = folder.parent_path(); !at.empty(); at = at.parent_path()) {
+        if (fs::is_regular_file(at / "CMakeCache.txt", ec)) return Executable(at / kHelperName);
+        if (at == at.parent_path()) break;
     }
-    return DBU_CLIPBOARD_HELPER_PATH;
+    return {};
 }
 
 std::optional<pid_t> HandTextToHelper(std::string_view text) {
@@ -113,7 +128,8 @@ std::optional<pid_t> HandTextToHelper(std::string_view text) {
     posix_spawnattr_setsigdefault(attributes.Get(), &defaults);
     posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
-    std::string path = HelperPath();
+    const std::string path = HelperPath();
+    if (path.empty()) return std::nullopt;
     char* argv[] = {const_cast<char*>(kHelperName), nullptr};
     pid_t starter = 0;
     if (posix_spawn(&starter, path.c_str(), actions.Get(), attributes.Get(), argv, environ) != 0) return std::nullopt;

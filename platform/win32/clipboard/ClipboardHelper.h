@@ -8,8 +8,9 @@
 
 namespace dbu::clipboard {
 
-// The helper's program for the program at programPath: beside it (the build tree), else in the
-// helpers' folder of an installation (libexec, relative to bin), else where the build put it.
+// The helper's program for the program at programPath; empty when there is none. Installed,
+// the helpers' folder (libexec, relative to bin) is the only place; in a build tree, the root
+// of that build. No path of the build is compiled in: an installed program never starts it.
 std::string FindHelper(const std::string& programPath);
 
 // Starts the helper that owns the clipboard with this text, handing the text over a pipe.

@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "libs/sqlstore/engine/Engine.h"
+#include "libs/sqlstore/local/server/Collation.h"
 #include "libs/sqlstore/local/server/DatabaseFile.h"
 #include "libs/sqlstore/local/server/ExclusiveLock.h"
 #include "libs/sqlstore/local/server/ModuleKey.h"
+#include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/server/ServerFolder.h"
 #include "libs/sqlstore/local/server/Sessions.h"
 #include "libs/sqlstore/local/server/SqliteFile.h"
@@ -43,6 +45,13 @@ public:
             Fail("Cannot open " + file.string() + ": " + why);
         }
         sqlite3_busy_timeout(m_db, SqliteFile::kBusyTimeoutMs);
+        // Indexes on character columns are ordered by it: a check of the file compares with it.
+        try {
+            RegisterCollation(m_db);
+        } catch (...) {
+            sqlite3_close_v2(m_db);
+            throw;
+        }
     }
     ~ReadOnlyConnection() { sqlite3_close_v2(m_db); }
     ReadOnlyConnection(const ReadOnlyConnection&) = delete;
@@ -194,6 +203,64 @@ void RekeyModules(SqliteFile& copy, ServerFolder& server, ServerFolder* fromServ
     }
 }
 
+// The format of a backup that a restore can take; refused, naming the file, for anything else.
+std::string CheckedBackupFormat(const fs::path& backup) {
+    const std::string notOurs =
+        "'" + backup.string() + "' is not a backup of a database of this engine; nothing was changed.";
+    std::error_code ec;
+    if (!fs::is_regular_file(backup, ec)) Fail(notOurs);
+    std::optional<std::string> format;
+    try {
+        ReadOnlyConnection source(backup);
+        format = FormatOf(source.handle(), true);
+    } catch (const engine::EngineError&) {
+        Fail(notOurs);
+    }
+    if (!format || !(DatabaseFile::IsCurrentFormat(*format) || DatabaseFile::IsConvertibleFormat(*format)))
+        Fail(notOurs);
+    return *format;
+}
+
+// The database's file replaced by the backup's pages, its modules sealed with this server's key.
+void ReplaceDatabase(ServerFolder& server, std::string_view database, const fs::path& backup, const std::string& format,
+                     ServerFolder* fromServer) {
+    const fs::path file = server.DatabaseFilePath(database);
+    const std::string name = server.CanonicalDatabaseName(database);
+    const auto lock = HoldAlone(server, name, file);
+    const fs::path temp = file.string() + ".restore." + std::to_string(::getpid());
+    RemoveWithJournals(temp);
+    server.Access().CreateFile(temp);
+    try {
+        {
+            ReadOnlyConnection source(backup);
+            SqliteFile copy(temp, SqliteFile::Mode::OpenExisting);
+            CopyPages(source.handle(), copy.handle(), "The backup " + backup.string() + " could not be read");
+            copy.exec("PRAGMA journal_mode = DELETE");
+            SqliteTransaction transaction(copy);
+            // An earlier build's file keeps its texts in clear: the first open seals them.
+            if (DatabaseFile::IsCurrentFormat(format)) RekeyModules(copy, server, fromServer, backup);
+            SqliteStatement(copy, R"(UPDATE "$dbu_info" SET value = ? WHERE key = 'name')").bind(1, name).run();
+            transaction.commit();
+        }
+        // A journal left beside the old file would be played into the new one.
+        std::error_code ec;
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(fs::path(file.string() + suffix), ec);
+        RenameOver(temp, file);
+    } catch (...) {
+        RemoveWithJournals(temp);
+        throw;
+    }
+}
+
+// A database made for a restore that failed goes again, so that the restore changes nothing.
+void DropCreated(ServerFolder& server, std::string_view database) noexcept {
+    try {
+        server.DropDatabase(database);
+    } catch (...) {
+        // The restore's own error is the one to report.
+    }
+}
+
 }  // namespace
 
 void BackupDatabase(ServerFolder& server, std::string_view database, const fs::path& targetIn) {
@@ -229,43 +296,21 @@ void BackupDatabase(ServerFolder& server, std::string_view database, const fs::p
 
 void RestoreDatabase(ServerFolder& server, std::string_view database, const fs::path& backup,
                      ServerFolder* fromServer) {
-    const fs::path file = server.DatabaseFilePath(database);
-    const std::string name = server.CanonicalDatabaseName(database);
-    const std::string notOurs =
-        "'" + backup.string() + "' is not a backup of a database of this engine; nothing was changed.";
-    std::error_code ec;
-    if (!fs::is_regular_file(backup, ec)) Fail(notOurs);
-    std::optional<std::string> format;
-    try {
-        ReadOnlyConnection source(backup);
-        format = FormatOf(source.handle(), true);
-    } catch (const engine::EngineError&) {
-        Fail(notOurs);
-    }
-    if (!format || !(DatabaseFile::IsCurrentFormat(*format) || DatabaseFile::IsConvertibleFormat(*format)))
-        Fail(notOurs);
-
-    const auto lock = HoldAlone(server, name, file);
-    const fs::path temp = file.string() + ".restore." + std::to_string(::getpid());
-    RemoveWithJournals(temp);
-    server.Access().CreateFile(temp);
-    try {
-        {
-            ReadOnlyConnection source(backup);
-            SqliteFile copy(temp, SqliteFile::Mode::OpenExisting);
-            CopyPages(source.handle(), copy.handle(), "The backup " + backup.string() + " could not be read");
-            copy.exec("PRAGMA journal_mode = DELETE");
-            SqliteTransaction transaction(copy);
-            // An earlier build's file keeps its texts in clear: the first open seals them.
-            if (DatabaseFile::IsCurrentFormat(*format)) RekeyModules(copy, server, fromServer, backup);
-            SqliteStatement(copy, R"(UPDATE "$dbu_info" SET value = ? WHERE key = 'name')").bind(1, name).run();
-            transaction.commit();
+    // A new name gets a database of its own first, as RESTORE DATABASE makes one.
+    const bool create = !server.DatabaseExists(database);
+    if (create) {
+        try {
+            CheckName(database, "database");
+        } catch (const engine::EngineError& error) {
+            Fail(std::string("The database name is not valid: ") + error.what() + " Nothing was changed.");
         }
-        // A journal left beside the old file would be played into the new one.
-        for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(fs::path(file.string() + suffix), ec);
-        RenameOver(temp, file);
+    }
+    const std::string format = CheckedBackupFormat(backup);
+    if (create) server.CreateDatabase(database);
+    try {
+        ReplaceDatabase(server, database, backup, format, fromServer);
     } catch (...) {
-        RemoveWithJournals(temp);
+        if (create) DropCreated(server, database);
         throw;
     }
 }

@@ -14,11 +14,12 @@ class ServerFolder;
 // copy does not hold. engine::EngineError.
 void BackupDatabase(ServerFolder& server, std::string_view database, const std::filesystem::path& target);
 
-// Replaces a database of the server with a copy BackupDatabase made. Refused while any
-// connection or session uses the database, and for a file that is no database of this
-// engine, with nothing changed. Encrypted modules sealed by another server are opened with
-// the key of fromServer (that server) and sealed anew with this server's key; without it
-// such a copy is refused. engine::EngineError.
+// Replaces a database of the server with a copy BackupDatabase made; a name the server does not
+// know yet gets a new database (as CREATE DATABASE makes it) that takes the copy. Refused while
+// any connection or session uses the database, for a file that is no database of this engine
+// and for a new name that no database may have, with nothing changed. Encrypted modules sealed
+// by another server are opened with the key of fromServer (that server) and sealed anew with
+// this server's key; without it such a copy is refused. engine::EngineError.
 void RestoreDatabase(ServerFolder& server, std::string_view database, const std::filesystem::path& backup,
                      ServerFolder* fromServer = nullptr);
 
