@@ -1,8 +1,8 @@
 // How the real program ends when a run does not go as planned: a plan outdated by another
 // upgrader, a cancel question still open when the run completes, a stop by Cancel or by a
 // signal, and nobody there to type a login. Every run says its outcome last.
-#include <sqlite3.h>
 
+#include "tests/e2e/DatabaseWriteHold.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace {
@@ -21,27 +21,6 @@ protected:
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return line;
     }
-};
-
-// Holds the database file's write lock, so that the upgrader's next write waits for it: the
-// run is paused at a known point while the test acts.
-class WriteLock {
-public:
-    explicit WriteLock(const std::string& file) {
-        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        sqlite3_busy_timeout(m_db, 60000);
-        EXPECT_EQ(sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
-    }
-    ~WriteLock() { Release(); }
-    void Release() {
-        if (m_db == nullptr) return;
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
-        m_db = nullptr;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
 };
 
 constexpr const char* kVersionQuery = "SELECT [Version], [nBuild] FROM [Version]";
@@ -76,7 +55,7 @@ TEST_F(RunEndings, TheCancelQuestionOpenWhenTheRunCompletesIsClosedAndTheDatabas
     Terminal upgrader("exec " + UpgraderCommand(""));
     ASSERT_TRUE(upgrader.WaitFor("1) Upgrade")) << upgrader.Output();
     {
-        WriteLock lock(DatabaseFile());
+        DatabaseWriteHold lock(DatabaseFile());
         upgrader.Type("1\r");
         ASSERT_TRUE(upgrader.WaitFor("1) Cancel")) << upgrader.Output();
         upgrader.Type("\x03");  // Ctrl-C: the question, while the run waits for the lock
@@ -103,7 +82,7 @@ TEST_F(RunEndings, AStopByCancelOrBySignalSaysTheDatabaseMustBeRestored) {
         // Paused at a write once statements have run: the run's entry is in UpgradeLog.
         ASSERT_TRUE(upgrader.WaitFor("[#")) << upgrader.Output();
         {
-            WriteLock lock(DatabaseFile());
+            DatabaseWriteHold lock(DatabaseFile());
             if (c.signal == 0) {
                 upgrader.Type("\x03");
                 ASSERT_TRUE(upgrader.WaitFor(kQuestion)) << upgrader.Output();

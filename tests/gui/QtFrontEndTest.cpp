@@ -2,12 +2,12 @@
 // manager), worked as a person works it: windows found by their captions, buttons clicked where
 // the dialog templates put them, keys typed. What a person would look at is kept as screenshots
 // in test-artifacts/gui/<case>/.
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "tests/e2e/DatabaseWriteHold.h"
 #include "tests/e2e/E2eFixture.h"
 #include "tests/gui/Desktop.h"
 #include "tests/gui/GuiProgram.h"
@@ -37,26 +37,6 @@ constexpr const char* kGenerationPassword = "Gen-pw-1";
 constexpr const char* kVersionQuery = "SELECT [Version], [nBuild] FROM [Version]";
 constexpr const char* kLogQuery = "SELECT [strVersion], [nBuild], [strErrorMessage] FROM [UpgradeLog]";
 constexpr const char* kLogHeader = "strVersion\tnBuild\tstrErrorMessage\n";
-
-// Holds the database file's write lock: the upgrader's first write waits for it, so the run is
-// under way, and stands still, while the test works the dialog.
-class DatabaseWriteHold {
-public:
-    explicit DatabaseWriteHold(const std::string& file) {
-        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        sqlite3_busy_timeout(m_db, 60000);
-        EXPECT_EQ(sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
-    }
-    ~DatabaseWriteHold() {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
-    }
-    DatabaseWriteHold(const DatabaseWriteHold&) = delete;
-    DatabaseWriteHold& operator=(const DatabaseWriteHold&) = delete;
-
-private:
-    sqlite3* m_db = nullptr;
-};
 
 // A form's edit and what is typed into it.
 struct Entry {
@@ -218,7 +198,7 @@ TEST_P(DesktopUpgradeDialog, TheRunEndsAsItsButtonsWereAnswered) {
         ASSERT_NO_FATAL_FAILURE(Press(dialog, kUpgradeDialog, kUpgradeButton));
     } else {
         // The run is under way and stands at its first write until the hold ends.
-        DatabaseWriteHold hold(DatabaseFile());
+        e2e::DatabaseWriteHold hold(DatabaseFile());
         ASSERT_NO_FATAL_FAILURE(Press(dialog, kUpgradeDialog, kUpgradeButton));
         ASSERT_NO_FATAL_FAILURE(Press(dialog, kUpgradeDialog, kCancelButton));
         const WindowId question = WaitForWindow(kUpgrader, {dialog});
