@@ -132,10 +132,24 @@ private:
                 step.messages = body;
             } else if (StartsWith(kind, "error")) {
                 if (step.errorNumber) Fail("a second '>>> error' block in one step", blockLine);
-                const std::string number = Trimmed(kind.substr(5));
+                std::istringstream words(kind.substr(5));
+                std::string number, at, line, lineNumber, in;
+                words >> number;
                 if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
                     Fail("'>>> error' needs the error's number", blockLine);
                 step.errorNumber = std::stol(number);
+                if (words >> at) {
+                    words >> line >> lineNumber;
+                    if (at != "at" || line != "line" || lineNumber.empty() || lineNumber.size() > 9 ||
+                        lineNumber.find_first_not_of("0123456789") != std::string::npos)
+                        Fail("'>>> error N' may be followed by 'at line L' and 'in P' only", blockLine);
+                    step.errorLine = std::stoi(lineNumber);
+                    if (words >> in) {
+                        std::getline(words >> std::ws, step.errorProcedure);
+                        if (in != "in" || step.errorProcedure.empty())
+                            Fail("'>>> error N' may be followed by 'at line L' and 'in P' only", blockLine);
+                    }
+                }
                 if (body.size() != 1)
                     Fail("'>>> error N' is followed by exactly one line, the error's text", blockLine);
                 step.errorText = body.front();

@@ -18,6 +18,8 @@ struct CaseStep {
     std::optional<std::vector<std::string>> messages;  // compared only when the case gives them
     std::optional<long> errorNumber;                   // the batch's first error
     std::string errorText;                             // '%' stands for any text
+    std::optional<int> errorLine;                      // "at line L": where it stands, when given
+    std::string errorProcedure;                        // "in P": the module it stands in
 };
 
 struct ContractCase {

@@ -59,6 +59,12 @@ TEST(CaseFile, MalformedFilesNameTheLineAndTheFault) {
         {"=== a\nSELECT 1\n>>> error 1\n",
          "bad.cases:3: '>>> error N' is followed by exactly one line, the error's text"},
         {"=== a\nSELECT 1\n>>> ok\n1\n", "bad.cases:3: '>>> ok' takes no lines"},
+        {"=== a\nSELECT 1\n>>> error 208 on line 2\nx\n",
+         "bad.cases:3: '>>> error N' may be followed by 'at line L' and 'in P' only"},
+        {"=== a\nSELECT 1\n>>> error 208 at line two\nx\n",
+         "bad.cases:3: '>>> error N' may be followed by 'at line L' and 'in P' only"},
+        {"=== a\nSELECT 1\n>>> error 208 at line 2 in\nx\n",
+         "bad.cases:3: '>>> error N' may be followed by 'at line L' and 'in P' only"},
         {"=== a\nSELECT 1\n>>> result\n", "bad.cases:3: unknown block '>>> result' (ok, rows, messages, error N)"},
         {"=== a b\nSELECT 1\n>>> ok\n=== a-b\nSELECT 1\n>>> ok\n",
          "bad.cases:4: the case name 'a-b' is used twice in this file"},
@@ -72,6 +78,23 @@ TEST(CaseFile, MalformedFilesNameTheLineAndTheFault) {
             EXPECT_STREQ(error.what(), item.error);
         }
     }
+}
+
+TEST(CaseFile, AnErrorMayGiveTheLineAndModuleItStandsAt) {
+    const auto cases = contract::ParseCases(
+        "=== placed\nEXEC P\n>>> error 8134 at line 5 in dbo.P\nDivide by zero error encountered.\n"
+        "---\nSELECT 1/0\n>>> error 8134 at line 1\nDivide by zero error encountered.\n"
+        "---\nSELECT 1/0\n>>> error 8134\nDivide by zero error encountered.\n",
+        "sample");
+    ASSERT_EQ(cases.size(), 1u);
+    const auto& steps = cases[0].steps;
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].errorNumber, 8134);
+    EXPECT_EQ(steps[0].errorLine, 5);
+    EXPECT_EQ(steps[0].errorProcedure, "dbo.P");
+    EXPECT_EQ(steps[1].errorLine, 1);
+    EXPECT_TRUE(steps[1].errorProcedure.empty());
+    EXPECT_FALSE(steps[2].errorLine);
 }
 
 TEST(CaseFile, PercentStandsForAnyText) {

@@ -77,7 +77,8 @@ std::string Field(const sqlstore::engine::Value& value) {
 
 // A step's outcome in the case files' own notation, so that a failure shows both sides alike.
 std::string Render(const std::vector<contract::Rows>& resultSets, const std::vector<std::string>* messages,
-                   const std::optional<long>& errorNumber, const std::string& errorText) {
+                   const std::optional<long>& errorNumber, const std::string& errorText,
+                   const std::optional<ContractErrorPlace>& place) {
     std::string text;
     if (resultSets.empty() && !errorNumber) text += ">>> ok\n";
     for (const auto& rows : resultSets) {
@@ -91,8 +92,11 @@ std::string Render(const std::vector<contract::Rows>& resultSets, const std::vec
         text += ">>> messages\n";
         for (const auto& message : *messages) text += message + "\n";
     }
-    if (errorNumber) text += ">>> error " + std::to_string(*errorNumber) + "\n" + errorText + "\n";
-    return text;
+    if (!errorNumber) return text;
+    text += ">>> error " + std::to_string(*errorNumber);
+    if (place)
+        text += " at line " + std::to_string(place->line) + (place->procedure.empty() ? "" : " in " + place->procedure);
+    return text + "\n" + errorText + "\n";
 }
 
 std::vector<contract::Rows> Rows(const sqlstore::engine::BatchResult& result) {
@@ -125,12 +129,16 @@ TEST_P(CaseTable, Holds) {
         std::vector<std::string> messages;
         std::optional<long> errorNumber;
         std::string errorText;
+        // where the error stands, compared where the case gives it and the engine tells it
+        const bool placed = step.errorLine && run.target.errorPlace;
+        std::optional<ContractErrorPlace> place;
         try {
             const auto result = connection->execute(step.batch);
             resultSets = Rows(result);
             messages = result.messages;
         } catch (const sqlstore::engine::EngineError& error) {
             errorNumber = error.nativeError();
+            if (placed) place = run.target.errorPlace(error).value_or(ContractErrorPlace{});
             errorText = error.what();
             errorText = errorText.substr(0, errorText.find('\n'));
             if (const auto* partial = error.partial()) {
@@ -139,9 +147,12 @@ TEST_P(CaseTable, Holds) {
             }
             if (step.errorNumber && contract::MatchesPattern(step.errorText, errorText)) errorText = step.errorText;
         }
-        const std::string expected =
-            Render(step.resultSets, step.messages ? &*step.messages : nullptr, step.errorNumber, step.errorText);
-        const std::string actual = Render(resultSets, step.messages ? &messages : nullptr, errorNumber, errorText);
+        const std::optional<ContractErrorPlace> expectedPlace =
+            placed ? std::optional<ContractErrorPlace>({*step.errorLine, step.errorProcedure}) : std::nullopt;
+        const std::string expected = Render(step.resultSets, step.messages ? &*step.messages : nullptr,
+                                            step.errorNumber, step.errorText, expectedPlace);
+        const std::string actual =
+            Render(resultSets, step.messages ? &messages : nullptr, errorNumber, errorText, place);
         EXPECT_EQ(actual, expected) << "batch:\n" << step.batch;
         if (actual != expected) break;  // later steps build on this one
     }

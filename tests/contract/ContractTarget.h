@@ -29,9 +29,18 @@
 // IF/DECLARE) are skipped on a target with speaksTsql false.
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "libs/sqlstore/engine/Engine.h"
+
+// Where an error stands: the line of its statement in its batch or module, and the module.
+struct ContractErrorPlace {
+    int line = 0;
+    std::string procedure;  // empty: in no module
+};
 
 struct ContractTarget {
     std::string name;         // shown in test names: letters, digits and '_'
@@ -45,6 +54,9 @@ struct ContractTarget {
     std::function<std::string()> unavailableReason;
     // The embedded engine: it also runs the contract table's local-only cases.
     bool localEngine = false;
+    // Where an error of this engine stands, when its errors tell; the case table compares
+    // the places its cases give only on an engine that has this.
+    std::function<std::optional<ContractErrorPlace>(const sqlstore::engine::EngineError&)> errorPlace{};
 };
 
 std::vector<ContractTarget>& ContractTargets();

@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ScopeCase{"duplicate key", errors::DuplicateKey("PRIMARY KEY", "PK", "dbo.T", ""), 2627, Scope::Statement},
         ScopeCase{"duplicate row", errors::DuplicateKeyRow("dbo.T", "IX", ""), 2601, Scope::Statement},
-        ScopeCase{"null", errors::ColumnNotNull("a", "db.dbo.T", "INSERT"), 515, Scope::Statement},
-        ScopeCase{"truncation", errors::StringTruncatedToNothing("T", "a"), 2628, Scope::Statement},
+        ScopeCase{"null", errors::NullNotAllowed("a", "db.dbo.T", "INSERT"), 515, Scope::Statement},
+        ScopeCase{"truncation", errors::StringTruncated("T", "a", ""), 2628, Scope::Statement},
         ScopeCase{"foreign key", errors::ReferenceConflictUnnamed("DELETE", "db", "T"), 547, Scope::Statement},
         ScopeCase{"permission", errors::PermissionDeniedOnObject("SELECT", "T", "db", "dbo"), 229, Scope::Statement},
         ScopeCase{"divide", errors::DivideByZero(), 8134, Scope::Statement},

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "libs/apputil/ConnectionText.h"
+#include "libs/sqlstore/local/tsql/errors/ServerError.h"
 #include "tests/contract/ContractTarget.h"
 #include "tests/local/LocalServerFixture.h"
 
@@ -25,6 +26,13 @@ std::string WithWrongPassword(const std::string& text) {
     return apputil::FormatConnectionText(fields);
 }
 
+// The local engine's errors carry the place the executor gave them.
+std::optional<ContractErrorPlace> ErrorPlace(const sqlstore::engine::EngineError& error) {
+    const auto* server = dynamic_cast<const sqlstore::local::tsql::errors::ServerError*>(&error);
+    if (!server) return std::nullopt;
+    return ContractErrorPlace{server->line(), server->procedure()};
+}
+
 }  // namespace
 
 DBU_REGISTER_CONTRACT_TARGET(g_localTarget, {
@@ -34,4 +42,5 @@ DBU_REGISTER_CONTRACT_TARGET(g_localTarget, {
                                                 .withWrongPassword = WithWrongPassword,
                                                 .unavailableReason = [] { return std::string(); },
                                                 .localEngine = true,
+                                                .errorPlace = ErrorPlace,
                                             });

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/CatalogTime.h"
@@ -137,8 +139,7 @@ public:
         sqlite.exec("PRAGMA secure_delete = ON");
     }
     ~SecureDelete() {
-        sqlite3_exec(m_sqlite.handle(), ("PRAGMA secure_delete = " + std::to_string(m_previous)).c_str(), nullptr,
-                     nullptr, nullptr);
+        RunSqliteScriptQuietly(m_sqlite.handle(), "PRAGMA secure_delete = " + std::to_string(m_previous));
     }
     SecureDelete(const SecureDelete&) = delete;
     SecureDelete& operator=(const SecureDelete&) = delete;
@@ -147,6 +148,36 @@ private:
     SqliteFile& m_sqlite;
     std::int64_t m_previous = 0;
 };
+
+std::string Quoted(const std::string& name) {
+    std::string quoted = "\"";
+    for (const char ch : name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return quoted + "\"";
+}
+
+// Every index that sorts under the collation, built anew one by one: a key that the new order
+// makes a duplicate is named by the index that refuses it, as " (T.a, T.b)".
+void Reindex(const SqliteFile& sqlite) {
+    std::vector<std::pair<std::string, std::string>> indexes;  // each index and its table
+    {
+        SqliteStatement query(sqlite.handle(),
+                              "SELECT DISTINCT i.name, i.tbl_name FROM sqlite_schema AS i, pragma_index_xinfo(i.name) "
+                              "AS x WHERE i.type = 'index' AND x.coll = ? COLLATE NOCASE ORDER BY i.name");
+        query.bind(1, kCollation);
+        while (query.step()) indexes.emplace_back(query.text(0), query.text(1));
+    }
+    for (const auto& [index, table] : indexes) {
+        const int code = SqliteStatement(sqlite.handle(), "REINDEX " + Quoted(index)).runForCode();
+        if (code == SQLITE_DONE) continue;
+        if ((code & 0xFF) != SQLITE_CONSTRAINT) throw tsql::errors::SqliteFailure(sqlite3_errmsg(sqlite.handle()));
+        std::string columns;
+        SqliteStatement keys(sqlite.handle(), "SELECT name FROM pragma_index_info(?) ORDER BY seqno");
+        keys.bind(1, index);
+        while (keys.step())
+            if (!keys.isNull(0)) columns += (columns.empty() ? "" : ", ") + table + "." + keys.text(0);
+        throw tsql::errors::KeysDifferOnlyInCase(columns.empty() ? std::string() : " (" + columns + ")");
+    }
+}
 
 }  // namespace
 
@@ -286,19 +317,9 @@ void DatabaseFile::ConvertToCollation(bool fromNocase) {
             m_sqlite.exec("PRAGMA schema_version = " + std::to_string(version + 1));
             m_sqlite.exec("PRAGMA writable_schema = OFF");
         }
-        if (sqlite3_exec(db, ("REINDEX " + std::string(kCollation)).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-            if ((sqlite3_extended_errcode(db) & 0xFF) == SQLITE_CONSTRAINT) {
-                // SQLite names the columns as "UNIQUE constraint failed: T.a, T.b"
-                const std::string message = sqlite3_errmsg(db);
-                const auto colon = message.find(": ");
-                const std::string columns =
-                    colon == std::string::npos ? std::string() : " (" + message.substr(colon + 2) + ")";
-                throw tsql::errors::KeysDifferOnlyInCase(columns);
-            }
-            throw tsql::errors::SqliteFailure(sqlite3_errmsg(db));
-        }
+        Reindex(m_sqlite);
     } catch (const engine::EngineError& error) {
-        sqlite3_exec(db, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
+        RunSqliteScriptQuietly(db, "PRAGMA writable_schema = OFF");
         throw tsql::errors::CollationUpgradeFailed(m_name, error.what());
     }
 }
@@ -319,7 +340,7 @@ void DatabaseFile::ScrubFreeSpace() {
     // in it. It needs the file alone: while others use it, a later open tries again.
     sqlite3* db = m_sqlite.handle();
     sqlite3_busy_timeout(db, 0);
-    const bool done = sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool done = RunSqliteScriptQuietly(db, "VACUUM");
     sqlite3_busy_timeout(db, SqliteFile::kBusyTimeoutMs);
     if (!done) return;
     try {

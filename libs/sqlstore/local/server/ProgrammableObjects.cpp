@@ -153,7 +153,7 @@ ProgrammableObject ProgrammableObjects::Create(const ProgrammableObject& object)
 ProgrammableObject ProgrammableObjects::Alter(const ProgrammableObject& object) {
     SqliteTransaction transaction(m_file);
     const auto existing = Find(object.schema, object.name);
-    if (!existing) throw tsql::errors::TableNotFound(object.name);
+    if (!existing) throw tsql::errors::InvalidObjectName(object.name);
     const bool sameKind = existing->type == object.type || (IsFunction(existing->type) && IsFunction(object.type));
     if (!sameKind) throw tsql::errors::NotOfModuleKind(existing->name, InfoOf(object.type).kind);
     SqliteStatement(
@@ -198,7 +198,7 @@ void ProgrammableObjects::Rename(std::string_view schema, std::string_view name,
     CheckName(newName, "object");
     SqliteTransaction transaction(m_file);
     const auto existing = Find(schema, name);
-    if (!existing) throw tsql::errors::TableNotFound(name);
+    if (!existing) throw tsql::errors::InvalidObjectName(name);
     if (const auto taken = Find(schema, newName); taken && taken->objectId != existing->objectId)
         throw tsql::errors::TableAlreadyExists(newName);
     SqliteStatement(

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <climits>
 #include <system_error>
 
@@ -13,9 +14,14 @@
 namespace sqlstore::local::server {
 namespace {
 
-[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
-    if (IsDiskFull(db)) throw DiskFullError(db);
-    throw tsql::errors::SqliteCallFailed(what, db ? sqlite3_errmsg(db) : "out of memory");
+// The file's name in the server layer's errors, for a connection known by its handle alone.
+std::string FileNameOf(sqlite3* db) {
+    const char* path = db ? sqlite3_db_filename(db, "main") : nullptr;
+    return path && *path ? std::filesystem::path(path).filename().string() : std::string();
+}
+
+const char* MessageOf(sqlite3* db) {
+    return db ? sqlite3_errmsg(db) : "out of memory";
 }
 
 SqliteTestHooks& TestHooks() {
@@ -64,14 +70,7 @@ SqliteFile::~SqliteFile() {
 }
 
 void SqliteFile::exec(std::string_view sql) {
-    const std::string text(sql);
-    char* error = nullptr;
-    if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : sqlite3_errmsg(m_db);
-        sqlite3_free(error);
-        if (IsDiskFull(m_db)) throw DiskFullError(m_db);
-        throw tsql::errors::SqliteFileFailed(m_path.filename().string(), message);
-    }
+    RunSqliteScript(m_db, sql);
 }
 
 bool SqliteFile::inTransaction() const {
@@ -105,27 +104,72 @@ std::optional<SqliteFile::Counters> SqliteFile::counters() const {
     return Counters{BigEndian(bytes), BigEndian(bytes + 16)};
 }
 
-SqliteStatement::SqliteStatement(const SqliteFile& file, std::string_view sql)
-    : m_db(file.handle()), m_cache(file.statements()) {
+SqliteStatement::SqliteStatement(const SqliteFile& file, std::string_view sql, SqliteFailure failure)
+    : m_db(file.handle()), m_cache(&file.statements()), m_failure(failure), m_file(&file) {
     if (sql.size() > INT_MAX) throw tsql::errors::SqlTooLong();
-    if (m_cache.Acquire(sql, &m_stmt) != SQLITE_OK)
-        Fail(m_db, "SQLite error in '" + file.path().filename().string() + "'");
+    if (m_cache->Acquire(sql, &m_stmt) != SQLITE_OK) {
+        if (m_failure) m_failure(m_db, nullptr, sql);
+        fail(nullptr);
+    }
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql, SqliteFailure failure)
+    : m_db(db), m_failure(failure) {
+    if (sql.size() > INT_MAX) throw tsql::errors::SqlTooLong();
+    if (sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        if (m_failure) m_failure(m_db, nullptr, sql);
+        fail(nullptr);
+    }
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, std::string_view* script, SqliteFailure failure)
+    : m_db(db), m_failure(failure), m_ofScript(true) {
+    // the statement's own text starts at its first word
+    while (!script->empty() && std::isspace(static_cast<unsigned char>(script->front()))) script->remove_prefix(1);
+    if (script->size() > INT_MAX) throw tsql::errors::SqlTooLong();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(m_db, script->data(), static_cast<int>(script->size()), &m_stmt, &tail) != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        if (m_failure) m_failure(m_db, nullptr, *script);
+        fail(nullptr);
+    }
+    script->remove_prefix(tail ? static_cast<std::size_t>(tail - script->data()) : script->size());
 }
 
 SqliteStatement::~SqliteStatement() {
-    m_cache.Release(m_stmt);
+    if (m_cache)
+        m_cache->Release(m_stmt);
+    else
+        sqlite3_finalize(m_stmt);
+}
+
+void SqliteStatement::fail(const char* what) const {
+    if (IsDiskFull(m_db)) throw DiskFullError(m_db);
+    // a statement that did not prepare, or one of a script: the file refused it
+    if (!what || m_ofScript)
+        throw tsql::errors::SqliteFileFailed(m_file ? m_file->path().filename().string() : FileNameOf(m_db),
+                                             MessageOf(m_db));
+    throw tsql::errors::SqliteCallFailed(what, MessageOf(m_db));
 }
 
 SqliteStatement& SqliteStatement::bind(int index, std::string_view text) {
     // an empty view may have no data at all, which SQLite would take for NULL
     const char* data = text.data() ? text.data() : "";
-    if (sqlite3_bind_text64(m_stmt, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
-        Fail(m_db, "SQLite bind");
+    if (sqlite3_bind_text64(m_stmt, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
+        if (m_failure) m_failure(m_db, m_stmt, sqlite3_sql(m_stmt));
+        fail("SQLite bind");
+    }
     return *this;
 }
 
 SqliteStatement& SqliteStatement::bind(int index, std::int64_t number) {
-    if (sqlite3_bind_int64(m_stmt, index, number) != SQLITE_OK) Fail(m_db, "SQLite bind");
+    if (sqlite3_bind_int64(m_stmt, index, number) != SQLITE_OK) {
+        if (m_failure) m_failure(m_db, m_stmt, sqlite3_sql(m_stmt));
+        fail("SQLite bind");
+    }
     return *this;
 }
 
@@ -134,20 +178,32 @@ SqliteStatement& SqliteStatement::bind(int index, const std::optional<std::strin
 }
 
 SqliteStatement& SqliteStatement::bindNull(int index) {
-    if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK) Fail(m_db, "SQLite bind");
+    if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK) {
+        if (m_failure) m_failure(m_db, m_stmt, sqlite3_sql(m_stmt));
+        fail("SQLite bind");
+    }
     return *this;
 }
 
 bool SqliteStatement::step() {
+    if (!m_stmt) return false;
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    Fail(m_db, "SQLite error");
+    if (m_failure) m_failure(m_db, m_stmt, sqlite3_sql(m_stmt));
+    fail("SQLite error");
 }
 
 void SqliteStatement::run() {
     while (step()) {
     }
+}
+
+int SqliteStatement::runForCode() noexcept {
+    if (!m_stmt) return SQLITE_DONE;
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW) rc = sqlite3_step(m_stmt);
+    return rc == SQLITE_DONE ? rc : sqlite3_extended_errcode(m_db);
 }
 
 bool SqliteStatement::isNull(int column) const {
@@ -169,6 +225,23 @@ std::int64_t SqliteStatement::number(int column) const {
     return sqlite3_column_int64(m_stmt, column);
 }
 
+void RunSqliteScript(sqlite3* db, std::string_view script, SqliteFailure failure) {
+    while (!script.empty()) {
+        const std::size_t left = script.size();
+        SqliteStatement(db, &script, failure).run();
+        if (script.size() == left) break;  // nothing more SQLite reads as a statement
+    }
+}
+
+bool RunSqliteScriptQuietly(sqlite3* db, std::string_view script) noexcept {
+    try {
+        RunSqliteScript(db, script);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 SqliteTransaction::SqliteTransaction(SqliteFile& file) : m_file(file), m_nested(file.inTransaction()) {
     m_file.exec(m_nested ? "SAVEPOINT dbu_catalog" : "BEGIN IMMEDIATE");
 }
@@ -176,8 +249,7 @@ SqliteTransaction::SqliteTransaction(SqliteFile& file) : m_file(file), m_nested(
 SqliteTransaction::~SqliteTransaction() {
     if (m_done) return;
     // Destructors never throw: a failed rollback leaves SQLite to roll back on close.
-    const char* sql = m_nested ? "ROLLBACK TO dbu_catalog; RELEASE dbu_catalog" : "ROLLBACK";
-    sqlite3_exec(m_file.handle(), sql, nullptr, nullptr, nullptr);
+    RunSqliteScriptQuietly(m_file.handle(), m_nested ? "ROLLBACK TO dbu_catalog; RELEASE dbu_catalog" : "ROLLBACK");
 }
 
 void SqliteTransaction::commit() {

@@ -70,10 +70,21 @@ struct SqliteTestHooks {
 };
 void SetSqliteHooksForTests(SqliteTestHooks hooks);
 
-// A prepared statement with positional parameters (1-based bind, 0-based columns).
+// How a failed statement is told: it throws. failed is the statement, not yet reset (null when
+// it did not prepare); sql its text. The T-SQL side gives one that speaks T-SQL; without one a
+// failure throws the server layer's error, which quotes SQLite.
+using SqliteFailure = void (*)(sqlite3* db, sqlite3_stmt* failed, std::string_view sql);
+
+// A prepared statement with positional parameters (1-based bind, 0-based columns): every
+// statement the engine runs on SQLite goes through one, so that each failure is reported.
 class SqliteStatement {
 public:
-    SqliteStatement(const SqliteFile& file, std::string_view sql);
+    // Kept in the file's statement cache for the next run of the same text.
+    SqliteStatement(const SqliteFile& file, std::string_view sql, SqliteFailure failure = nullptr);
+    // Prepared for this run alone, on any connection.
+    SqliteStatement(sqlite3* db, std::string_view sql, SqliteFailure failure = nullptr);
+    // The first statement of a script; the script is left at the text after it.
+    SqliteStatement(sqlite3* db, std::string_view* script, SqliteFailure failure = nullptr);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -89,17 +100,32 @@ public:
     bool step();
     // Steps to completion; for statements without rows.
     void run();
+    // Steps to completion and gives SQLite's result code (SQLITE_DONE, or the failure's
+    // extended code) for a caller that tells the failures apart itself.
+    int runForCode() noexcept;
 
     bool isNull(int column) const;
     std::string text(int column) const;
     std::optional<std::string> optionalText(int column) const;
     std::int64_t number(int column) const;
+    // Null for a text of blanks and comments only, which holds no statement.
+    sqlite3_stmt* handle() const { return m_stmt; }
 
 private:
+    [[noreturn]] void fail(const char* what) const;
+
     sqlite3* m_db;
-    StatementCache& m_cache;
+    StatementCache* m_cache = nullptr;  // null: finalized when done
     sqlite3_stmt* m_stmt = nullptr;
+    SqliteFailure m_failure;
+    const SqliteFile* m_file = nullptr;  // names the file in the server layer's errors
+    bool m_ofScript = false;             // every failure of a script's statement is the file's
 };
+
+// Runs the statements of a script one after another, each as a SqliteStatement.
+void RunSqliteScript(sqlite3* db, std::string_view script, SqliteFailure failure = nullptr);
+// The same where nothing may throw (a setting put back as a scope ends): false when it failed.
+bool RunSqliteScriptQuietly(sqlite3* db, std::string_view script) noexcept;
 
 // BEGIN IMMEDIATE ... COMMIT; rolls back when destroyed uncommitted. Inside a transaction
 // the caller already holds, a savepoint of its own.

@@ -4,39 +4,26 @@
 
 #include <climits>
 
-#include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/tsql/catalog/SqliteErrors.h"
+#include "libs/sqlstore/local/tsql/errors/Errors.h"
 
 namespace sqlstore::local::tsql {
 
 namespace {
 
-[[noreturn]] void Fail(sqlite3* db, const std::string& sql) {
-    throw SqliteError(db, sql);
+// The server layer's wrapper refuses so long a text in its own words.
+const std::string& Checked(const std::string& sql) {
+    if (sql.size() > INT_MAX) throw errors::StatementTooLong();
+    return sql;
 }
 
 }  // namespace
 
 Query::Query(server::SqliteFile& file, const std::string& sql, const std::vector<SqlValue>& binds)
-    : m_db(file.handle()), m_cache(file.statements()) {
-    if (sql.size() > INT_MAX) throw errors::StatementTooLong();
-    if (m_cache.Acquire(sql, &m_stmt) != SQLITE_OK) Fail(m_db, sql);
-    if (static_cast<std::size_t>(sqlite3_bind_parameter_count(m_stmt)) != binds.size()) {
-        m_cache.Release(m_stmt);
-        m_stmt = nullptr;
-        throw errors::MarkersMismatch();
-    }
-    try {
-        for (std::size_t i = 0; i < binds.size(); ++i) BindSqlValue(m_stmt, static_cast<int>(i + 1), binds[i]);
-    } catch (...) {
-        m_cache.Release(m_stmt);
-        m_stmt = nullptr;
-        throw;
-    }
-}
-
-Query::~Query() {
-    m_cache.Release(m_stmt);
+    : m_statement(file, Checked(sql), ThrowSqliteError) {
+    sqlite3_stmt* stmt = m_statement.handle();
+    if (static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt)) != binds.size()) throw errors::MarkersMismatch();
+    for (std::size_t i = 0; i < binds.size(); ++i) BindSqlValue(stmt, static_cast<int>(i + 1), binds[i]);
 }
 
 bool Query::Step() {
@@ -44,12 +31,8 @@ bool Query::Step() {
         m_peeked = false;
         return m_peekedRow;
     }
-    const int rc = sqlite3_step(m_stmt);
     m_stepped = true;
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    const char* sql = sqlite3_sql(m_stmt);
-    throw SqliteError(m_db, sql ? sql : "", sqlite3_extended_errcode(m_db), sqlite3_errmsg(m_db), m_stmt);
+    return m_statement.step();
 }
 
 void Query::Run() {
@@ -67,32 +50,27 @@ void Query::Peek() {
 
 int Query::ColumnCount() {
     Peek();
-    return sqlite3_column_count(m_stmt);
+    return sqlite3_column_count(m_statement.handle());
 }
 
 std::string Query::ColumnName(int column) {
     Peek();
-    const char* name = sqlite3_column_name(m_stmt, column);
+    const char* name = sqlite3_column_name(m_statement.handle(), column);
     return name ? name : "";
 }
 
 std::string Query::DeclaredType(int column) {
     Peek();
-    const char* declared = sqlite3_column_decltype(m_stmt, column);
+    const char* declared = sqlite3_column_decltype(m_statement.handle(), column);
     return declared ? declared : "";
 }
 
 SqlValue Query::Column(int column) const {
-    return ReadSqliteColumn(m_stmt, column);
+    return ReadSqliteColumn(m_statement.handle(), column);
 }
 
 void ExecSql(sqlite3* db, const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : sqlite3_errmsg(db);
-        sqlite3_free(error);
-        throw SqliteError(db, sql, sqlite3_extended_errcode(db), message);
-    }
+    server::RunSqliteScript(db, sql, ThrowSqliteError);
 }
 
 }  // namespace sqlstore::local::tsql

@@ -7,17 +7,15 @@
 #include "libs/sqlstore/local/tsql/types/SqlValue.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace sqlstore::local::tsql {
 
-// One translated statement on SQLite: prepared (or taken from the file's statement cache),
-// its values bound in order, stepped.
-// SQLite's errors come out as engine::EngineError in T-SQL's words.
+// One translated statement on SQLite: a server::SqliteStatement (prepared, or taken from the
+// file's statement cache) whose values are bound in order and whose failures come out as
+// engine::EngineError in T-SQL's words.
 class Query {
 public:
     Query(server::SqliteFile& file, const std::string& sql, const std::vector<SqlValue>& binds = {});
-    ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
 
@@ -30,9 +28,7 @@ public:
     SqlValue Column(int column) const;
 
 private:
-    sqlite3* m_db;
-    server::StatementCache& m_cache;
-    sqlite3_stmt* m_stmt = nullptr;
+    server::SqliteStatement m_statement;
     bool m_stepped = false;
     bool m_peeked = false;  // the first step's outcome waits for the next Step()
     bool m_peekedRow = false;
@@ -40,7 +36,8 @@ private:
     void Peek();
 };
 
-// Runs statements without results (our own DDL and bookkeeping).
+// Runs statements without results (our own DDL and bookkeeping), each through a
+// server::SqliteStatement, failing in T-SQL's words.
 void ExecSql(sqlite3* db, const std::string& sql);
 
 }  // namespace sqlstore::local::tsql

@@ -7,6 +7,7 @@
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/Names.h"
 #include "libs/sqlstore/local/server/ProgrammableObjects.h"
+#include "libs/sqlstore/local/tsql/catalog/Query.h"
 #include "libs/sqlstore/local/tsql/translate/SqliteAuthorizer.h"
 #include "libs/sqlstore/local/tsql/errors/Errors.h"
 
@@ -18,7 +19,7 @@ void Configure(sqlite3* db, FunctionContext* context) {
     // "x" is a name, never a string: an unknown column must fail, not become text.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    ExecSql(db, "PRAGMA foreign_keys = ON");
     RegisterFunctions(db, context);
     RegisterArithmetic(db);
     InstallAuthorizer(db);
@@ -225,16 +226,10 @@ std::optional<long long> Session::ObjectId(const std::string& name, const std::s
     if (parts.back().front() == '#') {
         // OBJECT_ID('tempdb..#t'): the session's #table, with an id below zero as on the server
         if (!type.empty() && server::ObjectTypeFromCode(type) != server::ObjectType::UserTable) return std::nullopt;
-        sqlite3_stmt* stmt = nullptr;
-        std::optional<long long> id;
-        if (sqlite3_prepare_v2(Db(),
-                               "SELECT rowid FROM temp.sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE",
-                               -1, &stmt, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(stmt, 1, parts.back().c_str(), static_cast<int>(parts.back().size()), SQLITE_TRANSIENT);
-            if (sqlite3_step(stmt) == SQLITE_ROW) id = -1000 - sqlite3_column_int64(stmt, 0);
-        }
-        sqlite3_finalize(stmt);
-        return id;
+        Query query(Sqlite(), "SELECT rowid FROM temp.sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                    {SqlValue::Text(parts.back())});
+        if (!query.Step()) return std::nullopt;
+        return -1000 - query.Column(0).integer;
     }
     if (parts.size() == 3 && !parts[0].empty() && !server::NamesEqual(parts[0], m_database->Name()))
         return std::nullopt;

@@ -1,61 +1,52 @@
 #include "libs/sqlstore/local/tsql/catalog/SqliteErrors.h"
-#include "libs/sqlstore/local/tsql/catalog/TableCatalog.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <optional>
+#include <cctype>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "libs/sqlstore/local/server/DiskFull.h"
 #include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/server/SqliteFile.h"
+#include "libs/sqlstore/local/tsql/catalog/TableCatalog.h"
 #include "libs/sqlstore/local/tsql/functions/DuplicateKeys.h"
 #include "libs/sqlstore/local/tsql/translate/SqliteAuthorizer.h"
+#include "libs/sqlstore/local/tsql/types/SqliteQuoting.h"
 #include "libs/sqlstore/local/tsql/types/TextCase.h"
 
 namespace sqlstore::local::tsql {
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+using Rows = std::vector<std::vector<std::string>>;
 
-std::string AfterDot(const std::string& text) {
-    const auto dot = text.rfind('.');
-    return dot == std::string::npos ? text : text.substr(dot + 1);
-}
-
-std::string BeforeDot(const std::string& text) {
-    const auto dot = text.find('.');
-    return dot == std::string::npos ? text : text.substr(0, dot);
-}
-
-std::string Unquote(std::string text) {
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
-    return text;
-}
-
-// Rows of a query of our own, as text; empty when it fails (the error is the one we report).
-std::vector<std::vector<std::string>> Lookup(sqlite3* db, const std::string& sql, const std::string& argument) {
-    std::vector<std::vector<std::string>> rows;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return rows;
-    }
-    sqlite3_bind_text(stmt, 1, argument.c_str(), static_cast<int>(argument.size()), SQLITE_TRANSIENT);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        std::vector<std::string> row;
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            row.emplace_back(text ? text : "");
+// Rows of a query of our own, as text; what it gave until it failed (the error is the one we report).
+Rows Lookup(sqlite3* db, const std::string& sql, const std::string& argument) {
+    Rows rows;
+    try {
+        server::SqliteStatement query(db, sql);
+        query.bind(1, argument);
+        const int count = sqlite3_column_count(query.handle());
+        while (query.step()) {
+            std::vector<std::string> row;
+            row.reserve(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) row.push_back(query.text(i));
+            rows.push_back(std::move(row));
         }
-        rows.push_back(std::move(row));
+    } catch (const engine::EngineError&) {
+        // a file without our catalogue: nothing to name
     }
-    sqlite3_finalize(stmt);
     return rows;
+}
+
+std::vector<std::string> FirstColumn(const Rows& rows) {
+    std::vector<std::string> values;
+    values.reserve(rows.size());
+    for (const auto& row : rows) values.push_back(row.front());
+    return values;
 }
 
 std::string DatabaseName(sqlite3* db) {
@@ -101,77 +92,142 @@ std::string Hex(const std::string& text) {
     return buffer;
 }
 
-// " The duplicate key value is (...)." when the failed statement gives it again
-std::string KeyValueClause(sqlite3* db, sqlite3_stmt* failed, const std::string& table,
-                           const std::vector<std::string>& columns) {
-    const auto value = DuplicateKeyValue(db, failed, table, columns);
-    return value ? " The duplicate key value is (" + MessageText(*value, 2047) + ")." : std::string();
-}
-
 std::vector<std::string> IndexColumns(sqlite3* db, const std::string& index) {
-    std::vector<std::string> columns;
-    for (const auto& column : Lookup(db, "SELECT name FROM pragma_index_info(?) ORDER BY seqno", index))
-        columns.push_back(column[0]);
-    return columns;
+    return FirstColumn(Lookup(db, "SELECT name FROM pragma_index_info(?) ORDER BY seqno", index));
 }
 
-errors::ServerError DuplicateKey(sqlite3* db, const std::string& message, sqlite3_stmt* failed) {
-    // "UNIQUE constraint failed: T.a, T.b" or "... index 'name'"
-    const std::string detail = message.substr(message.find(':') + 2);
-    if (const auto quote = detail.find("index '"); quote != std::string::npos) {
-        std::string index = detail.substr(quote + 7), owner, key;
-        if (!index.empty() && index.back() == '\'') index.pop_back();
-        if (NullKeyOwner(index, owner, key)) {
-            // the companion that holds NULL as one value: a user index, or a UNIQUE constraint
-            const std::string object = "dbo." + MessageText(owner);
-            if (!Lookup(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'index' AND name = ?", owner + "." + key)
-                     .empty())
-                return errors::DuplicateKeyRow(object, MessageText(key),
-                                               KeyValueClause(db, failed, owner, IndexColumns(db, owner + "." + key)));
-            std::vector<std::string> columns;
-            for (const auto& row :
-                 Lookup(db, "SELECT columns FROM \"$dbu_constraints\" WHERE kind = 'UQ' AND name = ?", key))
-                for (std::size_t start = 0; start <= row[0].size();) {
-                    const std::size_t end = std::min(row[0].find('\x1f', start), row[0].size());
-                    columns.push_back(row[0].substr(start, end - start));
-                    start = end + 1;
-                }
-            return errors::DuplicateKey("UNIQUE KEY", MessageText(key), object,
-                                        KeyValueClause(db, failed, owner, columns));
-        }
-    }
-    const std::string table = BeforeDot(detail);
+std::vector<std::string> TableColumnNames(sqlite3* db, const std::string& table) {
+    return FirstColumn(Lookup(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid", table));
+}
+
+// " The duplicate key value is (...)." from the failed row's values of the key's columns.
+std::string KeyValueClause(const std::optional<FailedRow>& row, const std::vector<std::string>& tableColumns,
+                           const std::vector<std::string>& keyColumns) {
+    if (!row) return {};
+    std::vector<std::optional<std::string>> values;
+    for (const auto& key : keyColumns)
+        for (std::size_t i = 0; i < tableColumns.size() && i < row->values.size(); ++i)
+            if (server::NamesEqual(tableColumns[i], key)) values.push_back(row->values[i]);
+    if (values.size() != keyColumns.size()) return {};
+    return " The duplicate key value is (" + MessageText(KeyValueText(values), 2047) + ").";
+}
+
+// The new row as a table of its own, so that a condition written over the table's columns
+// reads the row's values.
+std::string NewRowSource(const std::vector<std::string>& columns) {
+    std::string select;
+    for (const auto& column : columns)
+        select += (select.empty() ? "" : ", ") + ("NEW." + QuoteName(column)) + " AS " + QuoteName(column);
+    return "(SELECT " + select + ")";
+}
+
+// A unique key or index of the table and the test that another row already holds the new row's key.
+struct UniqueKey {
+    bool index = false;  // a user's unique index (2601) rather than a constraint (2627)
+    std::string name;    // as the message gives it
     std::vector<std::string> columns;
-    for (std::size_t start = 0; start < detail.size();) {
-        std::size_t end = detail.find(", ", start);
-        if (end == std::string::npos) end = detail.size();
-        columns.push_back(Lower(AfterDot(detail.substr(start, end - start))));
-        start = end + 2;
-    }
-    std::string origin = "pk", index;
-    for (const auto& entry : Lookup(db, "SELECT name, origin FROM pragma_index_list(?) WHERE \"unique\" = 1", table)) {
-        std::vector<std::string> indexed;
-        for (const auto& column : IndexColumns(db, entry[0])) indexed.push_back(Lower(column));
-        if (indexed == columns) {
-            origin = entry[1];
-            index = entry[0];
-            break;
+    RowCondition collides;
+};
+
+RowCondition Collides(const std::string& table, const std::vector<std::string>& key, bool nullsEqual,
+                      const std::string& filter, const std::vector<std::string>& tableColumns) {
+    std::string match;
+    for (const auto& column : key)
+        match += (match.empty() ? "" : " AND ") + ("\"$dbu_other\"." + QuoteName(column)) +
+                 (nullsEqual ? " IS NEW." : " = NEW.") + QuoteName(column);
+    std::string held = "EXISTS (SELECT 1 FROM " + QuoteName(table) + " AS \"$dbu_other\" WHERE " + match;
+    // a filtered index holds the rows its filter takes, the new one among them
+    const std::string filtered = filter.empty() ? std::string()
+                                                : " AND (" + filter + ")) AND EXISTS (SELECT 1 FROM " +
+                                                      NewRowSource(tableColumns) + " WHERE " + filter;
+    return {held + filtered + ")", held + " AND \"$dbu_other\".rowid <> OLD.rowid" + filtered + ")"};
+}
+
+// The WHERE of a filtered index of ours: CREATE UNIQUE INDEX "T.x" ON "T" (...) WHERE <filter>.
+std::string IndexFilter(sqlite3* db, const std::string& index) {
+    const auto rows = Lookup(db, "SELECT sql FROM main.sqlite_schema WHERE type = 'index' AND name = ?", index);
+    if (rows.empty()) return {};
+    const std::string& sql = rows.front().front();
+    const auto at = sql.find(") WHERE ");
+    return at == std::string::npos ? std::string() : sql.substr(at + 8);
+}
+
+// The table's unique keys and indexes other than its primary key, in the order SQLite checks them.
+std::vector<UniqueKey> UniqueKeys(sqlite3* db, const std::string& table, const std::vector<std::string>& tableColumns) {
+    std::vector<UniqueKey> keys;
+    for (const auto& entry : Lookup(db,
+                                    "SELECT name, origin, partial FROM pragma_index_list(?) WHERE \"unique\" = 1 AND "
+                                    "origin <> 'pk' ORDER BY seq",
+                                    table)) {
+        const std::string& index = entry[0];
+        UniqueKey key;
+        std::string owner, name, filter;
+        bool nullsEqual = false;
+        if (NullKeyOwner(index, owner, name)) {
+            // the companion that holds NULL as one value: of a user index, or of a UNIQUE constraint
+            nullsEqual = true;
+            key.name = MessageText(name);
+            key.index =
+                !Lookup(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'index' AND name = ?", owner + "." + name)
+                     .empty();
+            if (key.index) {
+                key.columns = IndexColumns(db, owner + "." + name);
+            } else {
+                for (const auto& row :
+                     Lookup(db, "SELECT columns FROM \"$dbu_constraints\" WHERE kind = 'UQ' AND name = ?", name))
+                    for (std::size_t start = 0; start <= row[0].size();) {
+                        const std::size_t end = std::min(row[0].find('\x1f', start), row[0].size());
+                        key.columns.push_back(row[0].substr(start, end - start));
+                        start = end + 1;
+                    }
+            }
+        } else if (entry[1] == "c") {
+            // our indexes are "table.index" in SQLite
+            key.index = true;
+            key.name =
+                MessageText(Lower(index).rfind(Lower(table) + ".", 0) == 0 ? index.substr(table.size() + 1) : index);
+            key.columns = IndexColumns(db, index);
+            if (entry[2] == "1") filter = IndexFilter(db, index);
+        } else {
+            key.columns = IndexColumns(db, index);
+            const auto named = CatalogConstraintName(db, table, "UQ", key.columns);
+            key.name = named ? MessageText(*named) : "UQ__" + MessageText(table, 8) + "__" + Hex(table + "u" + index);
         }
+        key.collides = Collides(table, key.columns, nullsEqual, filter, tableColumns);
+        keys.push_back(std::move(key));
     }
+    return keys;
+}
+
+// SQLite says a key broke and whether it is the primary key; the row the statement was writing
+// tells which key and its value.
+errors::ServerError DuplicateKey(sqlite3* db, const std::string& sql, sqlite3_stmt* failed, int code) {
+    const std::string table = TargetTable(sql);
     const std::string object = "dbo." + MessageText(table);
-    const std::string value = KeyValueClause(db, failed, table, columns);
-    if (origin == "c")
-        // our indexes are "table.index" in SQLite
-        return errors::DuplicateKeyRow(
-            object,
-            MessageText(Lower(index).rfind(Lower(table) + ".", 0) == 0 ? index.substr(table.size() + 1) : index),
-            value);
-    const bool key = origin == "pk";
-    std::string name = std::string(key ? "PK__" : "UQ__") + MessageText(table, 8) + "__" + Hex(table + origin + index);
-    if (const auto named =
-            CatalogConstraintName(db, table, key ? "PK" : "UQ", key ? std::vector<std::string>{} : columns))
-        name = MessageText(*named);
-    return errors::DuplicateKey(key ? "PRIMARY KEY" : "UNIQUE KEY", name, object, value);
+    const std::vector<std::string> columns = TableColumnNames(db, table);
+    if (code == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        const auto key =
+            FirstColumn(Lookup(db, "SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk", table));
+        const auto pkIndex = Lookup(db, "SELECT name FROM pragma_index_list(?) WHERE origin = 'pk'", table);
+        std::string name = "PK__" + MessageText(table, 8) + "__" +
+                           Hex(table + "pk" + (pkIndex.empty() ? std::string() : pkIndex.front().front()));
+        if (const auto named = CatalogConstraintName(db, table, "PK", {})) name = MessageText(*named);
+        const auto row = ReplayFailedRow(db, failed, table, columns, {}, code);
+        return errors::DuplicateKey("PRIMARY KEY", name, object, KeyValueClause(row, columns, key));
+    }
+    const std::vector<UniqueKey> keys = UniqueKeys(db, table, columns);
+    if (keys.empty()) return errors::InternalError(std::to_string(code));
+    std::vector<RowCondition> conditions;
+    conditions.reserve(keys.size());
+    for (const auto& key : keys) conditions.push_back(key.collides);
+    const auto row = ReplayFailedRow(db, failed, table, columns, conditions, code);
+    // a row that could not be found again: the first key is the likeliest
+    std::size_t which = 0;
+    if (row && row->condition >= 0) which = static_cast<std::size_t>(row->condition);
+    const UniqueKey& broken = keys[which];
+    const std::string value = row && row->condition >= 0 ? KeyValueClause(row, columns, broken.columns) : std::string();
+    if (broken.index) return errors::DuplicateKeyRow(object, broken.name, value);
+    return errors::DuplicateKey("UNIQUE KEY", broken.name, object, value);
 }
 
 errors::ServerError ForeignKey(sqlite3* db, const std::string& sql) {
@@ -199,44 +255,176 @@ errors::ServerError ForeignKey(sqlite3* db, const std::string& sql) {
     return errors::ReferenceConflictUnnamed(kind, database, MessageText(table));
 }
 
-// ", column 'a'" when the CHECK constraint reads one column
-std::string CheckColumnText(sqlite3* db, const std::string& constraint) {
-    const auto column = CatalogCheckColumn(db, constraint);
-    return column ? ", column '" + MessageText(*column) + "'" : std::string();
+// The first NOT NULL column, in the table's order, that the failed row leaves NULL.
+errors::ServerError NullColumn(sqlite3* db, const std::string& sql, sqlite3_stmt* failed, int code) {
+    const std::string table = TargetTable(sql);
+    const auto rows = Lookup(db, "SELECT name, \"notnull\" FROM pragma_table_info(?) ORDER BY cid", table);
+    const std::vector<std::string> columns = FirstColumn(rows);
+    if (const auto row = ReplayFailedRow(db, failed, table, columns, {}, code))
+        for (std::size_t i = 0; i < rows.size() && i < row->values.size(); ++i)
+            if (rows[i][1] != "0" && !row->values[i])
+                return errors::NullNotAllowed(MessageText(columns[i]),
+                                              MessageText(DatabaseName(db)) + ".dbo." + MessageText(table),
+                                              StatementKind(sql));
+    return errors::InternalError(std::to_string(code));
+}
+
+// The first CHECK constraint, in the order SQLite tests them, that the failed row does not meet.
+errors::ServerError CheckViolation(sqlite3* db, const std::string& sql, sqlite3_stmt* failed, int code) {
+    const std::string table = TargetTable(sql);
+    const std::vector<CheckConstraint> checks = CatalogChecks(db, table);
+    if (checks.empty()) return errors::InternalError(std::to_string(code));
+    const std::vector<std::string> columns = TableColumnNames(db, table);
+    std::vector<RowCondition> conditions;
+    for (const auto& check : checks) {
+        const std::string fails =
+            "EXISTS (SELECT 1 FROM " + NewRowSource(columns) + " WHERE NOT (" + check.condition + "))";
+        conditions.push_back({fails, fails});
+    }
+    const auto row = ReplayFailedRow(db, failed, table, columns, conditions, code);
+    std::size_t which = 0;
+    if (row && row->condition >= 0) which = static_cast<std::size_t>(row->condition);
+    const CheckConstraint& broken = checks[which];
+    const auto column = CatalogCheckColumn(db, broken.name);
+    return errors::CheckConflict(StatementKind(sql), MessageText(broken.name), MessageText(DatabaseName(db)),
+                                 MessageText(table),
+                                 column ? ", column '" + MessageText(*column) + "'" : std::string());
+}
+
+struct ProbeFailure {
+    int offset;
+};
+
+void ProbeFailed(sqlite3* db, sqlite3_stmt*, std::string_view) {
+    throw ProbeFailure{sqlite3_error_offset(db)};
+}
+
+bool IsNameStart(char ch) {
+    return std::isalpha(static_cast<unsigned char>(ch)) || ch == '_';
+}
+
+bool IsNamePart(char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$';
+}
+
+// SQLite gives the place in our text of a name it could not resolve. Our translation quotes
+// every column it writes, so a quoted name there that is not a function's is a column; it is
+// the one that failed when the statement, with NULL in its place, prepares or fails elsewhere.
+// A name of one part that two of the tables the statement reads hold is ambiguous.
+std::optional<errors::ServerError> UnresolvedColumn(sqlite3* db, const std::string& sql, int offset) {
+    if (offset < 0 || static_cast<std::size_t>(offset) >= sql.size()) return std::nullopt;
+    std::size_t i = static_cast<std::size_t>(offset);
+    std::string last;
+    bool quoted = false;
+    int parts = 0;
+    for (;; ++parts) {
+        std::string part;
+        if (sql[i] == '"') {
+            for (++i; i < sql.size(); ++i) {
+                if (sql[i] != '"') {
+                    part += sql[i];
+                } else if (i + 1 < sql.size() && sql[i + 1] == '"') {
+                    part += '"';
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            if (i >= sql.size()) return std::nullopt;
+            ++i;
+            quoted = true;
+        } else if (IsNameStart(sql[i])) {
+            while (i < sql.size() && IsNamePart(sql[i])) part += sql[i++];
+            quoted = false;
+        } else {
+            return std::nullopt;
+        }
+        last = std::move(part);
+        if (i + 1 < sql.size() && sql[i] == '.') {
+            ++i;
+            continue;
+        }
+        break;
+    }
+    std::size_t next = i;
+    while (next < sql.size() && std::isspace(static_cast<unsigned char>(sql[next]))) ++next;
+    if (!quoted || (next < sql.size() && sql[next] == '(')) return std::nullopt;
+    const std::string probe = sql.substr(0, static_cast<std::size_t>(offset)) + "NULL" + sql.substr(i);
+    std::optional<int> failedAt;
+    try {
+        const server::SqliteStatement compiled(db, probe, ProbeFailed);
+    } catch (const ProbeFailure& failure) {
+        failedAt = failure.offset;
+    }
+    TakeAuthorizerRefusal();  // the probe's own, if any
+    if (failedAt && *failedAt == offset) return std::nullopt;
+    if (parts == 0 && !failedAt) {
+        int holders = 0;
+        for (const auto& table : SqliteTablesRead(db, probe))
+            for (const auto& column : TableColumnNames(db, table)) holders += server::NamesEqual(column, last) ? 1 : 0;
+        if (holders > 1) return errors::AmbiguousColumnName(MessageText(last));
+    }
+    return errors::InvalidColumnName(MessageText(last));
+}
+
+// The first #table our text names that the session does not hold (one may go between the
+// statement's translation and its run: the end of the procedure that made it).
+std::optional<std::string> MissingTemporaryTable(sqlite3* db, const std::string& sql) {
+    char quote = 0;
+    std::string name;
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        const char ch = sql[i];
+        if (quote && ch == quote && i + 1 < sql.size() && sql[i + 1] == quote) {
+            if (quote == '"') name += ch;
+            ++i;
+        } else if (quote && ch == quote) {
+            if (quote == '"' && !name.empty() && name.front() == '#' &&
+                Lookup(db, "SELECT 1 FROM temp.sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE", name)
+                    .empty())
+                return name;
+            quote = 0;
+        } else if (quote) {
+            if (quote == '"') name += ch;
+        } else if (ch == '"' || ch == '\'') {
+            quote = ch;
+            name.clear();
+        }
+    }
+    return std::nullopt;
+}
+
+// SQLite's own sum() and abs(), which our translation calls, fail only on an integer overflow.
+bool CallsSqliteArithmetic(const std::string& sql) {
+    for (const char* call : {"sum(", "abs("})
+        for (auto at = sql.find(call); at != std::string::npos; at = sql.find(call, at + 1))
+            if (at == 0 || !(IsNamePart(sql[at - 1]) || sql[at - 1] == '"')) return true;
+    return false;
 }
 
 }  // namespace
 
-errors::ServerError SqliteError(sqlite3* db, const std::string& sql) {
-    return SqliteError(db, sql, sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-}
-
-errors::ServerError SqliteError(sqlite3* db, const std::string& sql, int code, const std::string& message,
-                                sqlite3_stmt* failed) {
-    if (auto noted = TakeNotedFunctionError(message)) return *noted;
-    // the authorizer's refusals: SQLITE_AUTH for tables, a plain error for functions
-    if ((code & 0xff) == SQLITE_AUTH || message.find("not authorized") != std::string::npos)
-        if (auto refusal = TakeAuthorizerRefusal()) return *refusal;
-    if ((code & 0xff) == SQLITE_FULL || ((code & 0xff) == SQLITE_IOERR && server::IsDiskFull(db)))
+errors::ServerError SqliteError(sqlite3* db, const std::string& sql, sqlite3_stmt* failed) {
+    const int code = sqlite3_extended_errcode(db);
+    const int offset = sqlite3_error_offset(db);
+    const int primary = code & 0xff;
+    // what our own functions and the authorizer noted as the statement failed (older notes go too)
+    const auto noted = TakeNotedFunctionError();
+    const auto refusal = TakeAuthorizerRefusal();
+    if (primary == SQLITE_ERROR && noted) return *noted;
+    // the authorizer's refusals: SQLITE_AUTH for tables, a plain error at prepare for functions
+    if (refusal && (primary == SQLITE_AUTH || (primary == SQLITE_ERROR && !failed))) return *refusal;
+    if (primary == SQLITE_FULL || (primary == SQLITE_IOERR && server::IsDiskFull(db)))
         return errors::DatabaseDiskFull(MessageText(DatabaseName(db)));
     switch (code) {
         case SQLITE_CONSTRAINT_PRIMARYKEY:
         case SQLITE_CONSTRAINT_UNIQUE:
-            return DuplicateKey(db, message, failed);
+            return DuplicateKey(db, sql, failed, code);
         case SQLITE_CONSTRAINT_FOREIGNKEY:
             return ForeignKey(db, sql);
-        case SQLITE_CONSTRAINT_NOTNULL: {
-            const std::string column = message.substr(message.find(':') + 2);
-            return errors::ColumnNotNull(MessageText(AfterDot(column)),
-                                         MessageText(DatabaseName(db)) + ".dbo." + MessageText(BeforeDot(column)),
-                                         StatementKind(sql));
-        }
-        case SQLITE_CONSTRAINT_CHECK: {
-            const auto colon = message.find(": ");
-            const std::string name = colon == std::string::npos ? std::string() : message.substr(colon + 2);
-            return errors::CheckConflict(StatementKind(sql), MessageText(name), MessageText(DatabaseName(db)),
-                                         MessageText(TargetTable(sql)), CheckColumnText(db, name));
-        }
+        case SQLITE_CONSTRAINT_NOTNULL:
+            return NullColumn(db, sql, failed, code);
+        case SQLITE_CONSTRAINT_CHECK:
+            return CheckViolation(db, sql, failed, code);
         case SQLITE_BUSY:
         case SQLITE_BUSY_SNAPSHOT:
         case SQLITE_BUSY_TIMEOUT:
@@ -250,40 +438,24 @@ errors::ServerError SqliteError(sqlite3* db, const std::string& sql, int code, c
         default:
             break;
     }
-    if (StartsWith(message, "no such table: ")) {
-        const std::string name = AfterDot(message.substr(15));
-        // a view is kept as text only: reading it is refused, not reported as missing
-        const auto kinds =
-            Lookup(db, "SELECT trim(type) FROM main.\"$dbu_objects\" WHERE name = ? COLLATE NOCASE", name);
-        if (!kinds.empty() && kinds.front().front() == "V")
-            return errors::NotSupported("Reading the view '" + MessageText(name) + "'");
-        return errors::InvalidObjectName(MessageText(name));
+    if (primary == SQLITE_ERROR && !failed) {
+        // names are checked before SQLite sees them; what only SQLite knows (the columns of a
+        // catalog view, a common table, a function) it places in our text
+        if (auto column = UnresolvedColumn(db, sql, offset)) return *column;
+        // SQLite's parser holds less nesting than ours (about 15 subqueries, 30 function calls)
+        if (offset < 0 && !SqliteParsesWhole(db, sql)) return errors::NestingTooDeep();
     }
-    if (StartsWith(message, "no such column: "))
-        return errors::InvalidColumnName(MessageText(AfterDot(message.substr(16))));
-    if (StartsWith(message, "ambiguous column name: "))
-        return errors::AmbiguousColumnName(MessageText(AfterDot(message.substr(23))));
-    if (StartsWith(message, "table ") && message.find(" already exists") != std::string::npos)
-        return errors::ObjectAlreadyExists(
-            MessageText(Unquote(message.substr(6, message.find(" already exists") - 6))));
-    if (StartsWith(message, "duplicate column name: "))
-        return errors::DuplicateColumnName(MessageText(message.substr(23)));
-    if (StartsWith(message, "near \"")) {
-        const auto end = message.find('"', 6);
-        return errors::IncorrectSyntaxNear(
-            MessageText(message.substr(6, end == std::string::npos ? std::string::npos : end - 6)));
-    }
-    if (message.find(" values for ") != std::string::npos && message.find(" columns") != std::string::npos)
-        return errors::InsertValuesMismatch();
-    if (StartsWith(message, "sub-select returns ")) return errors::SubqueryReturnsManyColumns();
-    if (message.find("ORDER BY term does not match any column in the result set") != std::string::npos)
-        return errors::UnionOrderByNotSelected();
-    if (message == "integer overflow") return errors::ArithmeticOverflowFrom("expression", "bigint");
-    // SQLite's parser holds less nesting than ours (about 15 subqueries, 30 function calls).
-    if (message == "parser stack overflow" || StartsWith(message, "Expression tree is too large"))
-        return errors::NestingTooDeep();
+    // a kept statement compiles again when it runs after a change of the schema: a #table gone since
+    if (primary == SQLITE_ERROR)
+        if (const auto table = MissingTemporaryTable(db, sql)) return errors::InvalidObjectName(MessageText(*table));
+    if (primary == SQLITE_ERROR && failed && CallsSqliteArithmetic(sql))
+        return errors::ArithmeticOverflowFrom("expression", "bigint");
     // a failure of our own translation: SQLite's words would mean nothing to the user
     return errors::InternalError(std::to_string(code));
+}
+
+void ThrowSqliteError(sqlite3* db, sqlite3_stmt* failed, std::string_view sql) {
+    throw SqliteError(db, std::string(sql), failed);
 }
 
 }  // namespace sqlstore::local::tsql

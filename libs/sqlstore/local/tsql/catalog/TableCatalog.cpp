@@ -185,25 +185,16 @@ std::string TextCollationClause() {
 
 std::optional<std::string> CatalogConstraintName(sqlite3* db, const std::string& table, const std::string& kind,
                                                  const std::vector<std::string>& columns) {
-    sqlite3_stmt* stmt = nullptr;
-    const char* sql =
-        "SELECT name, columns FROM \"$dbu_constraints\" WHERE table_name = ? AND kind = ? ORDER BY object_id";
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return std::nullopt;  // a file without the catalog
+    try {
+        server::SqliteStatement query(
+            db, "SELECT name, columns FROM \"$dbu_constraints\" WHERE table_name = ? AND kind = ? ORDER BY object_id");
+        query.bind(1, table).bind(2, kind);
+        while (query.step())
+            if (columns.empty() || SameNames(Split(query.text(1)), columns)) return query.text(0);
+    } catch (const engine::EngineError&) {
+        // a file without the catalog
     }
-    sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 2, kind.c_str(), -1, SQLITE_TRANSIENT);
-    std::optional<std::string> found;
-    while (!found && sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto text = [&](int column) {
-            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-            return std::string(value ? value : "");
-        };
-        if (columns.empty() || SameNames(Split(text(1)), columns)) found = text(0);
-    }
-    sqlite3_finalize(stmt);
-    return found;
+    return std::nullopt;
 }
 
 bool NullKeyOwner(const std::string& index, std::string& table, std::string& name) {
@@ -219,45 +210,66 @@ bool NullKeyOwner(const std::string& index, std::string& table, std::string& nam
 }
 
 std::optional<ReferencingKey> CatalogReferencingKey(sqlite3* db, const std::string& table) {
-    sqlite3_stmt* stmt = nullptr;
-    const char* sql =
-        "SELECT name, table_name, columns FROM \"$dbu_constraints\" WHERE ref_table = ? AND kind = 'F' "
-        "ORDER BY object_id";
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
+    try {
+        server::SqliteStatement query(db,
+                                      "SELECT name, table_name, columns FROM \"$dbu_constraints\" WHERE ref_table = ? "
+                                      "AND kind = 'F' ORDER BY object_id");
+        query.bind(1, table);
+        if (!query.step()) return std::nullopt;
+        ReferencingKey key{query.text(0), query.text(1), {}};
+        const auto columns = Split(query.text(2));
+        if (columns.size() == 1) key.column = columns[0];
+        return key;
+    } catch (const engine::EngineError&) {
         return std::nullopt;
     }
-    sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    std::optional<ReferencingKey> key;
-    if (sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto text = [&](int column) {
-            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-            return std::string(value ? value : "");
-        };
-        key = ReferencingKey{text(0), text(1), {}};
-        const auto columns = Split(text(2));
-        if (columns.size() == 1) key->column = columns[0];
-    }
-    sqlite3_finalize(stmt);
-    return key;
 }
 
 std::optional<std::string> CatalogCheckColumn(sqlite3* db, const std::string& constraint) {
-    sqlite3_stmt* stmt = nullptr;
-    const char* sql = "SELECT columns FROM \"$dbu_constraints\" WHERE name = ? AND kind = 'C'";
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return std::nullopt;
+    try {
+        server::SqliteStatement query(db, "SELECT columns FROM \"$dbu_constraints\" WHERE name = ? AND kind = 'C'");
+        query.bind(1, constraint);
+        if (!query.step()) return std::nullopt;
+        const auto columns = Split(query.text(0));
+        if (columns.size() == 1) return columns[0];
+    } catch (const engine::EngineError&) {
+        // a file without the catalog
     }
-    sqlite3_bind_text(stmt, 1, constraint.c_str(), -1, SQLITE_TRANSIENT);
-    std::optional<std::string> column;
-    if (sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        const auto columns = Split(value ? value : "");
-        if (columns.size() == 1) column = columns[0];
+    return std::nullopt;
+}
+
+std::vector<CheckConstraint> CatalogChecks(sqlite3* db, const std::string& table) {
+    std::vector<CheckConstraint> checks;
+    std::string createSql;
+    try {
+        server::SqliteStatement query(
+            db,
+            "SELECT sql FROM (SELECT type, name, sql FROM main.sqlite_schema UNION ALL "
+            "SELECT type, name, sql FROM temp.sqlite_schema) WHERE type = 'table' AND name = ?");
+        query.bind(1, table);
+        if (query.step()) createSql = query.text(0);
+    } catch (const engine::EngineError&) {
+        return checks;
     }
-    sqlite3_finalize(stmt);
-    return column;
+    // CONSTRAINT "name" CHECK (...), as CreateSql writes them, in the order SQLite checks them
+    const std::string marker = "CONSTRAINT \"";
+    for (std::size_t at = createSql.find(marker); at != std::string::npos; at = createSql.find(marker, at + 1)) {
+        std::string name;
+        std::size_t i = at + marker.size();
+        for (; i < createSql.size(); ++i) {
+            if (createSql[i] != '"') {
+                name += createSql[i];
+            } else if (i + 1 < createSql.size() && createSql[i + 1] == '"') {
+                name += '"';
+                ++i;
+            } else {
+                break;
+            }
+        }
+        if (createSql.compare(i, 9, "\" CHECK (") != 0) continue;
+        checks.push_back({name, CheckSql(createSql, name)});
+    }
+    return checks;
 }
 
 std::string GeneratedConstraintName(ConstraintKind kind, const std::string& table, const std::string& column) {
@@ -355,14 +367,14 @@ TableChange::TableChange(Session& session) : m_db(session.Db()) {
     try {
         m_transaction.emplace(session.Sqlite());
     } catch (...) {
-        if (m_foreignKeysOff) sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        if (m_foreignKeysOff) server::RunSqliteScriptQuietly(m_db, "PRAGMA foreign_keys = ON");
         throw;
     }
 }
 
 TableChange::~TableChange() {
     m_transaction.reset();  // rolls back unless committed
-    if (m_foreignKeysOff) sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    if (m_foreignKeysOff) server::RunSqliteScriptQuietly(m_db, "PRAGMA foreign_keys = ON");
 }
 
 void TableChange::Commit() {
@@ -781,7 +793,7 @@ void TableCatalog::Rebuild(const TableModel& to, const std::vector<std::string>&
     }
     struct Restore {
         sqlite3* db;
-        ~Restore() { sqlite3_exec(db, "PRAGMA ignore_check_constraints = OFF", nullptr, nullptr, nullptr); }
+        ~Restore() { server::RunSqliteScriptQuietly(db, "PRAGMA ignore_check_constraints = OFF"); }
     } restore{db};
     server::SqliteTransaction transaction(file);
     const long long before = RowCount(table);

@@ -87,6 +87,11 @@ std::string TextCollationClause();
 std::optional<std::string> CatalogConstraintName(sqlite3* db, const std::string& table, const std::string& kind,
                                                  const std::vector<std::string>& columns);
 std::optional<std::string> CatalogCheckColumn(sqlite3* db, const std::string& constraint);
+// The table's CHECK constraints with their SQLite conditions, in the order SQLite checks them.
+struct CheckConstraint {
+    std::string name, condition;
+};
+std::vector<CheckConstraint> CatalogChecks(sqlite3* db, const std::string& table);
 // "$dbu_nulls.table.name", the companion index of a unique key or index, and back.
 inline constexpr const char* kNullKeyPrefix = "$dbu_nulls.";
 // The table and the key's or index's name of a companion index's name; false for another.

@@ -8,23 +8,11 @@ namespace sqlstore::local::tsql::errors {
 // names and objects
 
 ServerError InvalidObjectName(std::string_view name) {
-    return Raise({208, 16, 1, "42000", Scope::Batch, "Invalid object name '%1'."}, {name});
-}
-
-ServerError TableNotFound(std::string_view name) {
     return Raise({208, 16, 1, "42S02", Scope::Batch, "Invalid object name '%1'."}, {name});
 }
 
 ServerError InvalidColumnName(std::string_view name) {
-    return Raise({207, 16, 1, "42000", Scope::Batch, "Invalid column name '%1'."}, {name});
-}
-
-ServerError ColumnNotInTable(std::string_view column) {
-    return Raise({207, 16, 1, "42S22", Scope::Batch, "Invalid column name '%1'."}, {column});
-}
-
-ServerError UpdateColumnNotFound(std::string_view column) {
-    return Raise({207, 16, 1, "42S22", Scope::Batch, "Invalid column name '%1'."}, {column});
+    return Raise({207, 16, 1, "42S22", Scope::Batch, "Invalid column name '%1'."}, {name});
 }
 
 ServerError AmbiguousColumnName(std::string_view name) {
@@ -36,18 +24,7 @@ ServerError MultiPartNotBound(std::string_view name) {
 }
 
 ServerError ObjectAlreadyExists(std::string_view name) {
-    return Raise({2714, 16, 1, "42000", Scope::Batch, "There is already an object named '%1' in the database."},
-                 {name});
-}
-
-ServerError TableAlreadyExists(std::string_view name) {
     return Raise({2714, 16, 1, "42S01", Scope::Batch, "There is already an object named '%1' in the database."},
-                 {name});
-}
-
-ServerError DuplicateColumnName(std::string_view name) {
-    return Raise({2705, 16, 1, "42000", Scope::Batch,
-                  "Column names in each table must be unique. Column name '%1' is specified more than once."},
                  {name});
 }
 
@@ -345,13 +322,6 @@ ServerError DropReferencedObject(std::string_view name) {
 // constraints: these end only their statement
 
 ServerError NullNotAllowed(std::string_view column, std::string_view table, std::string_view statement) {
-    return Raise({515, 16, 1, "42000", Scope::Statement,
-                  "Cannot insert the value NULL into column '%1', table '%2'; column does not allow nulls. "
-                  "%3 fails."},
-                 {column, table, statement});
-}
-
-ServerError ColumnNotNull(std::string_view column, std::string_view table, std::string_view statement) {
     return Raise({515, 16, 1, "23000", Scope::Statement,
                   "Cannot insert the value NULL into column '%1', table '%2'; column does not allow nulls. "
                   "%3 fails."},
@@ -359,17 +329,10 @@ ServerError ColumnNotNull(std::string_view column, std::string_view table, std::
 }
 
 ServerError StringTruncated(std::string_view table, std::string_view column, std::string_view value) {
-    return Raise({2628, 16, 1, "42000", Scope::Statement,
+    return Raise({2628, 16, 1, "22001", Scope::Statement,
                   "String or binary data would be truncated in table '%1', column '%2'. Truncated value: "
                   "'%3'."},
                  {table, column, value});
-}
-
-ServerError StringTruncatedToNothing(std::string_view table, std::string_view column) {
-    return Raise({2628, 16, 1, "22001", Scope::Statement,
-                  "String or binary data would be truncated in table '%1', column '%2'. Truncated value: "
-                  "''."},
-                 {table, column});
 }
 
 ServerError DuplicateKeyRow(std::string_view object, std::string_view index, std::string_view value) {
@@ -470,14 +433,8 @@ ServerError ImplicitConversionNotAllowed(std::string_view from, std::string_view
 
 ServerError ConversionFailed(std::string_view source, std::string_view value, std::string_view type) {
     return Raise(
-        {245, 16, 1, "42000", Scope::Batch, "Conversion failed when converting the %1 value '%2' to data type %3."},
+        {245, 16, 1, "22018", Scope::Batch, "Conversion failed when converting the %1 value '%2' to data type %3."},
         {source, value, type});
-}
-
-ServerError ConversionToIntFailed(std::string_view value) {
-    return Raise({245, 16, 1, "22018", Scope::Batch,
-                  "Conversion failed when converting the varchar value '%1' to data type int."},
-                 {value});
 }
 
 ServerError ArithmeticOverflowFrom(std::string_view source, std::string_view type) {
@@ -485,22 +442,8 @@ ServerError ArithmeticOverflowFrom(std::string_view source, std::string_view typ
                  {source, type});
 }
 
-ServerError ConversionOverflow(std::string_view type) {
-    return Raise(
-        {8115, 16, 1, "42000", Scope::Statement, "Arithmetic overflow error converting expression to data type %1."},
-        {type});
-}
-
 ServerError DataTypeConversionError(std::string_view from, std::string_view to) {
-    return Raise({8114, 16, 1, "42000", Scope::Batch, "Error converting data type %1 to %2."}, {from, to});
-}
-
-ServerError TextToNumericFailed(std::string_view type) {
-    return Raise({8114, 16, 1, "22018", Scope::Batch, "Error converting data type varchar to %1."}, {type});
-}
-
-ServerError VarcharToVarbinary() {
-    return Raise({8114, 16, 1, "42000", Scope::Batch, "Error converting data type varchar to varbinary."});
+    return Raise({8114, 16, 1, "22018", Scope::Batch, "Error converting data type %1 to %2."}, {from, to});
 }
 
 ServerError UniqueidentifierConversionFailed() {
@@ -1392,8 +1335,8 @@ ServerError FileNotOpened(std::string_view file, std::string_view reason) {
     return Raise({0, 16, 1, "", Scope::Batch, "Cannot open '%1': %2"}, {file, reason});
 }
 
-ServerError SqliteFileFailed(std::string_view file, std::string_view message) {
-    return Raise({0, 16, 1, "", Scope::Batch, "SQLite error in '%1': %2"}, {file, message});
+SqliteFileError SqliteFileFailed(std::string_view file, std::string_view message) {
+    return SqliteFileError(Raise({0, 16, 1, "", Scope::Batch, "SQLite error in '%1': %2"}, {file, message}));
 }
 
 ServerError SqliteCallFailed(std::string_view what, std::string_view message) {

@@ -10,15 +10,10 @@ namespace sqlstore::local::tsql::errors {
 
 // Names and objects
 ServerError InvalidObjectName(std::string_view name);
-ServerError TableNotFound(std::string_view name);
 ServerError InvalidColumnName(std::string_view name);
-ServerError ColumnNotInTable(std::string_view column);
-ServerError UpdateColumnNotFound(std::string_view column);
 ServerError AmbiguousColumnName(std::string_view name);
 ServerError MultiPartNotBound(std::string_view name);
 ServerError ObjectAlreadyExists(std::string_view name);
-ServerError TableAlreadyExists(std::string_view name);
-ServerError DuplicateColumnName(std::string_view name);
 ServerError CannotDropMissing(std::string_view kind, std::string_view name);
 ServerError CannotFindMissing(std::string_view kind, std::string_view name);
 ServerError CannotActOnMissing(std::string_view action, std::string_view name);
@@ -83,9 +78,7 @@ ServerError DropReferencedObject(std::string_view name);
 
 // Constraints: these end only their statement
 ServerError NullNotAllowed(std::string_view column, std::string_view table, std::string_view statement);
-ServerError ColumnNotNull(std::string_view column, std::string_view table, std::string_view statement);
 ServerError StringTruncated(std::string_view table, std::string_view column, std::string_view value);
-ServerError StringTruncatedToNothing(std::string_view table, std::string_view column);
 ServerError DuplicateKeyRow(std::string_view object, std::string_view index, std::string_view value);
 ServerError DuplicateKey(std::string_view kind, std::string_view name, std::string_view object, std::string_view value);
 ServerError ForeignKeyConflict(std::string_view statement, std::string_view name, std::string_view database,
@@ -108,12 +101,8 @@ ServerError DateOutOfRange(std::string_view type);
 ServerError ExplicitConversionNotAllowed(std::string_view from, std::string_view to);
 ServerError ImplicitConversionNotAllowed(std::string_view from, std::string_view to);
 ServerError ConversionFailed(std::string_view source, std::string_view value, std::string_view type);
-ServerError ConversionToIntFailed(std::string_view value);
 ServerError ArithmeticOverflowFrom(std::string_view source, std::string_view type);
-ServerError ConversionOverflow(std::string_view type);
 ServerError DataTypeConversionError(std::string_view from, std::string_view to);
-ServerError TextToNumericFailed(std::string_view type);
-ServerError VarcharToVarbinary();
 ServerError UniqueidentifierConversionFailed();
 ServerError DateConversionFailed();
 ServerError DatepartNotSupported(std::string_view part, std::string_view function, std::string_view type);
@@ -301,7 +290,7 @@ ServerError RandomLibraryFailed();
 ServerError FileMissing(std::string_view file);
 ServerError FileAlreadyExists(std::string_view file);
 ServerError FileNotOpened(std::string_view file, std::string_view reason);
-ServerError SqliteFileFailed(std::string_view file, std::string_view message);
+SqliteFileError SqliteFileFailed(std::string_view file, std::string_view message);
 ServerError SqliteCallFailed(std::string_view what, std::string_view message);
 ServerError SqlTooLong();
 ServerError SystemCallFailed(std::string_view what, std::string_view path, std::string_view reason);
@@ -320,5 +309,31 @@ ServerError FileOpenOutsideGroup(std::string_view file, std::string_view group, 
 ServerError FileOfAnotherGroup(std::string_view file, std::string_view group, std::string_view serverGroup,
                                std::string_view mend);
 ServerError FileOpenToOthers(std::string_view file, std::string_view mend);
+
+// Earlier names of errors above, one entry each: what they raise is the named factory's error.
+inline ServerError ColumnNotInTable(std::string_view column) {
+    return InvalidColumnName(column);
+}
+inline ServerError UpdateColumnNotFound(std::string_view column) {
+    return InvalidColumnName(column);
+}
+inline ServerError TableAlreadyExists(std::string_view name) {
+    return ObjectAlreadyExists(name);
+}
+inline ServerError StringTruncatedToNothing(std::string_view table, std::string_view column) {
+    return StringTruncated(table, column, "");
+}
+inline ServerError ConversionToIntFailed(std::string_view value) {
+    return ConversionFailed("varchar", value, "int");
+}
+inline ServerError ConversionOverflow(std::string_view type) {
+    return ArithmeticOverflowFrom("expression", type);
+}
+inline ServerError TextToNumericFailed(std::string_view type) {
+    return DataTypeConversionError("varchar", type);
+}
+inline ServerError VarcharToVarbinary() {
+    return DataTypeConversionError("varchar", "varbinary");
+}
 
 }  // namespace sqlstore::local::tsql::errors

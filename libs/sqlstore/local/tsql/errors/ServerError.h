@@ -34,6 +34,13 @@ private:
     std::string m_procedure;
 };
 
+// A statement that the server layer's SQLite file refused, in SQLite's own words: for the
+// server's tools and logs; a T-SQL client is told only that the catalogue refused the change.
+class SqliteFileError : public ServerError {
+public:
+    explicit SqliteFileError(const ServerError& error) : ServerError(error) {}
+};
+
 // An error the batch raises itself (RAISERROR, THROW): its own text, number, class and state.
 ServerError UserError(const std::string& text, long number, int severity, int state);
 

@@ -15,8 +15,7 @@ void NoteFunctionError(const std::exception& error) {
         t_functionError = errors::ServerError(error.what(), {}, 0, 16, 1, errors::Scope::Batch);
 }
 
-std::optional<errors::ServerError> TakeNotedFunctionError(const std::string& sqliteMessage) {
-    if (!t_functionError || sqliteMessage != t_functionError->what()) return std::nullopt;
+std::optional<errors::ServerError> TakeNotedFunctionError() {
     std::optional<errors::ServerError> noted = std::move(t_functionError);
     t_functionError.reset();
     return noted;

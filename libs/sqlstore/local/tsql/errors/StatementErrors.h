@@ -21,8 +21,9 @@ errors::ServerError Trimmed(const engine::EngineError& error);
 // Our SQL functions fail with T-SQL's own error; noted here so that the SQLite failure it
 // causes is reported as that error, with no SQLite text.
 void NoteFunctionError(const std::exception& error);
-// The error a function noted, when SQLite's failure message is its text; taken only once.
-std::optional<errors::ServerError> TakeNotedFunctionError(const std::string& sqliteMessage);
+// The error a function noted since it was last taken: the cause of the statement's failure
+// when SQLite fails it with a plain error. Taken only once.
+std::optional<errors::ServerError> TakeNotedFunctionError();
 
 // RAISERROR of severity 11 to 18, or an error of a dynamic batch that does not parse: an
 // error that ends only its statement.

@@ -64,10 +64,8 @@ std::string FormatRaiserror(const std::string& format, const std::vector<SqlValu
 
 // The server layer reports its own SQLite failures with SQLite's words: not for the user.
 errors::ServerError UserFacing(const engine::EngineError& error) {
-    // a RAISERROR may say "SQLite" too: it has a number, the server layer's failures none
-    if (error.nativeError() != 0 || std::string_view(error.what()).rfind("SQLite error in '", 0) != 0)
-        return errors::AsServerError(error);
-    return errors::CatalogRefusedChange();
+    if (dynamic_cast<const errors::SqliteFileError*>(&error)) return errors::CatalogRefusedChange();
+    return errors::AsServerError(error);
 }
 
 }  // namespace
@@ -115,6 +113,8 @@ engine::BatchResult Executor::Run(std::string_view batch, std::span<const engine
         DropPool();
         // what the batch sent before the error reaches the client with it
         errors::ServerError numbered = joined ? errors::AsServerError(error) : Trimmed(UserFacing(error));
+        // the observer has had the statement errors of a joined one as they happened
+        if (m_observer != nullptr && !joined) m_observer->Error(numbered);
         numbered.setPartial(std::move(result));
         throw numbered;
     } catch (...) {
@@ -200,6 +200,7 @@ Executor::Flow Executor::RunList(const std::vector<StmtPtr>& statements) {
 }
 
 void Executor::CountStatement() {
+    if (m_observer != nullptr) m_observer->StatementStarting();
     if (m_statementLimit != 0 && ++m_statementsRun > m_statementLimit)
         throw StatementLimitReached("The batch was stopped after " + std::to_string(m_statementLimit) + " statements.");
 }
@@ -209,8 +210,14 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt) {
     CountStatement();
     // Blocks and control flow pass their statements' errors on; each statement decides alone.
     if (stmt.kind == StmtKind::Block || stmt.kind == StmtKind::If || stmt.kind == StmtKind::While ||
-        stmt.kind == StmtKind::TryCatch)
-        return RunOne(stmt);
+        stmt.kind == StmtKind::TryCatch) {
+        try {
+            return RunOne(stmt);
+        } catch (errors::ServerError& error) {
+            PlaceError(error, stmt);  // a condition's own error stands at its IF or WHILE
+            throw;
+        }
+    }
     // What a statement other than a plain data statement may change: rights and tables.
     struct Forget {
         Executor& executor;
@@ -221,9 +228,10 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt) {
                 executor.m_tables.clear();
                 executor.m_columns.clear();
                 executor.m_schemaCookie.reset();
+                executor.ForgetStoredCode();
             }
         }
-    } forget{*this, KeepsSchemaAndRights(stmt.kind)};
+    } forget{*this, KeepsSchemaAndRights(stmt)};
     try {
         const Flow flow = RunOne(stmt);
         m_session.error = 0;
@@ -231,8 +239,8 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt) {
     } catch (const StatementLimitReached&) {
         throw;
     } catch (const engine::EngineError& raw) {
-        const errors::ServerError error = Trimmed(UserFacing(raw));
-        NoteErrorPlace(stmt);
+        errors::ServerError error = Trimmed(UserFacing(raw));
+        PlaceError(error, stmt);
         NoteLostTransaction(error);
         if (m_session.options.xactAbort) {
             // XACT_ABORT: any error ends the batch and rolls the transaction back
@@ -255,6 +263,7 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt) {
         m_errorPlace.reset();
         // the statement is undone by SQLite itself; the batch goes on and the client gets the error at its end
         m_session.error = error.nativeError();
+        if (m_observer != nullptr) m_observer->Error(error);
         if (!m_statementError)
             m_statementError = error;
         else
@@ -263,8 +272,24 @@ Executor::Flow Executor::RunStatement(const Stmt& stmt) {
     }
 }
 
-bool Executor::KeepsSchemaAndRights(StmtKind kind) {
-    switch (kind) {
+void Executor::PlaceError(errors::ServerError& error, const Stmt& stmt) {
+    if (error.line() == 0) {
+        // raised by this statement: any place noted before is another error's
+        m_errorPlace.reset();
+        NoteErrorPlace(stmt);
+        if (m_errorPlace) error.setPlace(static_cast<int>(m_errorPlace->line), m_errorPlace->procedure);
+        return;
+    }
+    m_errorPlace = ErrorPlace{error.line(), error.procedure()};
+}
+
+bool Executor::KeepsSchemaAndRights(const Stmt& stmt) {
+    switch (stmt.kind) {
+        case StmtKind::Exec: {
+            // a user procedure's own statements forget for themselves; a system procedure may change anything
+            const std::string name = Lower(static_cast<const ExecStmt&>(stmt).procedure.object());
+            return name.rfind("sp_", 0) != 0 && name.rfind("xp_", 0) != 0;
+        }
         case StmtKind::Select:
         case StmtKind::Insert:
         case StmtKind::Update:
@@ -500,6 +525,7 @@ bool Executor::DatabaseExists(const std::string& name) const {
 }
 
 void Executor::Prepare(SqliteTranslator& translator) {
+    translator.RequireResolvedColumns();
     CheckReads(translator);
     RefreshViews(translator);
 }
@@ -630,12 +656,16 @@ void Executor::SetOption(const SetOptionStmt& stmt) {
 }
 
 void Executor::Message(std::string text) {
+    if (m_observer != nullptr) m_observer->Message(text, 0, 0, 1);
     m_result->messages.push_back(std::move(text));
 }
 
 void Executor::Count(long long rows) {
     m_session.rowCount = rows;
     m_result->rowsAffected = rows;
+    // a function's own statements send the client no count (they run while its caller's rows are read)
+    if (m_observer != nullptr && (m_frames.empty() || Top().function.empty()))
+        m_observer->Count(rows, m_frames.size() > 1);
 }
 
 void Executor::Print(const PrintStmt& stmt) {
@@ -682,7 +712,9 @@ void Executor::Raiserror(const RaiserrorStmt& stmt) {
     if (severity > 10)
         throw RaisedError(
             errors::UserError(message, native, static_cast<int>(severity), static_cast<int>(m_raisedState)));
-    Message(message);
+    if (m_observer != nullptr)
+        m_observer->Message(message, native, static_cast<int>(severity), static_cast<int>(m_raisedState));
+    m_result->messages.push_back(std::move(message));
 }
 
 void Executor::Exec(const ExecStmt& stmt) {
@@ -693,16 +725,10 @@ void Executor::Exec(const ExecStmt& stmt) {
         if (!stmt.returnVariable.empty()) Assign(stmt.returnVariable, SqlValue::Int(0));
         return;
     }
-    const std::string database = stmt.procedure.database();
-    std::optional<server::ProgrammableObject> object;
-    if (database.empty() || server::NamesEqual(database, m_session.Database().Name())) {
-        const std::string schema = stmt.procedure.schema().empty() ? "dbo" : stmt.procedure.schema();
-        object = m_session.Database().Objects().Find(schema, stmt.procedure.object());
-    }
-    if (!object || object->type != server::ObjectType::Procedure)
-        throw errors::StoredProcedureNotFound(stmt.procedure.text());
-    RequireObjectPermission("EXECUTE", object->schema, object->name);
-    CallProcedure(stmt, *object, args);
+    const auto procedure = FindProcedure(stmt.procedure);
+    if (!procedure) throw errors::StoredProcedureNotFound(stmt.procedure.text());
+    RequireObjectPermission("EXECUTE", procedure->object.schema, procedure->object.name);
+    CallProcedure(stmt, *procedure, args);
 }
 
 void Executor::Use(const UseStmt& stmt) {

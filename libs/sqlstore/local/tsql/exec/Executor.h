@@ -21,7 +21,10 @@
 #include "libs/sqlstore/local/tsql/translate/SqliteTranslator.h"
 #include "libs/sqlstore/local/tsql/catalog/TableCatalog.h"
 #include "libs/sqlstore/local/tsql/exec/TableFunctionModule.h"
+#include "libs/sqlstore/local/tsql/exec/CompiledExpression.h"
+#include "libs/sqlstore/local/tsql/exec/CatalogueWatch.h"
 #include "libs/sqlstore/local/tsql/errors/ServerError.h"
+#include "libs/sqlstore/local/tsql/exec/BatchObserver.h"
 
 namespace sqlstore::local::tsql {
 
@@ -49,6 +52,8 @@ public:
     // Stops each later batch with StatementLimitReached once it has run this many statements
     // (0: no limit), for programs that run batches of unknown text, a loop included.
     void LimitStatements(std::uint64_t count) { m_statementLimit = count; }
+    // Later batches also tell the observer what they give, as it happens (null: nobody).
+    void Observe(BatchObserver* observer) { m_observer = observer; }
 
     // TranslationContext
     SqlValue VariableValue(const std::string& name) override;
@@ -98,7 +103,7 @@ private:
     // One more statement of the batch; throws StatementLimitReached past the limit.
     void CountStatement();
     Flow RunOne(const Stmt& stmt);
-    static bool KeepsSchemaAndRights(StmtKind kind);
+    static bool KeepsSchemaAndRights(const Stmt& stmt);
 
     // Executor.cpp
     // type: the expression's type on the server, when its form tells it.
@@ -107,7 +112,7 @@ private:
     // number or a datetime2 of the source type made text keeps its digits.
     SqlValue ToVariable(const SqlValue& value, const std::optional<DataType>& source, const DataType& target);
     bool Condition(const Expr& expr);
-    // Before a translated statement runs: its reads checked, its catalog views filled.
+    // Before a translated statement runs: its column names and reads checked, its catalog views filled.
     void Prepare(SqliteTranslator& translator);
     void RefreshViews(SqliteTranslator& translator);
     // The SELECT's SQLite text, with read permission checked and its catalog views filled.
@@ -241,15 +246,32 @@ private:
         std::string definition;  // the text the statements were parsed from
         std::unique_ptr<CreateModuleStmt> create;
         std::int64_t objectId = 0;
-        std::string name;  // schema.name, for messages
+        std::string name;         // schema.name, for messages
+        std::string functionKey;  // its table variables' pool keys start with it (FunctionKey)
+        // its expressions' translations, kept while this version of it is
+        mutable ExpressionCache expressions;
     };
     // The module's parsed text, parsed (and an encrypted one decrypted) once while its
     // definition stays the same.
     std::shared_ptr<const StoredModule> LoadModule(const server::ProgrammableObject& object);
     // What CREATE and ALTER of stored code refuse beyond the parser.
     void CheckModule(const CreateModuleStmt& stmt);
+    // A procedure EXEC names, and whether its statements run on its owner's rights.
+    struct KnownProcedure {
+        server::ProgrammableObject object;
+        bool chained = false;
+    };
+    // The procedure of that name in the current database, or nullptr; kept across batches
+    // while m_catalogueWatch says that nothing can have changed it.
+    std::shared_ptr<const KnownProcedure> FindProcedure(const Name& name);
+    // SchemaOwnedByDbo, kept while m_catalogueWatch says that no owner can have changed.
+    bool KeptSchemaOwnedByDbo(const std::string& schema);
+    // Drops what is kept of the catalogue beyond the batch: after a statement that may have
+    // changed a module, a table, a schema's owner or a right.
+    void ForgetStoredCode();
     void CallProcedure(const ExecStmt& stmt, const server::ProgrammableObject& object,
                        const std::vector<SqlValue>& args);
+    void CallProcedure(const ExecStmt& stmt, const KnownProcedure& procedure, const std::vector<SqlValue>& args);
     // Pushes the frame of an inner scope (a call, dynamic SQL), within the nesting limit.
     void EnterScope(Frame frame);
     // Pops it, dropping the #tables made in it.
@@ -278,15 +300,35 @@ private:
         std::vector<std::pair<std::string, long long>> seeds;  // identity seeds to restore
     };
     std::map<std::string, std::vector<PoolEntry>> m_tablePool;
-    static std::string FunctionKey(const StoredModule& module);
+    static std::string FunctionKey(const StoredModule& module) { return module.functionKey; }
     bool StatementsStepping();
 
+    // ExecutorModuleBodies.cpp: a module's statements that read only variables run from their
+    // kept translations; any other, and any that fails, as RunStatement runs it.
+    Flow RunModuleList(const StoredModule& module, const std::vector<StmtPtr>& statements);
+    Flow RunModuleStatement(const StoredModule& module, const Stmt& stmt);
+    // The kept translation of expr when this frame's variables still have the types it was
+    // written for, or nullptr.
+    const CompiledExpression* Compiled(const StoredModule& module, const Expr& expr, ExpressionUse use);
+    SqlValue RunCompiled(const CompiledExpression& compiled);
+    // Condition(expr) through the kept translation.
+    bool ModuleCondition(const StoredModule& module, const Expr& expr);
+    // Whether one more statement stays within LimitStatements.
+    bool MayCountStatement() const { return m_statementLimit == 0 || m_statementsRun < m_statementLimit; }
+
     // ExecutorTableFunctions.cpp
+    // A function the batch is about to call: the module, and whether its statements run on its
+    // owner's rights, as found while no statement since can have changed the schema's owner.
+    struct PreparedFunction {
+        std::shared_ptr<const StoredModule> module;
+        bool chained = false;
+        std::optional<std::uint32_t> schemaCookie;  // m_schemaCookie when chained was found
+    };
     // A function call's frame: its parameters set from the arguments.
-    Frame FunctionFrame(const StoredModule& module, const std::vector<SqlValue>& args);
+    Frame FunctionFrame(const PreparedFunction& function, const std::vector<SqlValue>& args);
     // Runs body in the scope of a call of the function the batch prepared under that id.
     void RunFunctionCall(std::int64_t objectId, const std::vector<SqlValue>& args,
-                         const std::function<void(const CreateModuleStmt&)>& body);
+                         const std::function<void(const StoredModule&)>& body);
     // The columns a table-valued function returns, as SQLite declares them.
     TableFunctionShape Shape(const CreateModuleStmt& function);
 
@@ -305,6 +347,9 @@ private:
     void Throw(const ThrowStmt& stmt);
     // The first statement an error leaves: its line and procedure, for ERROR_LINE() and ERROR_PROCEDURE().
     void NoteErrorPlace(const Stmt& stmt);
+    // Where the error stands for its client, ERROR_LINE() and ERROR_PROCEDURE() alike: the
+    // statement that raised it, by its line in its batch or module and the module's name.
+    void PlaceError(errors::ServerError& error, const Stmt& stmt);
     // After a failure SQLite may have rolled the whole transaction back (a full disk, memory
     // or a lock it could not get): the session's count follows it.
     void NoteLostTransaction(const engine::EngineError& error);
@@ -339,14 +384,20 @@ private:
     const server::DatabaseFile* m_schemaDatabase = nullptr;
     std::uint64_t m_statementLimit = 0;
     std::uint64_t m_statementsRun = 0;
+    BatchObserver* m_observer = nullptr;
     std::map<std::int64_t, std::shared_ptr<const StoredModule>> m_modules;  // by object_id
+    CatalogueWatch m_catalogueWatch;
+    std::map<std::string, std::shared_ptr<const KnownProcedure>> m_procedureLookups;  // by database.schema.name
+    std::uint64_t m_procedureGeneration = 0;  // of m_catalogueWatch, when they were found
+    std::map<std::string, bool, apputil::CaseInsensitiveLess> m_schemaOwnedByDbo;
+    std::uint64_t m_schemaOwnersGeneration = 0;
     // The batch's answers to "is this name a view": looked up once per name and batch.
     std::map<std::string, std::shared_ptr<const StoredModule>> m_viewLookups;
     std::map<std::string, std::shared_ptr<const StoredModule>> m_functionLookups;  // by name, for the batch
     std::map<std::string, std::shared_ptr<const StoredModule>> m_tableFunctionLookups;
     TableFunctionModules m_tableFunctions;
-    std::vector<std::string> m_pendingDrops;  // session tables left until no statement runs
-    std::map<std::int64_t, std::shared_ptr<const StoredModule>> m_functionsById;  // what the batch called
+    std::vector<std::string> m_pendingDrops;                   // session tables left until no statement runs
+    std::map<std::int64_t, PreparedFunction> m_functionsById;  // what the batch called
     // The module found for a name of the current database, of one of the types, or nullptr.
     std::shared_ptr<const StoredModule> FindModule(std::map<std::string, std::shared_ptr<const StoredModule>>& lookups,
                                                    const Name& name, std::initializer_list<server::ObjectType> types);

@@ -118,6 +118,10 @@ void Executor::FetchCursor(const CursorStmt& stmt) {
     }
     engine::ResultSet set;
     set.columns = cursor.columns;
+    if (m_observer != nullptr) {
+        m_observer->ResultColumns(set.columns, std::vector<std::optional<DataType>>(set.columns.size()));
+        if (cursor.onRow) m_observer->Row(row);
+    }
     if (cursor.onRow) {
         std::vector<engine::Value> values;
         values.reserve(row.size());

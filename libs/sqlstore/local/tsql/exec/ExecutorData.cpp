@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "libs/sqlstore/local/server/Collation.h"
@@ -94,8 +95,9 @@ std::optional<DataType> Executor::TableColumnType(const Name& table, const std::
 }
 
 const std::vector<ColumnInfo>& Executor::Columns(const std::string& table) {
-    if (!table.empty() && table.front() == '#')
-        m_columns.erase(table);  // a #table or table variable: made again within the batch
+    // a #table: made again within the batch; a table variable's table keeps its name and columns
+    // until it is dropped
+    if (!table.empty() && table.front() == '#' && table.rfind("#@", 0) != 0) m_columns.erase(table);
     auto known = m_columns.find(table);
     if (known == m_columns.end()) known = m_columns.emplace(table, TableColumns(m_session, table)).first;
     return known->second;
@@ -158,14 +160,19 @@ void Executor::RunSelect(const SelectStmt& stmt) {
     std::vector<std::optional<int>> digits;
     digits.reserve(types.size());
     for (const auto& type : types) digits.push_back(type ? FractionDigits(*type) : std::nullopt);
+    if (m_observer != nullptr) m_observer->ResultColumns(set.columns, types);
+    std::vector<SqlValue> observed;
     while (query.Step()) {
         std::vector<engine::Value> row;
         row.reserve(set.columns.size());
+        observed.clear();
         for (std::size_t i = 0; i < types.size(); ++i) {
             SqlValue value = query.Column(static_cast<int>(i));
             std::optional<std::string> text = digits[i] ? DigitsText(value, *types[i], *digits[i]) : std::nullopt;
             row.push_back(text ? std::move(text) : value.ToText());
+            if (m_observer != nullptr) observed.push_back(std::move(value));
         }
+        if (m_observer != nullptr) m_observer->Row(observed);
         set.rows.push_back(std::move(row));
         ++rows;
     }
@@ -223,6 +230,12 @@ void Executor::RunInsert(const InsertStmt& stmt) {
     if (stmt.defaultValues) {
         sql = into + " DEFAULT VALUES";
     } else if (stmt.select) {
+        // a select list of another length than the insert list: found here, not by SQLite
+        const auto& items = stmt.select->cores.front().items;
+        if (items.size() != supplied && std::none_of(items.begin(), items.end(), [](const SelectItem& item) {
+                return item.expr->kind == ExprKind::Star;
+            }))
+            throw errors::InsertValuesMismatch();
         // the rows pass through a named source so that each value is converted for its column
         std::string source = "WITH \"$dbu_source\" (";
         std::string values;

@@ -19,9 +19,9 @@ std::shared_ptr<const Executor::StoredModule> Executor::PrepareFunctionCall(
     auto module = FindModule(lookups, name, types);
     if (!module) return nullptr;
     const std::string schema = module->create->name.schema().empty() ? "dbo" : module->create->name.schema();
-    if (!viaView || !SchemaOwnedByDbo(schema))
-        RequireObjectPermission(permission, schema, module->create->name.object());
-    m_functionsById[module->objectId] = module;
+    const bool chained = SchemaOwnedByDbo(schema);
+    if (!viaView || !chained) RequireObjectPermission(permission, schema, module->create->name.object());
+    m_functionsById[module->objectId] = PreparedFunction{module, chained, m_schemaCookie};
     PrepareFunctionTables(*module);
     return module;
 }
@@ -29,24 +29,25 @@ std::shared_ptr<const Executor::StoredModule> Executor::PrepareFunctionCall(
 SqlValue Executor::CallUserFunction(std::int64_t objectId, const std::vector<SqlValue>& args) {
     SqlValue result;
     const CreateModuleStmt* called = nullptr;
-    RunFunctionCall(objectId, args, [&](const CreateModuleStmt& function) {
-        called = &function;
+    RunFunctionCall(objectId, args, [&](const StoredModule& module) {
+        called = module.create.get();
         m_returnValue = SqlValue::Null();
-        RunList(function.body);
+        RunModuleList(module, called->body);
         result = m_returnValue;
     });
     return ConvertValue(result, called->returns, true, m_session.options.dateFormat);
 }
 
 void Executor::RunFunctionCall(std::int64_t objectId, const std::vector<SqlValue>& args,
-                               const std::function<void(const CreateModuleStmt&)>& body) {
+                               const std::function<void(const StoredModule&)>& body) {
     const auto it = m_functionsById.find(objectId);
     if (it == m_functionsById.end()) throw errors::FunctionOutsideItsBatch();
-    const std::shared_ptr<const StoredModule> module = it->second;
-    EnterScope(FunctionFrame(*module, args));
+    // held for the call: a statement of the body may prepare the function again
+    const std::shared_ptr<const StoredModule> module = it->second.module;
+    EnterScope(FunctionFrame(it->second, args));
     ++m_functionDepth;
     try {
-        body(*module->create);
+        body(*module);
     } catch (...) {
         --m_functionDepth;
         LeaveScope();

@@ -17,6 +17,8 @@ namespace sqlstore::local::tsql {
 namespace {
 
 constexpr std::size_t kMaxNestLevel = 32;
+// Names looked up by EXEC kept at once; past that the kept ones are dropped.
+constexpr std::size_t kKeptProcedureNames = 256;
 
 // Errors of names and text that an inner scope meets only when it runs: they end that
 // scope (the procedure, the dynamic batch) and the caller goes on, as on the server.
@@ -196,6 +198,8 @@ std::shared_ptr<const Executor::StoredModule> Executor::LoadModule(const server:
     if (statements.size() != 1 || statements[0]->kind != StmtKind::CreateModule)
         throw errors::DefinitionUnreadable(object.name);
     module->create.reset(static_cast<CreateModuleStmt*>(statements[0].release()));
+    module->functionKey =
+        std::to_string(object.objectId) + ":" + std::to_string(std::hash<std::string>{}(module->definition));
     m_modules[object.objectId] = module;
     return module;
 }
@@ -254,6 +258,50 @@ std::shared_ptr<const Executor::StoredModule> Executor::FindModule(
     return it->second;
 }
 
+std::shared_ptr<const Executor::KnownProcedure> Executor::FindProcedure(const Name& name) {
+    if (name.parts.size() > 3) return nullptr;
+    auto& database = m_session.Database();
+    if (!name.database().empty() && !server::NamesEqual(name.database(), database.Name())) return nullptr;
+    const std::uint64_t generation = m_catalogueWatch.Generation(database);
+    if (generation != m_procedureGeneration) {
+        m_procedureLookups.clear();
+        m_procedureGeneration = generation;
+    }
+    const std::string schema = name.schema().empty() ? "dbo" : name.schema();
+    const std::string key = Lower(database.Name() + "." + schema + "." + name.object());
+    if (const auto known = m_procedureLookups.find(key); known != m_procedureLookups.end()) return known->second;
+    std::shared_ptr<const KnownProcedure> procedure;
+    auto object = database.Objects().Find(schema, name.object());
+    if (object && object->type == server::ObjectType::Procedure) {
+        const bool chained = KeptSchemaOwnedByDbo(object->schema);
+        procedure = std::make_shared<const KnownProcedure>(KnownProcedure{std::move(*object), chained});
+    }
+    if (m_procedureLookups.size() >= kKeptProcedureNames) m_procedureLookups.clear();
+    m_procedureLookups.emplace(key, procedure);
+    return procedure;
+}
+
+bool Executor::KeptSchemaOwnedByDbo(const std::string& schema) {
+    const std::uint64_t generation = m_catalogueWatch.Generation(m_session.Database());
+    if (generation != m_schemaOwnersGeneration) {
+        m_schemaOwnedByDbo.clear();
+        m_schemaOwnersGeneration = generation;
+    }
+    const std::string name = schema.empty() ? std::string("dbo") : schema;
+    if (const auto known = m_schemaOwnedByDbo.find(name); known != m_schemaOwnedByDbo.end()) return known->second;
+    const bool owned = SchemaOwnedByDbo(name);
+    // schemas are few: the names asked about stay few unless they are made in a loop
+    if (m_schemaOwnedByDbo.size() >= kKeptProcedureNames) m_schemaOwnedByDbo.clear();
+    m_schemaOwnedByDbo.emplace(name, owned);
+    return owned;
+}
+
+void Executor::ForgetStoredCode() {
+    m_catalogueWatch.Forget();
+    m_procedureLookups.clear();
+    m_schemaOwnedByDbo.clear();
+}
+
 void Executor::EnterScope(Frame frame) {
     // the batch is level 0; a call from level 32 would be the 33rd
     if (m_frames.size() > kMaxNestLevel) throw errors::NestingLevelExceeded();
@@ -277,8 +325,10 @@ void Executor::DropSessionTables(std::vector<std::string> tables) {
     // SQLite refuses to drop a table while a statement of the connection steps
     if (StatementsStepping()) return;
     sqlite3* db = m_session.Db();
-    for (const auto& table : m_pendingDrops)
-        sqlite3_exec(db, ("DROP TABLE IF EXISTS temp." + QuoteName(table)).c_str(), nullptr, nullptr, nullptr);
+    for (const auto& table : m_pendingDrops) {
+        server::RunSqliteScriptQuietly(db, "DROP TABLE IF EXISTS temp." + QuoteName(table));
+        m_columns.erase(table);  // a table variable's columns are kept until it goes
+    }
     m_pendingDrops.clear();
 }
 
@@ -296,6 +346,12 @@ Executor::Flow Executor::RunScope(const std::vector<StmtPtr>& statements) {
 
 void Executor::CallProcedure(const ExecStmt& stmt, const server::ProgrammableObject& object,
                              const std::vector<SqlValue>& args) {
+    CallProcedure(stmt, KnownProcedure{object, SchemaOwnedByDbo(object.schema)}, args);
+}
+
+void Executor::CallProcedure(const ExecStmt& stmt, const KnownProcedure& procedureFound,
+                             const std::vector<SqlValue>& args) {
+    const server::ProgrammableObject& object = procedureFound.object;
     const auto module = LoadModule(object);
     const CreateModuleStmt& procedure = *module->create;
     const auto& parameters = procedure.parameters;
@@ -325,7 +381,7 @@ void Executor::CallProcedure(const ExecStmt& stmt, const server::ProgrammableObj
     Frame frame;
     frame.text = module->definition;
     frame.procedure = object.name;
-    frame.chained = SchemaOwnedByDbo(object.schema);
+    frame.chained = procedureFound.chained;
     std::vector<std::pair<std::string, std::string>> outputs;  // parameter, caller's variable
     for (std::size_t k = 0; k < parameters.size(); ++k) {
         const ModuleParameter& parameter = parameters[k];

@@ -31,7 +31,7 @@ void Executor::ExecuteAs(const ExecuteAsStmt& stmt) {
 
 bool Executor::Chained(const std::string& schema) {
     // every object this engine keeps in dbo's schemas has dbo as its owner
-    return !m_frames.empty() && Top().chained && SchemaOwnedByDbo(schema);
+    return !m_frames.empty() && Top().chained && KeptSchemaOwnedByDbo(schema);
 }
 
 bool Executor::HasObjectPermission(const std::string& permission, const std::string& schema, const std::string& name) {

@@ -13,7 +13,8 @@
 // into the table they return; SQLite reaches both through TableFunctionModules.
 namespace sqlstore::local::tsql {
 
-Executor::Frame Executor::FunctionFrame(const StoredModule& module, const std::vector<SqlValue>& args) {
+Executor::Frame Executor::FunctionFrame(const PreparedFunction& function, const std::vector<SqlValue>& args) {
+    const StoredModule& module = *function.module;
     const auto& parameters = module.create->parameters;
     if (args.size() > parameters.size()) throw errors::TooManyArguments(module.name);
     if (args.size() < parameters.size()) throw errors::InsufficientArguments(module.name);
@@ -21,7 +22,10 @@ Executor::Frame Executor::FunctionFrame(const StoredModule& module, const std::v
     frame.text = module.definition;
     frame.procedure = module.create->name.object();
     frame.function = FunctionKey(module);
-    frame.chained = SchemaOwnedByDbo(module.create->name.schema());
+    // found when the statement that calls it was prepared, unless a statement since may have
+    // given the schema another owner
+    const bool unchanged = function.schemaCookie && function.schemaCookie == m_schemaCookie;
+    frame.chained = unchanged ? function.chained : SchemaOwnedByDbo(module.create->name.schema());
     for (std::size_t k = 0; k < parameters.size(); ++k) {
         Variable variable;
         variable.type = parameters[k].type;
@@ -54,20 +58,14 @@ TableFunctionShape Executor::Shape(const CreateModuleStmt& function) {
             SqliteTranslator translator(*this);
             const std::string sql = translator.SelectSql(*function.query);
             RefreshViews(translator);
-            sqlite3* db = m_session.Db();
-            sqlite3_stmt* raw = nullptr;
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-                const engine::EngineError error = SqliteError(db, sql);
-                sqlite3_finalize(raw);
-                throw error;
-            }
+            const server::SqliteStatement compiled(m_session.Db(), sql, ThrowSqliteError);
+            sqlite3_stmt* raw = compiled.handle();
             for (int c = 0; c < sqlite3_column_count(raw); ++c) {
                 const char* name = sqlite3_column_name(raw, c);
                 const char* declared = sqlite3_column_decltype(raw, c);
                 names.emplace_back(name ? name : "");
                 types.emplace_back(declared ? declared : "");
             }
-            sqlite3_finalize(raw);
         } catch (...) {
             LeaveScope();
             throw;
@@ -101,14 +99,15 @@ std::optional<TableFunctionSource> Executor::TableFunction(const Name& name, boo
 std::vector<std::vector<SqlValue>> Executor::CallTableFunction(std::int64_t objectId,
                                                                const std::vector<SqlValue>& args) {
     std::vector<std::vector<SqlValue>> rows;
-    RunFunctionCall(objectId, args, [&](const CreateModuleStmt& function) {
+    RunFunctionCall(objectId, args, [&](const StoredModule& module) {
+        const CreateModuleStmt& function = *module.create;
         std::string sql;
         std::vector<SqlValue> binds;
         if (function.returnTable) {
             const std::string& table = function.returnTable->table.object();
             DeclareTable(table, *function.returnTable);
             m_returnValue = SqlValue::Null();
-            RunList(function.body);
+            RunModuleList(module, function.body);
             sql = "SELECT ";
             for (std::size_t i = 0; i < function.returnTable->columns.size(); ++i)
                 sql += (i ? ", " : "") + QuoteName(function.returnTable->columns[i].name);

@@ -88,10 +88,6 @@ void StatementFunctions(const std::vector<StmtPtr>& statements, std::vector<cons
 
 }  // namespace
 
-std::string Executor::FunctionKey(const StoredModule& module) {
-    return std::to_string(module.objectId) + ":" + std::to_string(std::hash<std::string>{}(module.definition));
-}
-
 std::string Executor::PoolKey(const std::string& function, const std::string& variable) {
     return function + ":" + variable;
 }
@@ -124,9 +120,13 @@ void Executor::ReleasePooled(const std::string& key, const std::string& table) {
     if (found == m_tablePool.end()) return;
     for (auto& entry : found->second) {
         if (entry.table != table) continue;
-        // rows and identity values: as a table variable made anew
-        sqlite3* db = m_session.Db();
-        sqlite3_exec(db, ("DELETE FROM temp." + QuoteName(table)).c_str(), nullptr, nullptr, nullptr);
+        // rows and identity values: as a table variable made anew; the statement is kept, as
+        // the table is emptied after every call
+        try {
+            Query(m_session.Sqlite(), "DELETE FROM temp." + QuoteName(table)).Run();
+        } catch (const engine::EngineError&) {
+            // left as it is, as SQLite's own failure to empty it always was
+        }
         if (!entry.seeds.empty()) {
             try {
                 Query(m_session.Sqlite(), "DELETE FROM temp.sqlite_sequence WHERE name = ?", {SqlValue::Text(table)})

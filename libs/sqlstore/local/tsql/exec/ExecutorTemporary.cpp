@@ -65,21 +65,11 @@ void Executor::SelectInto(const SelectStmt& stmt) {
     CreateTableStmt create;
     create.table = target;
     {
-        sqlite3* db = m_session.Db();
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-            const engine::EngineError error = SqliteError(db, sql);
-            sqlite3_finalize(raw);
-            throw error;
-        }
+        server::SqliteStatement compiled(m_session.Db(), sql, ThrowSqliteError);
+        sqlite3_stmt* raw = compiled.handle();
         for (std::size_t i = 0; i < translator.Binds().size(); ++i)
             BindSqlValue(raw, static_cast<int>(i + 1), translator.Binds()[i]);
-        const int rc = sqlite3_step(raw);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const engine::EngineError error = SqliteError(db, sql);
-            sqlite3_finalize(raw);
-            throw error;
-        }
+        const int rc = compiled.step() ? SQLITE_ROW : SQLITE_DONE;
         // an identity column selected as it is, once, from one table without grouping, stays one
         const SelectCore& core = select.cores.front();
         const bool plain = select.cores.size() == 1 && core.from.size() == 1 &&
@@ -118,7 +108,6 @@ void Executor::SelectInto(const SelectStmt& stmt) {
             column.identity = true;
             column.nullable = false;
         }
-        sqlite3_finalize(raw);
     }
     for (const auto& column : create.columns)
         if (column.name.empty()) throw errors::EmptyName();

@@ -89,7 +89,7 @@ struct Reference {
 struct Setting {
     sqlite3* db;
     const char* reset;
-    ~Setting() { sqlite3_exec(db, reset, nullptr, nullptr, nullptr); }
+    ~Setting() { server::RunSqliteScriptQuietly(db, reset); }
 };
 
 errors::ServerError Conflict(Session& session, const std::string& kind, const Reference& reference,

@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "libs/sqlstore/local/server/Names.h"
+#include "libs/sqlstore/local/server/SqliteFile.h"
 #include "libs/sqlstore/local/tsql/errors/StatementErrors.h"
 
 namespace sqlstore::local::tsql {
@@ -92,14 +94,15 @@ bool IsSqliteObjectName(std::string_view name) {
     static const std::optional<std::set<std::string>> known = [] {
         std::optional<std::set<std::string>> names;
         sqlite3* scratch = nullptr;
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_open(":memory:", &scratch) == SQLITE_OK &&
-            sqlite3_prepare_v2(scratch, "PRAGMA pragma_list", -1, &stmt, nullptr) == SQLITE_OK) {
-            names.emplace();
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                names->insert(server::FoldCase(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        if (sqlite3_open(":memory:", &scratch) == SQLITE_OK) {
+            try {
+                server::SqliteStatement pragmas(scratch, "PRAGMA pragma_list");
+                names.emplace();
+                while (pragmas.step()) names->insert(server::FoldCase(pragmas.text(0)));
+            } catch (const engine::EngineError&) {
+                names.reset();  // every pragma_ name, then
+            }
         }
-        sqlite3_finalize(stmt);
         sqlite3_close(scratch);
         return names && !names->empty() ? names : std::nullopt;
     }();
@@ -108,6 +111,68 @@ bool IsSqliteObjectName(std::string_view name) {
 
 void InstallAuthorizer(sqlite3* db) {
     sqlite3_set_authorizer(db, Authorize, nullptr);
+}
+
+namespace {
+
+// The first question SQLite asks of a statement comes once its parser has read all of it;
+// the answer stops the compile there.
+int NoteAsked(void* asked, int, const char*, const char*, const char*, const char*) {
+    *static_cast<bool*>(asked) = true;
+    return SQLITE_DENY;
+}
+
+struct NotPrepared {};
+
+void Refuse(sqlite3*, sqlite3_stmt*, std::string_view) {
+    throw NotPrepared{};
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's answer, with each table the statement reads noted.
+int NoteRead(void* tables, int action, const char* third, const char* fourth, const char* fifth, const char* sixth) {
+    const int answer = Authorize(nullptr, action, third, fourth, fifth, sixth);
+    auto& read = *static_cast<std::vector<std::string>*>(tables);
+    if (action == SQLITE_READ && answer == SQLITE_OK && third &&
+        std::find(read.begin(), read.end(), third) == read.end())
+        read.emplace_back(third);
+    return answer;
+}
+
+}  // namespace
+
+std::vector<std::string> SqliteTablesRead(sqlite3* db, std::string_view sql) {
+    std::vector<std::string> tables;
+    sqlite3_set_authorizer(db, NoteRead, &tables);
+    try {
+        const server::SqliteStatement compiled(db, sql, Refuse);
+    } catch (const NotPrepared&) {
+        tables.clear();
+    } catch (...) {
+        InstallAuthorizer(db);
+        throw;
+    }
+    InstallAuthorizer(db);
+    TakeAuthorizerRefusal();  // a refusal here is the compile's own
+    return tables;
+}
+
+bool SqliteParsesWhole(sqlite3* db, std::string_view sql) {
+    bool asked = false;
+    sqlite3_set_authorizer(db, NoteAsked, &asked);
+    try {
+        const server::SqliteStatement compiled(db, sql, Refuse);
+    } catch (const NotPrepared&) {
+        // the refusal it was meant to get, or the parser's own failure
+    } catch (...) {
+        InstallAuthorizer(db);
+        throw;
+    }
+    InstallAuthorizer(db);
+    return asked;
 }
 
 std::optional<errors::ServerError> TakeAuthorizerRefusal() {

@@ -24,6 +24,16 @@ namespace {
     throw errors::InvalidObjectName(MessageText(name.text()));
 }
 
+// A subquery that stands for a value, or the list of IN, gives one column (with a * the
+// table's columns decide, which SQLite counts).
+void RequireOneColumn(const Select& select) {
+    if (select.cores.empty()) return;
+    const auto& items = select.cores.front().items;
+    for (const SelectItem& item : items)
+        if (item.expr->kind == ExprKind::Star) return;
+    if (items.size() != 1) throw errors::SubqueryReturnsManyColumns();
+}
+
 struct FunctionEntry {
     const char* tsql;  // upper case
     const char* sqlite;
@@ -443,7 +453,7 @@ void SqliteTranslator::CheckDatabase(const Name& name) {
     // another database's objects are out of this connection's reach
     if (m_context.DatabaseExists(database))
         throw errors::NotSupported("The reference to '" + name.text() + "' in another database");
-    throw errors::TableNotFound(name.text());
+    throw errors::InvalidObjectName(name.text());
 }
 
 std::string SqliteTranslator::UserTable(const Name& name) {
@@ -497,6 +507,7 @@ std::string SqliteTranslator::TableReference(const Name& name) {
     std::string table = UserTable(name);
     // #tables and table variables are the session's, outside the database's catalogue
     const char first = name.object().empty() ? '\0' : name.object().front();
+    if (name.parts.size() == 1 && first == '#' && !m_context.IsCataloguedTable(name.object())) InvalidObject(name);
     if (name.parts.size() == 1 && (first == '#' || first == '@')) return table;
     if (!m_context.IsCataloguedTable(name.object())) InvalidObject(name);
     if (m_viewDepth == 0) m_readObjects.push_back(Name{{"dbo", name.object()}});
@@ -536,6 +547,11 @@ std::string SqliteTranslator::WithSql(const Select& select) {
     for (std::size_t t = 0; t < select.with.size(); ++t) {
         const CommonTable& table = *(select.with.begin() + static_cast<std::ptrdiff_t>(t));
         std::vector<std::string> columns = table.columns;
+        const auto& anchorItems = table.select->cores.front().items;
+        if (!columns.empty() && columns.size() != anchorItems.size() &&
+            std::none_of(anchorItems.begin(), anchorItems.end(),
+                         [](const SelectItem& item) { return item.expr->kind == ExprKind::Star; }))
+            throw errors::InsertValuesMismatch();
         if (columns.empty()) {
             const SelectCore& anchor = table.select->cores.front();
             for (std::size_t i = 0; i < anchor.items.size(); ++i) {
@@ -605,6 +621,7 @@ std::string SqliteTranslator::ViewSql(const CreateModuleStmt& view) {
 std::string SqliteTranslator::ColumnSql(const Name& name) {
     for (const std::string& part : name.parts)
         if (part.find('\0') != std::string::npos) throw errors::InvalidColumnName(MessageText(name.object()));
+    CheckColumnName(name);
     if (name.parts.size() == 1) return QuoteName(name.parts[0]);
     // schema.table.column and longer: the table (or alias) and the column are what SQLite needs
     const std::string& table = name.parts[name.parts.size() - 2];
@@ -1054,6 +1071,7 @@ std::string SqliteTranslator::Expression(const Expr& expr) {
             return sql + "))";
         }
         case ExprKind::InSelect: {
+            RequireOneColumn(*expr.select);
             std::string sql = "(" + Operand(*expr.args[0], *expr.args[0]) + (expr.negated ? " NOT IN (" : " IN (");
             sql += SelectSql(*expr.select);
             return sql + "))";
@@ -1094,6 +1112,7 @@ std::string SqliteTranslator::Expression(const Expr& expr) {
         case ExprKind::Exists:
             return "EXISTS (" + SelectSql(*expr.select) + ")";
         case ExprKind::Subquery:
+            RequireOneColumn(*expr.select);
             return "(" + SelectSql(*expr.select) + ")";
         case ExprKind::Function:
             return FunctionSql(expr);
@@ -1305,6 +1324,7 @@ void SqliteTranslator::ResolveColumnsIn(const Name& table, const std::vector<Tab
         auto target = std::make_unique<TableFactor>();
         target->name = table;
         m_statementTable.clear();
+        m_knownColumns.clear();  // answers of the target it replaces
         m_statementTable.push_back(std::move(target));
     }
     m_scopes.insert(m_scopes.begin(), from.empty() ? &m_statementTable : &from);
@@ -1336,6 +1356,10 @@ namespace {
 // The tables of a FROM clause, joined ones one by one.
 template <typename Visit>
 void ForEachTable(const std::vector<TableFactorPtr>& from, Visit&& visit) {
+    if (from.size() == 1 && from.front()->kind != TableFactor::Kind::Joined) {
+        visit(*from.front());  // the common case, without the walk's list
+        return;
+    }
     std::vector<const TableFactor*> pending;
     for (auto it = from.rbegin(); it != from.rend(); ++it) pending.push_back(it->get());
     while (!pending.empty()) {
@@ -1358,23 +1382,48 @@ const std::string& AliasOf(const TableFactor& table) {
 }  // namespace
 
 SqliteTranslator::Lookup SqliteTranslator::FindColumn(const TableFactor& table, const std::string& name,
-                                                      std::optional<DataType>& type) {
+                                                      std::optional<DataType>& type, bool typed) {
+    if (table.kind != TableFactor::Kind::Table) return LookUpColumn(table, name, type, typed);
+    // the statement names a column more than once (its type, its check, its SQL): looked up once
+    for (const KnownColumn& known : m_knownColumns)
+        if (known.table == &table && (known.typed || !typed) && server::NamesEqual(known.name, name)) {
+            if (typed) type = known.type;
+            return known.lookup;
+        }
+    const Lookup lookup = LookUpColumn(table, name, type, typed);
+    m_knownColumns.push_back({&table, name, lookup, typed ? type : std::nullopt, typed});
+    return lookup;
+}
+
+SqliteTranslator::Lookup SqliteTranslator::LookUpColumn(const TableFactor& table, const std::string& name,
+                                                        std::optional<DataType>& type, bool typed) {
     const Select* query = nullptr;
     const std::vector<std::string>* names = nullptr;
     if (table.kind == TableFactor::Kind::Derived) {
         query = table.select.get();
     } else if (table.kind == TableFactor::Kind::Table) {
         const Name& object = table.name;
-        if (object.parts.size() > 3 || IsSystemSchema(object.schema()) || IsCompatibilityView(Lower(object.object())) ||
-            (object.parts.size() == 1 && m_commonTables.count(Lower(object.object())) > 0))
+        const std::string& last = object.object();
+        const bool sysName = last.size() >= 3 && Lower(last.substr(0, 3)) == "sys";
+        if (object.parts.size() > 3 || (object.parts.size() > 1 && IsSystemSchema(object.schema())) ||
+            (sysName && IsCompatibilityView(Lower(last))) ||
+            (object.parts.size() == 1 && !m_commonTables.empty() && m_commonTables.count(Lower(last)) > 0))
             return Lookup::Unknown;
-        if (const CreateModuleStmt* view = m_context.View(object)) {
-            query = view->query.get();
-            names = &view->columns;
-        } else {
-            type = m_context.TableColumnType(object, name);
-            return type ? Lookup::Present : Lookup::Absent;
+        // a table's column first: the common case, and a table is never a view
+        type = m_context.TableColumnType(object, name);
+        if (type) return Lookup::Present;
+        // a #table may have gone since the session said it held it: a column of it found in this
+        // statement (under any alias) says it is there, else SQLite tells which of the two is missing
+        if (object.parts.size() == 1 && !last.empty() && last.front() == '#') {
+            const bool held = std::any_of(m_knownColumns.begin(), m_knownColumns.end(), [&](const KnownColumn& known) {
+                return known.lookup == Lookup::Present && server::NamesEqual(known.table->name.object(), last);
+            });
+            if (!held) return Lookup::Unknown;
         }
+        const CreateModuleStmt* view = m_context.View(object);
+        if (!view) return Lookup::Absent;
+        query = view->query.get();
+        names = &view->columns;
     }
     if (!query || query->cores.empty()) return Lookup::Unknown;
     const auto& items = query->cores.front().items;
@@ -1386,7 +1435,7 @@ SqliteTranslator::Lookup SqliteTranslator::FindColumn(const TableFactor& table, 
                                                                      : "";
         if (names && i < names->size()) itemName = (*names)[i];
         if (server::NamesEqual(itemName, name)) {
-            type = QueryColumnType(*query, i);
+            if (typed) type = QueryColumnType(*query, i);
             return Lookup::Present;
         }
     }
@@ -1422,6 +1471,47 @@ std::optional<DataType> SqliteTranslator::ColumnType(const Name& column) {
         if (matches == 1) return found;
     }
     return std::nullopt;
+}
+
+void SqliteTranslator::CheckColumnName(const Name& column) {
+    // without a FROM around it (a CHECK, a DEFAULT, a VALUES list) the name is SQLite's to resolve
+    if (m_unresolvedColumn || m_scopes.empty() || m_orderByTerms) return;
+    const std::string& name = column.object();
+    std::optional<DataType> unused;
+    if (column.parts.size() >= 2) {
+        if (column.parts.size() > 2 && IsSystemSchema(column.parts[column.parts.size() - 3])) return;
+        const std::string& qualifier = column.parts[column.parts.size() - 2];
+        for (auto scope = m_scopes.rbegin(); scope != m_scopes.rend(); ++scope) {
+            const TableFactor* named = nullptr;
+            ForEachTable(**scope, [&](const TableFactor& table) {
+                if (!named && server::NamesEqual(AliasOf(table), qualifier)) named = &table;
+            });
+            if (!named) continue;
+            if (FindColumn(*named, name, unused, false) == Lookup::Absent)
+                m_unresolvedColumn = errors::InvalidColumnName(MessageText(name));
+            return;
+        }
+        return;  // a qualifier that no table here answers to: SQLite's to resolve
+    }
+    for (auto scope = m_scopes.rbegin(); scope != m_scopes.rend(); ++scope) {
+        int matches = 0;
+        bool unknown = false;
+        ForEachTable(**scope, [&](const TableFactor& table) {
+            const Lookup lookup = FindColumn(table, name, unused, false);
+            matches += lookup == Lookup::Present ? 1 : 0;
+            unknown = unknown || lookup == Lookup::Unknown;
+        });
+        if (matches > 1) {
+            m_unresolvedColumn = errors::AmbiguousColumnName(MessageText(name));
+            return;
+        }
+        if (matches == 1 || unknown) return;
+    }
+    m_unresolvedColumn = errors::InvalidColumnName(MessageText(name));
+}
+
+void SqliteTranslator::RequireResolvedColumns() const {
+    if (m_unresolvedColumn) throw *m_unresolvedColumn;
 }
 
 std::string SqliteTranslator::CoreSql(const SelectCore& core, const SelectOptions& options, bool withTop,
@@ -1641,19 +1731,31 @@ void CheckGrouping(const Select& select) {
 
 }  // namespace
 
+std::string SqliteTranslator::OrderBySql(const Select& select) {
+    // a term may name an alias of the select list, which SQLite resolves
+    const bool outer = m_orderByTerms;
+    m_orderByTerms = true;
+    std::string sql;
+    try {
+        for (std::size_t i = 0; i < select.orderBy.size(); ++i) {
+            sql += (i ? ", " : "") + Grouping(*select.orderBy[i].expr);
+            if (select.orderBy[i].descending) sql += " DESC";
+        }
+    } catch (...) {
+        m_orderByTerms = outer;
+        throw;
+    }
+    m_orderByTerms = outer;
+    return sql;
+}
+
 std::string SqliteTranslator::SelectSqlWithout(const Select& select, const SelectOptions& options) {
     CheckGrouping(select);
     if (!select.orderBy.empty() && !options.rowidFilter) CheckOrderBy(select);
     if (select.cores.size() == 1) {
         const SelectCore& core = select.cores.front();
         std::string sql = CoreSql(core, options, false);
-        if (!select.orderBy.empty() && !options.rowidFilter) {
-            sql += " ORDER BY ";
-            for (std::size_t i = 0; i < select.orderBy.size(); ++i) {
-                sql += (i ? ", " : "") + Grouping(*select.orderBy[i].expr);
-                if (select.orderBy[i].descending) sql += " DESC";
-            }
-        }
+        if (!select.orderBy.empty() && !options.rowidFilter) sql += " ORDER BY " + OrderBySql(select);
         if (core.top && !options.rowidFilter) {
             if (core.topPercent) throw errors::NotSupported("TOP ... PERCENT");
             sql += " LIMIT max(0, " + Expression(*core.top) + ")";
@@ -1672,13 +1774,7 @@ std::string SqliteTranslator::SelectSqlWithout(const Select& select, const Selec
         else
             sql += CoreSql(core, options, false, &columnTypes);
     }
-    if (!select.orderBy.empty()) {
-        sql += " ORDER BY ";
-        for (std::size_t i = 0; i < select.orderBy.size(); ++i) {
-            sql += (i ? ", " : "") + Grouping(*select.orderBy[i].expr);
-            if (select.orderBy[i].descending) sql += " DESC";
-        }
-    }
+    if (!select.orderBy.empty()) sql += " ORDER BY " + OrderBySql(select);
     return sql;
 }
 

@@ -9,6 +9,7 @@
 
 #include "libs/sqlstore/local/tsql/syntax/Ast.h"
 #include "libs/sqlstore/local/tsql/bind/ExpressionTypes.h"
+#include "libs/sqlstore/local/tsql/errors/ServerError.h"
 #include "libs/sqlstore/local/tsql/types/SqlValue.h"
 #include "libs/sqlstore/local/tsql/types/SqliteQuoting.h"
 
@@ -48,7 +49,8 @@ public:
     }
     virtual bool DatabaseExists(const std::string& name) const = 0;
     // Whether the current database's catalogue holds a table or view of that name: names
-    // resolve only there, never to what SQLite would find under the name.
+    // resolve only there, never to what SQLite would find under the name. A #table's name:
+    // whether the session holds it.
     virtual bool IsCataloguedTable(const std::string& name) = 0;
     // The view of that name in the current database (its CREATE), or nullptr.
     virtual const CreateModuleStmt* View(const Name& name) {
@@ -128,6 +130,10 @@ public:
     void ResolveColumnsIn(const Name& table, const std::vector<TableFactorPtr>& from);
     // The expression's type on the server, its columns resolved in the tables of the FROM being written.
     std::optional<DataType> TypeOf(const Expr& expr) { return ExpressionType(expr, *this); }
+    // The first column name written so far that the FROM clauses around it do not hold (207) or
+    // hold twice (209): thrown before SQLite sees the statement. Names whose tables the context
+    // cannot tell of are left to SQLite.
+    void RequireResolvedColumns() const;
 
 private:
     std::optional<DataType> VariableType(const std::string& name) override { return m_context.VariableType(name); }
@@ -136,7 +142,11 @@ private:
     // have it: a derived table's or a view's query types its columns, the catalogue a table's;
     // a function's, a common table's and a catalogue view's are not known.
     enum class Lookup { Absent, Present, Unknown };
-    Lookup FindColumn(const TableFactor& table, const std::string& name, std::optional<DataType>& type);
+    Lookup FindColumn(const TableFactor& table, const std::string& name, std::optional<DataType>& type,
+                      bool typed = true);
+    Lookup LookUpColumn(const TableFactor& table, const std::string& name, std::optional<DataType>& type, bool typed);
+    // Notes a column name that does not resolve in the FROM clauses around it.
+    void CheckColumnName(const Name& name);
     // The column's type as the query's select lists give it (every branch of a UNION).
     std::optional<DataType> QueryColumnType(const Select& select, std::size_t index);
 
@@ -181,6 +191,7 @@ private:
     // WITH RECURSIVE ... of the statement's common tables; a recursive one counts its levels.
     std::string WithSql(const Select& select);
     std::string SelectSqlWithout(const Select& select, const SelectOptions& options);
+    std::string OrderBySql(const Select& select);
 
     TranslationContext& m_context;
     int m_viewDepth = 0;
@@ -192,6 +203,16 @@ private:
     // the FROM clauses column names resolve in, innermost last
     std::vector<const std::vector<TableFactorPtr>*> m_scopes;
     std::vector<TableFactorPtr> m_statementTable;  // an UPDATE's or DELETE's target
+    std::optional<errors::ServerError> m_unresolvedColumn;
+    struct KnownColumn {
+        const TableFactor* table;
+        std::string name;
+        Lookup lookup;
+        std::optional<DataType> type;
+        bool typed;  // type was asked for
+    };
+    std::vector<KnownColumn> m_knownColumns;  // the context's answers for the tables of this statement
+    bool m_orderByTerms = false;              // they may name the select list's aliases too
 };
 
 }  // namespace sqlstore::local::tsql
