@@ -47,6 +47,9 @@ public:
             const Value& value = kValues[m_fetched++ % std::size(kValues)];
             return {{{{"value"}, {{value}}}}, {}, -1};
         }
+        // a column's type: text and not, in turn, so that both forms of replace are tried
+        if (StartsWithNoCase(batch, "SELECT DATA_TYPE "))
+            return {{{{"DATA_TYPE"}, {{std::string(m_batches % 2 ? "nvarchar" : "datetime")}}}}, {}, -1};
         if (StartsWithNoCase(batch, "select "))
             return {{{{"value"}, {{kValues[m_batches % std::size(kValues)]}}}}, {}, -1};
         return {};

@@ -2,6 +2,7 @@
 #include "platform/afx/MessageBox.h"
 #include "run/CDatabaseUpgraderDlg.h"
 #include "run/MacroBatches.h"
+#include "run/MacroTransaction.h"
 
 namespace {
 
@@ -40,6 +41,22 @@ CString ReadQuotedArgument(const CString& text, int& position, char delimiter) {
 // characters after the '}' that ended it.
 CString CutMacro(const CString& statement, int start, int closingBrace) {
     return statement.Left(start) + statement.Mid(closingBrace + 2);
+}
+
+// True when every table of that name holds the column as a character type, whose text is
+// its value. Any other type is read and written back as the driver shows it, which a cast
+// to text on the server does not always give again (a datetime loses its seconds).
+bool HoldsTextOnly(DB::Database& connection, const CString& table, const CString& column) {
+    DB::Recordset types(connection, ColumnTypesQuery(table, column));
+    if (types.IsEOF()) return false;
+    for (; !types.IsEOF(); types.MoveNext()) {
+        CString type = types.GetFieldAsString(0);
+        type.MakeLower();
+        if (type != "char" && type != "varchar" && type != "text" && type != "nchar" && type != "nvarchar" &&
+            type != "ntext")
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -103,13 +120,11 @@ void CDatabaseUpgraderDlg::ExpandCreateUnique(CString& statement, int start, int
         scriptText += alter + "\r\nGO\r\n";
         scriptText += NumberRowsBatch(table, column, sourceTable, sourceColumn);
     } else {
+        // The column and its numbers together, or neither.
+        MacroTransaction work(connection);
         connection.Execute(alter);
-        query.Format("select %s from %s", column, table);
-        DB::Recordset second(connection, query);
-        while (!second.IsEOF()) {
-            second.SetFieldAsLong(0, value++);
-            second.MoveNext();
-        }
+        connection.Execute(NumberRowsFromBatch(table, column, value));
+        work.Commit();
     }
     statement = CutMacro(statement, start, position);
 }
@@ -129,7 +144,7 @@ void CDatabaseUpgraderDlg::ExpandReplace(CString& statement, int start, int posi
         // The query still runs, so that a wrong table or column fails here as in run mode;
         // the rows are rewritten when the script runs.
         CString query;
-        query.Format("SELECT [%s] FROM [%s]", column, table);
+        query.Format("SELECT %s FROM %s", BracketedName(column), BracketedName(table));
         DB::Recordset rows(connection, query);
         NormaliseReplaceText(searchText);
         NormaliseReplaceText(replacementText);
@@ -143,20 +158,28 @@ void CDatabaseUpgraderDlg::ExpandReplace(CString& statement, int start, int posi
 // NOLINTNEXTLINE(performance-unnecessary-value-param): the macro parts are taken by value as the program has them
 void CDatabaseUpgraderDlg::ReplaceInColumn(DB::Database& connection, CString table, CString column, CString searchText,
                                            CString replacementText) {
-    CString query;
-    query.Format("SELECT [%s] FROM [%s]", column, table);
     NormaliseReplaceText(searchText);
     NormaliseReplaceText(replacementText);
-    DB::Recordset rows(connection, query);
-    while (!rows.IsEOF()) {
-        // A NULL has no text to replace in: it stays NULL.
-        if (!rows.IsNull(0)) {
-            CString value = rows.GetFieldAsString(0);
-            value.Replace(searchText, replacementText);
-            rows.SetFieldAsString(0, value);
+    const bool textOnly = HoldsTextOnly(connection, table, column);
+    // Every row rewritten, or none.
+    MacroTransaction work(connection);
+    if (textOnly) {
+        connection.Execute(ReplaceInColumnStatement(table, column, searchText, replacementText));
+    } else {
+        CString query;
+        query.Format("SELECT %s FROM %s", BracketedName(column), BracketedName(table));
+        DB::Recordset rows(connection, query);
+        while (!rows.IsEOF()) {
+            // A NULL has no text to replace in: it stays NULL.
+            if (!rows.IsNull(0)) {
+                CString value = rows.GetFieldAsString(0);
+                value.Replace(searchText, replacementText);
+                rows.SetFieldAsString(0, value);
+            }
+            rows.MoveNext();
         }
-        rows.MoveNext();
     }
+    work.Commit();
 }
 
 void CDatabaseUpgraderDlg::NormaliseReplaceText(CString& text) {

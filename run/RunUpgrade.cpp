@@ -74,13 +74,14 @@ CString CDatabaseUpgraderDlg::RunUpgrade(bool generateOnly) {
 
 // The bar is told only when the truncated percentage changes. The walk never waits for the
 // window: it leaves the newest position for the UI thread, and asks for it to be drawn only
-// when no earlier request is still waiting, so the UI thread wakes at most once per
-// position it shows. The last position is always drawn, before the done message.
+// when no earlier request is still waiting, without waking the UI thread for each request
+// (it draws them within a frame or two). The last position is always drawn, before the
+// done message, which is queued after it.
 void CDatabaseUpgraderDlg::ShowProgress(int index, int count, int& lastPos) {
     int pos = static_cast<int>(static_cast<double>(index + 1) / count * 100);
     if (pos == lastPos) return;
     lastPos = pos;
-    if (m_nPendingProgress.exchange(pos) < 0) PostMessage(WM_UPGRADE_PROGRESS, 0, 0);
+    if (m_nPendingProgress.exchange(pos) < 0) PostMessageUnhurried(WM_UPGRADE_PROGRESS, 0, 0);
 }
 
 LRESULT CDatabaseUpgraderDlg::OnUpgradeProgress(WPARAM, LPARAM) {

@@ -1,20 +1,33 @@
 #include "run/UpgradeRunner.h"
 
+#include <string_view>
+
 #include "platform/com/ComError.h"
 #include "run/ErrorText.h"
 #include "run/PasswordMask.h"
 
-bool UpgradeRunner::IsPassedOver(const CString& trimmed) {
-    return trimmed.IsEmpty() || trimmed == "**NO_TRANSACTION**" || trimmed == "**WITH_TRANSACTION**";
+namespace {
+
+// The entry without the white space at its ends, as a view into it: the walk copies only
+// what it runs, once.
+std::string_view Trimmed(const CString& entry) {
+    constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+    const std::string_view text = entry.str();
+    const std::size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
+}  // namespace
+
+bool UpgradeRunner::IsPassedOver(std::string_view trimmed) {
+    return trimmed.empty() || trimmed == "**NO_TRANSACTION**" || trimmed == "**WITH_TRANSACTION**";
 }
 
 int UpgradeRunner::CountStatements(const CStringArray& statements) {
     int count = 0;
-    for (int i = 0; i < statements.GetSize(); ++i) {
-        CString entry = statements.GetAt(i);
-        entry.Trim();
-        if (!IsPassedOver(entry)) ++count;
-    }
+    for (int i = 0; i < statements.GetSize(); ++i)
+        if (!IsPassedOver(Trimmed(statements[i]))) ++count;
     return count;
 }
 
@@ -32,9 +45,9 @@ RunResult UpgradeRunner::Run(const CStringArray& statements, StatementSink& sink
                 result.ending = RunResult::Ending::Cancelled;
                 return result;
             }
-            CString statement = statements.GetAt(i);
-            statement.Trim();
-            if (IsPassedOver(statement)) continue;
+            const std::string_view trimmed = Trimmed(statements[i]);
+            if (IsPassedOver(trimmed)) continue;
+            CString statement(trimmed);
             sink.BeforeStatement(result);
             try {
                 sink.Prepare(statement);

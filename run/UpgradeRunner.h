@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string_view>
 
 #include "platform/afx/CStringArray.h"
 #include "run/RunResult.h"
@@ -19,7 +20,7 @@ public:
                   const std::atomic<bool>& cancel) const;
 
     // A blank entry or a marker: nothing to run.
-    static bool IsPassedOver(const CString& trimmed);
+    static bool IsPassedOver(std::string_view trimmed);
     // The statements of the list, blanks and markers aside.
     static int CountStatements(const CStringArray& statements);
 };

@@ -5,12 +5,13 @@ import json
 import statistics
 import sys
 
-# Counters that are rates or counts, not ratios against a baseline.
+# Counters that are rates, counts or times, not ratios against a baseline.
 NOT_RATIOS = ("_per_s", "batches", "entries", "_us_per_")
+TIMES = ("_us", "_ms")
 
 
 def is_ratio(name):
-    return not any(part in name for part in NOT_RATIOS)
+    return not any(part in name for part in NOT_RATIOS) and not name.endswith(TIMES)
 
 
 def main(paths):

@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -133,6 +135,29 @@ void TrivialBatches(benchmark::State& state) {
     state.counters["local_over_sqlite_reprepared"] = repreparedSeconds / localSeconds;
 }
 
+// Each side's time per call, measured in blocks of its own and in turn, the side that goes
+// first changing at every iteration. A block begins with one untimed call of its own kind, on
+// which whatever the other side's last call left to the engine lands.
+template <std::size_t N>
+std::array<double, N> SecondsPerCallInBlocks(benchmark::State& state, const std::array<std::function<void()>, N>& sides,
+                                             int callsPerBlock) {
+    std::array<double, N> seconds{};
+    std::size_t first = 0;
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < N; ++k) {
+            const std::size_t side = (first + k) % N;
+            sides[side]();
+            seconds[side] += Seconds([&] {
+                for (int call = 0; call < callsPerBlock; ++call) sides[side]();
+            });
+        }
+        first = (first + 1) % N;
+    }
+    const double calls = static_cast<double>(state.iterations()) * callsPerBlock;
+    for (double& side : seconds) side /= calls;
+    return seconds;
+}
+
 // A procedure whose body is one trivial statement, beside that statement sent as a batch.
 void ProcedureCall(benchmark::State& state) {
     ServerFolder server(true);
@@ -140,64 +165,62 @@ void ProcedureCall(benchmark::State& state) {
     local->execute("CREATE TABLE T (id int PRIMARY KEY, n int)");
     local->execute("INSERT INTO T VALUES (1, 0)");
     local->execute("CREATE PROCEDURE ReadOne AS SELECT n FROM T WHERE id = 1");
-    double batchSeconds = 0, callSeconds = 0;
-    long long calls = 0;
-    for (auto _ : state) {
-        batchSeconds += Seconds([&] { benchmark::DoNotOptimize(local->execute("SELECT n FROM T WHERE id = 1")); });
-        callSeconds += Seconds([&] { benchmark::DoNotOptimize(local->execute("EXEC ReadOne")); });
-        ++calls;
-    }
-    state.counters["calls_per_s"] = calls / callSeconds;
-    state.counters["batches_per_s"] = calls / batchSeconds;
-    state.counters["call_over_batch_time"] = callSeconds / batchSeconds;
+    const auto [batch, call] =
+        SecondsPerCallInBlocks<2>(state,
+                                  {[&] { benchmark::DoNotOptimize(local->execute("SELECT n FROM T WHERE id = 1")); },
+                                   [&] { benchmark::DoNotOptimize(local->execute("EXEC ReadOne")); }},
+                                  100);
+    state.counters["calls_per_s"] = 1 / call;
+    state.counters["batches_per_s"] = 1 / batch;
+    state.counters["call_over_batch_time"] = call / batch;
+}
+
+// The table K of 1,000 rows, n from 1 to 1,000.
+void FillKeys(sqlstore::engine::Connection& local) {
+    local.execute("CREATE TABLE K (n int)");
+    local.execute(
+        "DECLARE @i int = 0 BEGIN TRANSACTION WHILE @i < 1000 BEGIN SET @i = @i + 1 "
+        "INSERT INTO K VALUES (@i) END COMMIT");
 }
 
 // 1,000 calls of a scalar function in one SELECT, beside the same expression written inline.
 void ScalarFunctionCalls(benchmark::State& state) {
     ServerFolder server(true);
     auto local = server->Connect();
-    local->execute("CREATE TABLE K (n int)");
-    local->execute(
-        "DECLARE @i int = 0 BEGIN TRANSACTION WHILE @i < 1000 BEGIN SET @i = @i + 1 "
-        "INSERT INTO K VALUES (@i) END COMMIT");
+    FillKeys(*local);
     local->execute("CREATE FUNCTION dbo.Plus1 (@n int) RETURNS int AS BEGIN RETURN @n + 1 END");
-    double inlineSeconds = 0, functionSeconds = 0;
-    for (auto _ : state) {
-        inlineSeconds += Seconds([&] { benchmark::DoNotOptimize(local->execute("SELECT SUM(n + 1) FROM K")); });
-        functionSeconds +=
-            Seconds([&] { benchmark::DoNotOptimize(local->execute("SELECT SUM(dbo.Plus1(n)) FROM K")); });
-    }
-    state.counters["function_calls_per_s"] = state.iterations() * 1000.0 / functionSeconds;
-    state.counters["function_over_inline_time"] = functionSeconds / inlineSeconds;
+    const auto [expression, function] = SecondsPerCallInBlocks<2>(
+        state,
+        {[&] { benchmark::DoNotOptimize(local->execute("SELECT SUM(n + 1) FROM K")); },
+         [&] { benchmark::DoNotOptimize(local->execute("SELECT SUM(dbo.Plus1(n)) FROM K")); }},
+        10);
+    state.counters["function_calls_per_s"] = 1000.0 / function;
+    state.counters["function_over_inline_time"] = function / expression;
 }
 
 // 1,000 rows each applied to a table-valued function (inline and multi-statement), beside the
-// same value from a scalar function: what a call through SQLite's virtual table costs.
+// same value written as the expression inline.
 void TableFunctionApply(benchmark::State& state) {
     ServerFolder server(true);
     auto local = server->Connect();
-    local->execute("CREATE TABLE K (n int)");
-    local->execute(
-        "DECLARE @i int = 0 BEGIN TRANSACTION WHILE @i < 1000 BEGIN SET @i = @i + 1 "
-        "INSERT INTO K VALUES (@i) END COMMIT");
-    local->execute("CREATE FUNCTION dbo.Plus1 (@n int) RETURNS int AS BEGIN RETURN @n + 1 END");
+    FillKeys(*local);
     local->execute("CREATE FUNCTION dbo.InlinePlus1 (@n int) RETURNS TABLE AS RETURN SELECT @n + 1 AS m");
     local->execute(
         "CREATE FUNCTION dbo.TablePlus1 (@n int) RETURNS @t TABLE (m int) AS "
         "BEGIN INSERT INTO @t VALUES (@n + 1) RETURN END");
-    double scalarSeconds = 0, inlineSeconds = 0, tableSeconds = 0;
-    for (auto _ : state) {
-        scalarSeconds += Seconds([&] { benchmark::DoNotOptimize(local->execute("SELECT SUM(dbo.Plus1(n)) FROM K")); });
-        inlineSeconds += Seconds([&] {
-            benchmark::DoNotOptimize(local->execute("SELECT SUM(f.m) FROM K CROSS APPLY dbo.InlinePlus1(K.n) AS f"));
-        });
-        tableSeconds += Seconds([&] {
-            benchmark::DoNotOptimize(local->execute("SELECT SUM(f.m) FROM K CROSS APPLY dbo.TablePlus1(K.n) AS f"));
-        });
-    }
-    state.counters["applied_rows_per_s"] = state.iterations() * 1000.0 / tableSeconds;
-    state.counters["inline_over_scalar_time"] = inlineSeconds / scalarSeconds;
-    state.counters["multi_statement_over_scalar_time"] = tableSeconds / scalarSeconds;
+    const auto [expression, inlineFunction, tableFunction] = SecondsPerCallInBlocks<3>(
+        state,
+        {[&] { benchmark::DoNotOptimize(local->execute("SELECT SUM(n + 1) FROM K")); },
+         [&] {
+             benchmark::DoNotOptimize(local->execute("SELECT SUM(f.m) FROM K CROSS APPLY dbo.InlinePlus1(K.n) AS f"));
+         },
+         [&] {
+             benchmark::DoNotOptimize(local->execute("SELECT SUM(f.m) FROM K CROSS APPLY dbo.TablePlus1(K.n) AS f"));
+         }},
+        5);
+    state.counters["applied_rows_per_s"] = 1000.0 / tableFunction;
+    state.counters["inline_over_expression_time"] = inlineFunction / expression;
+    state.counters["multi_statement_over_expression_time"] = tableFunction / expression;
 }
 
 // An UPDATE that moves every key to the next row's (refused row by row, then run in two passes)

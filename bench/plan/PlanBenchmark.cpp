@@ -138,6 +138,13 @@ const std::string& Script143() {
     return text;
 }
 
+// A generated text of 568 KB, the size of the largest script a plan has held: it runs
+// whatever the embedded scripts are.
+const std::string& Script568KB() {
+    static const std::string text = RepeatedScript(568070);
+    return text;
+}
+
 const std::string& Script100MB() {
     static const std::string text = RepeatedScript(100u * 1024u * 1024u);
     return text;
@@ -148,6 +155,12 @@ void BM_SplitScript143(benchmark::State& state) {
 }
 void BM_SplitScript143WithoutScan(benchmark::State& state) {
     SplitBesideCopy(state, Script143(), Phase::WithoutScan);
+}
+void BM_Split568KB(benchmark::State& state) {
+    SplitBesideCopy(state, Script568KB(), Phase::Split);
+}
+void BM_Split568KBWithoutScan(benchmark::State& state) {
+    SplitBesideCopy(state, Script568KB(), Phase::WithoutScan);
 }
 void BM_Split100MB(benchmark::State& state) {
     SplitBesideCopy(state, Script100MB(), Phase::Split);
@@ -247,6 +260,18 @@ BENCHMARK(BM_SplitScript143)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SplitScript143WithoutScan)
+    ->ArgName("cold_heap")
+    ->Arg(kWarmHeap)
+    ->Arg(kColdHeap)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Split568KB)
+    ->ArgName("cold_heap")
+    ->Arg(kWarmHeap)
+    ->Arg(kColdHeap)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Split568KBWithoutScan)
     ->ArgName("cold_heap")
     ->Arg(kWarmHeap)
     ->Arg(kColdHeap)

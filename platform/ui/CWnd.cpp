@@ -84,13 +84,26 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return QueueMessage(message, wParam, lParam, false);
+}
+
+BOOL CWnd::PostMessageUnhurried(UINT message, WPARAM wParam, LPARAM lParam) {
+    return QueueMessage(message, wParam, lParam, true);
+}
+
+BOOL CWnd::QueueMessage(UINT message, WPARAM wParam, LPARAM lParam, bool unhurried) {
     dbu::ui::FrontEnd* frontEnd = dbu::ui::GetFrontEnd();
     if (!m_hWnd.IsLive() || frontEnd == nullptr) return FALSE;
     std::weak_ptr<dbu::ui::DialogCore> core = m_hWnd.SharedCore();
     int index = m_hWnd.Index();
-    frontEnd->Post([core, index, message, wParam, lParam] {
+    auto task = [core, index, message, wParam, lParam] {
         if (auto live = core.lock()) live->Dispatch(index, message, wParam, lParam);
-    });
+    };
+    if (unhurried) {
+        frontEnd->PostUnhurried(std::move(task));
+    } else {
+        frontEnd->Post(std::move(task));
+    }
     return TRUE;
 }
 

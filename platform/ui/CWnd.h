@@ -37,6 +37,9 @@ public:
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // As PostMessage, for frequent messages that need not be seen at once (progress): the
+    // UI thread is not woken for each.
+    BOOL PostMessageUnhurried(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
     // The control of this dialog with that id; null when there is none. Owned by this window.
     CWnd* GetDlgItem(int id) const;
@@ -59,6 +62,7 @@ public:
 
 private:
     CWnd* ItemAt(int index) const;
+    BOOL QueueMessage(UINT message, WPARAM wParam, LPARAM lParam, bool unhurried);
 
     CMenu m_systemMenu;
     mutable std::mutex m_itemsMutex;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include "platform/afx/Types.h"
 
@@ -31,6 +32,11 @@ public:
     virtual void DismissMessageBoxes() {}
     // Queues a task for the UI thread.
     virtual void Post(std::function<void()> task) = 0;
+    // Queues a task for the UI thread in order with every other, but wakes that thread for
+    // it at most once a short period (below a frame), so that a worker's frequent messages
+    // do not each cost a wake; a later Post or Send wakes it sooner, and its task runs after
+    // this one.
+    virtual void PostUnhurried(std::function<void()> task) { Post(std::move(task)); }
     // Runs a task on the UI thread and returns once it has run.
     virtual void Send(std::function<void()> task) = 0;
 

@@ -67,6 +67,16 @@ void HeadlessFrontEnd::Post(std::function<void()> task) {
     m_wake.notify_all();
 }
 
+void HeadlessFrontEnd::PostUnhurried(std::function<void()> task) {
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+        wake = m_unhurried.WakeFor();
+    }
+    if (wake) m_wake.notify_all();
+}
+
 void HeadlessFrontEnd::Send(std::function<void()> task) {
     if (IsUiThread()) {
         task();
@@ -86,7 +96,13 @@ void HeadlessFrontEnd::RunUntil(const std::function<bool()>& done) {
         std::function<void()> task;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return !m_tasks.empty(); });
+            while (m_tasks.empty()) {
+                if (!m_unhurried.LooksAgain()) {
+                    m_wake.wait(lock);
+                } else if (m_wake.wait_for(lock, dbu::ui::UnhurriedWake::kPeriod) == std::cv_status::timeout) {
+                    m_unhurried.Looked(m_tasks.empty());
+                }
+            }
             task = std::move(m_tasks.front());
             m_tasks.pop_front();
         }

@@ -11,6 +11,7 @@
 #include "platform/ui/DialogCore.h"
 #include "platform/ui/DialogView.h"
 #include "platform/ui/FrontEnd.h"
+#include "platform/ui/UnhurriedWake.h"
 
 // A front end that shows nothing: its dialogs carry out the queued tasks until they end and
 // keep a record of what a user would have seen. Message boxes take their default button
@@ -20,6 +21,7 @@ public:
     std::unique_ptr<dbu::ui::DialogView> CreateDialogView(dbu::ui::DialogCore& core) override;
     int ShowMessageBox(const char* text, const char* caption, UINT type) override;
     void Post(std::function<void()> task) override;
+    void PostUnhurried(std::function<void()> task) override;
     void Send(std::function<void()> task) override;
 
     // Runs on the UI thread once the dialog's modal loop starts.
@@ -51,6 +53,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_tasks;
+    dbu::ui::UnhurriedWake m_unhurried;  // under m_mutex
     std::mutex m_seenMutex;
     Seen m_seen;
 };

@@ -120,6 +120,18 @@ void ConsoleFrontEnd::Post(std::function<void()> task) {
     [[maybe_unused]] ssize_t written = write(m_wakeFd, &one, sizeof one);
 }
 
+void ConsoleFrontEnd::PostUnhurried(std::function<void()> task) {
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+        wake = m_unhurried.WakeFor();
+    }
+    if (!wake) return;
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(m_wakeFd, &one, sizeof one);
+}
+
 void ConsoleFrontEnd::Send(std::function<void()> task) {
     if (IsUiThread()) {
         task();
@@ -150,7 +162,18 @@ void ConsoleFrontEnd::RunQueuedTasks() {
 void ConsoleFrontEnd::WaitForWork(bool withInput) {
     pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_streams.input, POLLIN, 0}};
     int count = withInput ? 2 : 1;
-    while (poll(fds, static_cast<nfds_t>(count), -1) < 0 && errno == EINTR) {
+    bool looksAgain = false;
+    {
+        std::lock_guard lock(m_mutex);
+        looksAgain = m_unhurried.LooksAgain();
+    }
+    const int timeout = looksAgain ? static_cast<int>(UnhurriedWake::kPeriod.count()) : -1;
+    int ready = 0;
+    while ((ready = poll(fds, static_cast<nfds_t>(count), timeout)) < 0 && errno == EINTR) {
+    }
+    if (ready == 0) {
+        std::lock_guard lock(m_mutex);
+        m_unhurried.Looked(m_tasks.empty());
     }
     std::uint64_t value = 0;
     [[maybe_unused]] ssize_t got = read(m_wakeFd, &value, sizeof value);

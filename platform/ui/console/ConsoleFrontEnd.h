@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/FrontEnd.h"
+#include "platform/ui/UnhurriedWake.h"
 
 namespace dbu::ui {
 
@@ -36,6 +37,7 @@ public:
     int ShowMessageBox(const char* text, const char* caption, UINT type) override;
     void DismissMessageBoxes() override { ++m_nDismissals; }
     void Post(std::function<void()> task) override;
+    void PostUnhurried(std::function<void()> task) override;
     void Send(std::function<void()> task) override;
 
     // The rest is for the console's own views, on the UI thread.
@@ -93,6 +95,7 @@ private:
     int m_wakeFd;
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_tasks;
+    UnhurriedWake m_unhurried;          // under m_mutex
     std::string m_strPendingPrompt;     // the prompt waiting for input, reprinted after other output
     bool m_bLineOpen = false;           // output stands on an unfinished line (prompt or progress)
     std::vector<int> m_openRowColumns;  // the width of each row of the open line, as drawn

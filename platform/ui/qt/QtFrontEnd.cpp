@@ -14,10 +14,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -194,7 +196,29 @@ std::unique_ptr<DialogView> QtFrontEnd::CreateDialogView(DialogCore& core) {
 }
 
 void QtFrontEnd::Post(std::function<void()> task) {
-    QMetaObject::invokeMethod(m_pContext.get(), std::move(task), Qt::QueuedConnection);
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_tasks.push_back(std::move(task));
+    }
+    QMetaObject::invokeMethod(
+        m_pContext.get(), [this] { RunQueuedTasks(); }, Qt::QueuedConnection);
+}
+
+void QtFrontEnd::PostUnhurried(std::function<void()> task) {
+    bool wake = false;
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_tasks.push_back(std::move(task));
+        wake = m_unhurried.WakeFor();
+    }
+    if (!wake) return;
+    QMetaObject::invokeMethod(
+        m_pContext.get(),
+        [this] {
+            RunQueuedTasks();
+            LookAgainLater();
+        },
+        Qt::QueuedConnection);
 }
 
 void QtFrontEnd::Send(std::function<void()> task) {
@@ -202,7 +226,41 @@ void QtFrontEnd::Send(std::function<void()> task) {
         task();
         return;
     }
-    QMetaObject::invokeMethod(m_pContext.get(), std::move(task), Qt::BlockingQueuedConnection);
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    Post([&] {
+        task();
+        done.set_value();
+    });
+    finished.wait();
+}
+
+// One task at a time: a task that opens a box runs the queue on from the box's own loop.
+void QtFrontEnd::RunQueuedTasks() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(m_queueMutex);
+            if (m_tasks.empty()) return;
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+    }
+}
+
+void QtFrontEnd::LookAgainLater() {
+    QTimer::singleShot(UnhurriedWake::kPeriod, m_pContext.get(), [this] {
+        bool empty = false;
+        {
+            std::lock_guard lock(m_queueMutex);
+            empty = m_tasks.empty();
+            m_unhurried.Looked(empty);
+        }
+        if (empty) return;
+        RunQueuedTasks();
+        LookAgainLater();
+    });
 }
 
 struct QtFrontEnd::OpenBox {
