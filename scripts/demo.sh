@@ -4,9 +4,17 @@
 # build 2300 on the embedded engine, and upgrades it with the upgrader: the Qt front end
 # where there is a display, the console otherwise. Everything lives under build/demo;
 # nothing in your own configuration, data-file or DataServer folders is touched.
-# Arguments are passed to the upgrader (for instance /Console).
+# Arguments are passed to the upgrader (for instance /Console). With --odbc first, the
+# upgrade goes the way it goes on customer machines: the upgrader's ODBC engine, unixODBC and
+# FreeTDS's driver, over TDS to the demo server served by dbu-localserver serve on a free
+# loopback port (started and stopped here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+odbc=no
+if [ "${1:-}" = --odbc ]; then
+  odbc=yes
+  shift
+fi
 bash scripts/install-deps.sh
 build=${DBU_BUILD_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBU_BUILD_TESTS=OFF -DDBU_BUILD_BENCH=OFF >/dev/null
@@ -72,6 +80,38 @@ printf '  %q restore-database %q Quillex %q\n' "$tool" "$demo/server" "$backup"
 logRows() { query "SELECT COUNT(*) AS [n] FROM [UpgradeLog]" | tail -n 1; }
 rowsBefore=$(logRows)
 
+# --odbc: the server is served over TDS while the upgrader runs; the folder is the server's
+# then, so the queries above and below run before and after it.
+serverPid=
+stopServer() {
+  if [ -n "$serverPid" ]; then
+    kill -TERM "$serverPid" 2>/dev/null || true
+    wait "$serverPid" 2>/dev/null || true
+    serverPid=
+  fi
+}
+trap stopServer EXIT
+if [ "$odbc" = yes ]; then
+  "$tool" serve "$demo/server" --listen 127.0.0.1:0 > "$demo/serve.out" 2> "$demo/serve.log" &
+  serverPid=$!
+  # the port it took, once it says so (or its end, when it could not start)
+  while ! grep -q '^Listening on ' "$demo/serve.out" 2>/dev/null; do
+    if ! kill -0 "$serverPid" 2>/dev/null; then
+      cat "$demo/serve.log" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  cp -p "$demo/config/Orvane/DataSources.xml" "$demo/DataSources.local.xml"
+  port=$(sed -n 's/^Listening on 127\.0\.0\.1://p' "$demo/serve.out")
+  sed -i "s|<DataSource name=\"Quillex\" engine=\"local\">|<DataSource name=\"Quillex\" engine=\"odbc\">|; s|<Server folder=\"[^\"]*\"/>|<Server driver=\"FreeTDS\" host=\"127.0.0.1\" port=\"$port\" encrypt=\"no\"/>|" \
+    "$demo/config/Orvane/DataSources.xml"
+  echo "Serving the demo server over TDS on 127.0.0.1:$port (log: $demo/serve.log). While it runs:"
+  echo "  printf 'SELECT [Version], [nBuild] FROM [Version]\\ngo\\n' | TDSVER=7.4 tsql -H 127.0.0.1 -p $port -U QuillexAdmin -P \"\$PW\" -D Quillex"
+  echo "  isql -v -k \"DRIVER=FreeTDS;SERVER=127.0.0.1;PORT=$port;DATABASE=Quillex;UID=QuillexAdmin;PWD=\$PW;TDS_Version=7.4\""
+  echo "  (PW: the AdminUser password in $demo/config/Orvane/DataSources.xml)"
+fi
+
 # Without a terminal nobody can press Upgrade: the upgrade starts as the dialog opens.
 args=("$@")
 echo
@@ -86,6 +126,11 @@ fi
 echo
 status=0
 "$upgrader" "${args[@]}" || status=$?
+if [ "$odbc" = yes ]; then
+  stopServer
+  # the server is no longer served: the data source goes back to the folder itself
+  mv "$demo/DataSources.local.xml" "$demo/config/Orvane/DataSources.xml"
+fi
 
 echo
 echo "The upgrader ended with exit code $status."

@@ -8,7 +8,7 @@
 # failed to build or found a fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(tsql batch_split placeholder macro manifest datasources settings commandline dialog_template)
+targets=(tsql batch_split placeholder macro manifest datasources settings commandline dialog_template tds)
 target=tsql
 if [ $# -gt 0 ] && ! [[ "$1" =~ ^[0-9]+$ ]]; then
   target=$1

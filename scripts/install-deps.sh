@@ -6,7 +6,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   libpugixml-dev libexpat1-dev libsqlite3-dev libsodium-dev libicu-dev nlohmann-json3-dev
-  unixodbc unixodbc-dev tdsodbc libsqliteodbc
+  unixodbc unixodbc-dev tdsodbc libsqliteodbc freetds-bin
   libxcb1-dev xvfb xauth xclip xdotool x11-utils imagemagick openbox
   fonts-dejavu-core python3 python3-jsonschema tmux
   clang libclang-rt-14-dev clang-format-14 clang-tidy-14

@@ -31,6 +31,8 @@ inline constexpr CommandUsage kCommandUsages[] = {
     {"revoke-sysadmin", "FOLDER LOGIN", 2, nullptr},
     {"run-script", "FOLDER DATABASE FILE", 3, "batches separated by GO lines"},
     {"set-product-version", "FOLDER VERSION", 2, "such as 15.0.2000.5"},
+    {"serve", "FOLDER [--listen 127.0.0.1:PORT] [--log-statements] [limits]", 1,
+     "TDS in the foreground; serve --help for the limits"},
 };
 
 }  // namespace dbu::localserver

@@ -7,8 +7,10 @@
 #include "libs/sqlstore/local/server/DatabaseBackup.h"
 #include "libs/sqlstore/local/server/OsAccount.h"
 #include "libs/sqlstore/local/server/ServerFolder.h"
+#include "libs/sqlstore/local/tds/ServeLock.h"
 #include "tools/localserver/CommandTable.h"
 #include "tools/localserver/PasswordInput.h"
+#include "tools/localserver/ServeCommand.h"
 #include "tools/localserver/SqlCommands.h"
 
 namespace dbu::localserver {
@@ -252,6 +254,8 @@ int RunLocalServerTool(const std::vector<std::string>& args, ToolStreams io) {
     const CommandUsage* found = FindCommand(args[0]);
     if (found == nullptr) return Usage(io, "unknown command '" + args[0] + "'.");
     std::vector<std::string> rest(args.begin() + 1, args.end());
+    // serve reads its own options
+    if (args[0] == "serve") return RunServe(rest, io);
 
     CreateOptions createOptions;
     if (args[0] == "create-server") {
@@ -266,6 +270,12 @@ int RunLocalServerTool(const std::vector<std::string>& args, ToolStreams io) {
     if (rest.size() != found->argumentCount) return Usage(io, args[0] + " takes " + found->arguments + ".");
     for (const auto& argument : rest)
         if (argument.empty()) return Usage(io, args[0] + ": an argument is empty.");
+    // a served folder is its server's until it stops
+    if (args[0] != "create-server")
+        if (const auto address = sqlstore::local::tds::ServeLock::ServedAt(rest[0])) {
+            io.err << "dbu-localserver: " << sqlstore::local::tds::ServeLock::ServedMessage(rest[0], *address) << "\n";
+            return kExitFailed;
+        }
     try {
         if (args[0] == "create-server") return CreateServer(rest, io, createOptions);
         if (args[0] == "restore-database") return RestoreDatabase(rest, io, fromServer);

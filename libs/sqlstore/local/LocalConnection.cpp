@@ -2,6 +2,7 @@
 
 #include "libs/sqlstore/local/LocalEngine.h"
 #include "libs/sqlstore/local/server/ServerFolder.h"
+#include "libs/sqlstore/local/tds/ServeLock.h"
 #include "platform/win32/SecretWipe.h"
 
 namespace sqlstore::local {
@@ -43,6 +44,9 @@ std::string LocalConnection::serverName() const {
 std::unique_ptr<engine::Connection> openLocalConnection(const apputil::ConnectionTextFields& fields) {
     const std::string folder = Field(fields, apputil::connkey::ServerFolder);
     if (folder.empty()) throw engine::ConnectError("The connection text names no local server folder.");
+    // a served folder is its server's: clients reach it over TDS
+    if (const auto address = tds::ServeLock::ServedAt(folder))
+        throw engine::ConnectError(tds::ServeLock::ServedMessage(folder, *address));
     try {
         auto server = server::ServerFolder::Open(folder);
         const bool integrated = apputil::EqualsNoCase(Field(fields, apputil::connkey::Integrated), "yes");
