@@ -9,6 +9,7 @@
 
 #include "libs/sqlstore/engine/Engine.h"
 #include "libs/sqlstore/local/server/CaseFolding.h"
+#include "libs/sqlstore/local/server/CodePage1252.h"
 #include "libs/sqlstore/local/tsql/functions/FunctionCall.h"
 #include "libs/sqlstore/local/tsql/errors/StatementErrors.h"
 
@@ -50,23 +51,6 @@ std::uint32_t FirstCodePoint(const std::string& text) {
     std::size_t at = 0;
     const char32_t code = server::NextCharacter(text, at);
     return code >= server::kStrayByte ? code - server::kStrayByte : code;
-}
-
-// Code page 1252's characters 0x80..0x9F; the rest of 0xA0..0xFF is Latin-1.
-constexpr std::uint16_t kCp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                           0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-
-std::uint32_t FromCp1252(unsigned char ch) {
-    return ch >= 0x80 && ch < 0xA0 ? kCp1252High[ch - 0x80] : ch;
-}
-
-std::optional<unsigned char> ToCp1252(std::uint32_t code) {
-    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<unsigned char>(code);
-    for (unsigned char i = 0; i < 32; ++i)
-        if (kCp1252High[i] == code) return static_cast<unsigned char>(0x80 + i);
-    return std::nullopt;
 }
 
 struct Match {
@@ -148,7 +132,7 @@ DBU_FUNCTION(Char) {
         if (a[0].isNull()) return SqlValue::Null();
         const std::int64_t code = Number(a[0]);
         if (code < 0 || code > 255) return SqlValue::Null();
-        return SqlValue::Text(Utf8(FromCp1252(static_cast<unsigned char>(code))));
+        return SqlValue::Text(Utf8(server::FromCodePage1252(static_cast<unsigned char>(code))));
     });
 }
 
@@ -169,7 +153,7 @@ DBU_FUNCTION(Ascii) {
         if (text.empty()) return SqlValue::Null();
         if (a[0].type == SqlValue::Type::Blob) return SqlValue::Int(static_cast<unsigned char>(text[0]));
         // a character the code page lacks becomes '?', as in a conversion to varchar
-        return SqlValue::Int(ToCp1252(FirstCodePoint(text)).value_or('?'));
+        return SqlValue::Int(server::ToCodePage1252(FirstCodePoint(text)).value_or('?'));
     });
 }
 
