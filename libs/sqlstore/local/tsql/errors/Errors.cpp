@@ -965,7 +965,7 @@ ServerError MixedPermissionScopes() {
 }
 
 ServerError LoginFailed(std::string_view user) {
-    return Raise({18456, 16, 1, "28000", Scope::Batch, "Login failed for user '%1'."}, {user});
+    return Raise({18456, 14, 1, "28000", Scope::Batch, "Login failed for user '%1'."}, {user});
 }
 
 ServerError DatabaseRefusedAtLogin(std::string_view name) {
