@@ -65,6 +65,10 @@ std::string Socket::PeerAddress() const {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (getpeername(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return "?";
+    return AddressText(address);
+}
+
+std::string AddressText(const sockaddr_storage& address) {
     char text[INET6_ADDRSTRLEN] = {};
     if (address.ss_family == AF_INET) {
         const auto* in = reinterpret_cast<const sockaddr_in*>(&address);

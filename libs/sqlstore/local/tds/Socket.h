@@ -8,6 +8,8 @@
 
 #include "libs/sqlstore/local/tds/ProtocolError.h"
 
+struct sockaddr_storage;
+
 namespace sqlstore::local::tds {
 
 // The login did not complete in time.
@@ -23,6 +25,9 @@ public:
 };
 
 // A connected socket, closed with its owner.
+// An IPv4 or IPv6 address with its port, as the log writes it: 127.0.0.1:1433, [::1]:1433.
+std::string AddressText(const sockaddr_storage& address);
+
 class Socket {
 public:
     explicit Socket(int fd) : m_fd(fd) {}

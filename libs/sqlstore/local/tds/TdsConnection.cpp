@@ -386,19 +386,23 @@ void TdsConnection::RunBatch(const Message& message) {
     try {
         Execute(stream, text, {});
     } catch (const BatchCancelled&) {
-        if (m_stop.Stopped()) {
-            // the server is ending, not the client cancelling: it is told so, as SQL Server tells it
-            stream.ExtraError(6005, 14, 1, "SHUTDOWN is in progress.");
-            stream.Finish(DoneKind::Done);
-            throw ServerStopping();
-        }
-        SendEnvironmentChanges(stream);
-        stream.FinishCancelled();
-        Log("a batch was cancelled by the client");
+        EndCancelled(stream, "batch");
         return;
     }
     SendEnvironmentChanges(stream);
     stream.Finish(DoneKind::Done);
+}
+
+void TdsConnection::EndCancelled(ResultStream& stream, const char* what) {
+    if (m_stop.Stopped()) {
+        // the server is ending, not the client cancelling: it is told so, as SQL Server tells it
+        stream.ExtraError(6005, 14, 1, "SHUTDOWN is in progress.");
+        stream.Finish(DoneKind::Done);
+        throw ServerStopping();
+    }
+    SendEnvironmentChanges(stream);
+    stream.FinishCancelled();
+    Log(std::string("a ") + what + " was cancelled by the client");
 }
 
 void TdsConnection::RunTransactionManager(const Message& message) {

@@ -47,6 +47,9 @@ private:
     // The engine's batch through the stream; the stream's tokens carry its results.
     void Execute(ResultStream& stream, const std::string& batch, std::span<const engine::Value> params);
     void SendEnvironmentChanges(ResultStream& stream);
+    // Ends a request stopped by the client's attention (what: "batch" or "call"), or by the
+    // server's own end, which it throws on as ServerStopping.
+    void EndCancelled(ResultStream& stream, const char* what);
     bool CancelRequested();
     void Log(const std::string& text);
     void SendTokens(const std::string& tokens);

@@ -180,15 +180,7 @@ void TdsConnection::RunRpc(const Message& message) {
                 run(name, ClientArguments(params, 0), {}, {});
             }
         } catch (const BatchCancelled&) {
-            if (m_stop.Stopped()) {
-                // the server is ending, not the client cancelling: it is told so, as SQL Server tells it
-                stream.ExtraError(6005, 14, 1, "SHUTDOWN is in progress.");
-                stream.Finish(DoneKind::Done);
-                throw ServerStopping();
-            }
-            SendEnvironmentChanges(stream);
-            stream.FinishCancelled();
-            Log("a call was cancelled by the client");
+            EndCancelled(stream, "call");
             return;
         }
         SendEnvironmentChanges(stream);

@@ -1,5 +1,7 @@
 #include "libs/sqlstore/local/tds/TdsServer.h"
 
+#include "libs/sqlstore/local/tds/Socket.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -103,15 +105,7 @@ std::string TdsServer::BoundAddress() const {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address.ss_family == AF_INET) {
-        const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
-        inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-        return std::string(text) + ":" + std::to_string(ntohs(in->sin_port));
-    }
-    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address);
-    inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
-    return "[" + std::string(text) + "]:" + std::to_string(ntohs(in6->sin6_port));
+    return AddressText(address);
 }
 
 void TdsServer::Run(int stopFd) {
